@@ -1,13 +1,9 @@
 #pragma once
 
 #include "engine/AllpassCascade.h"
+#include "tubes/DoublePair.h"
 
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZRV4_HALFBAND_SSE2 1
-#endif
 
 // One polyphase branch of each of the cascades A and B, side by side: the six
 // sections of a cascade in z^-2 as they see every other sample. For that
@@ -39,25 +35,20 @@ class HalfBandPhase
     // inA through cascade A's phase and inB through B's, at the same time.
     inline void process(double inA, double inB, double& outA, double& outB) noexcept
     {
-#if ZRV4_HALFBAND_SSE2
-        __m128d in = _mm_set_pd(inB, inA);
-        __m128d previousIn = _mm_loadu_pd(firstInput);
-        _mm_storeu_pd(firstInput, in);
+        using namespace double_pair;
+        Pair in = {inA, inB};
+        Pair previousIn = load(firstInput);
+        store(firstInput, in);
         for (int i = 0; i < sectionCount; ++i)
         {
-            const __m128d previousOut = _mm_loadu_pd(y[i]);
-            const __m128d out =
-                _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(coefficient[i]), _mm_sub_pd(in, previousOut)), previousIn);
-            _mm_storeu_pd(y[i], out);
+            const Pair previousOut = load(y[i]);
+            const Pair out = load(coefficient[i]) * (in - previousOut) + previousIn;
+            store(y[i], out);
             previousIn = previousOut;
             in = out;
         }
-        outA = _mm_cvtsd_f64(in);
-        outB = _mm_cvtsd_f64(_mm_unpackhi_pd(in, in));
-#else
-        outA = lane(0, inA);
-        outB = lane(1, inB);
-#endif
+        outA = in[0];
+        outB = in[1];
     }
 
     bool isFinite() const noexcept
@@ -80,22 +71,4 @@ class HalfBandPhase
     // state: the first section's previous input, every section's previous output
     double firstInput[2] = {};
     double y[sectionCount][2] = {};
-
-  private:
-#if !ZRV4_HALFBAND_SSE2
-    inline double lane(int l, double in) noexcept
-    {
-        double previousIn = firstInput[l];
-        firstInput[l] = in;
-        for (int i = 0; i < sectionCount; ++i)
-        {
-            const double previousOut = y[i][l];
-            const double out = coefficient[i][l] * (in - previousOut) + previousIn;
-            y[i][l] = out;
-            previousIn = previousOut;
-            in = out;
-        }
-        return in;
-    }
-#endif
 };

@@ -2,13 +2,22 @@
 # Unpacks a .deb into a scratch root and checks that hosts find both formats
 # there: lilv (lv2info) finds the LV2 plug-in with its UI, Ardour's VST
 # scanner accepts the VST module, and every library the binaries need is
-# covered by the package's dependencies.   check_package.sh PACKAGE.deb
+# covered by the package's dependencies.   check_package.sh PACKAGE.deb [BUILD]
+# A package for another architecture (arm64) cannot be loaded by this
+# machine's programs: instead of Ardour's scanner, the module tests of its
+# cross build BUILD load the unpacked VST module under the build's emulator,
+# and the libraries are looked up among that architecture's multiarch ones.
 set -euo pipefail
 deb=$(realpath "$1")
+build=${2:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
 fail() { echo "check_package: $*" >&2; exit 1; }
+arch=$(dpkg-deb -f "$deb" Architecture)
+foreign=false
+[ "$arch" = "$(dpkg --print-architecture)" ] || foreign=true
+multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 
 bundle="$scratch/root/usr/lib/lv2/zrv4.lv2"
 vst="$scratch/root/usr/lib/vst/zrv4.so"
@@ -20,9 +29,27 @@ info=$(LV2_PATH="$scratch/root/usr/lib/lv2" lv2info urn:tolvane-amps:zrv4 2>&1) 
 grep -q "Binary: *file://$bundle/zrv4_dsp.so" <<<"$info" || fail "lilv does not find the DSP binary: $info"
 grep -q "Binary: *file://$bundle/zrv4_ui.so" <<<"$info" || fail "lilv does not find the UI binary: $info"
 
-scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-  timeout 300 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" 2>&1) || fail "scanner: $scan"
-grep -q "Found Plugin" <<<"$scan" && grep -q "ZRV4 1.0.0" <<<"$scan" || fail "scanner did not find ZRV4: $scan"
+# Every binary is code for the package's architecture.
+case "$arch" in
+  amd64) machine="Advanced Micro Devices X86-64" ;;
+  arm64) machine=AArch64 ;;
+  *) fail "no machine name known for $arch" ;;
+esac
+for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
+  readelf -h "$so" | grep -q "Machine: *$machine\$" || fail "${so##*/} is not $arch code"
+done
+
+if ! $foreign; then
+  scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
+    timeout 300 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" 2>&1) || fail "scanner: $scan"
+  grep -q "Found Plugin" <<<"$scan" && grep -q "ZRV4 1.0.0" <<<"$scan" || fail "scanner did not find ZRV4: $scan"
+else
+  [ -f "$build/CMakeCache.txt" ] || fail "a package for $arch is checked with its cross build folder"
+  loaded=$(ZRV4_TEST_MODULE="$vst" ctest --test-dir "$build" --no-tests=error --output-on-failure \
+    -R '^ZRV4Module\.(AnnouncesItselfToTheHost|RatesFactorsFloatAndStereoGiveTheStoredRenderings)$' 2>&1) ||
+    fail "the unpacked module under emulation: $loaded"
+  grep -q "100% tests passed, 0 tests failed out of 2" <<<"$loaded" || fail "module tests: $loaded"
+fi
 
 # Each library a binary needs must belong to a package named in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -31,7 +58,14 @@ for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
   for lib in $(objdump -p "$so" | awk '/NEEDED/ {print $2}'); do
     # The readers take all of their input: one that stopped early would end
     # the writer with SIGPIPE, which pipefail reports as a failure.
-    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && path == "" {path = $NF} END {print path}')
+    if $foreign; then
+      path=
+      for dir in "/lib/$multiarch" "/usr/lib/$multiarch"; do
+        [ -e "$dir/$lib" ] && path=$dir/$lib && break
+      done
+    else
+      path=$(ldconfig -p | awk -v l="$lib" '$1 == l && path == "" {path = $NF} END {print path}')
+    fi
     [ -n "$path" ] || fail "$lib of ${so##*/} is not installed"
     # dpkg knows a library by one of its paths: the linker's, the real one, or
     # either under /usr (merged /usr).

@@ -11,12 +11,19 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 inline bool wideToneFilters = true;
 
 template <int Order> class WideToneFilter
 {
+    // x86-64 has quad precision as __float128; on aarch64 it is long double.
+#if defined(__SIZEOF_FLOAT128__)
     using Wide = __float128;
+#else
+    using Wide = long double;
+    static_assert(std::numeric_limits<long double>::digits >= 113, "no quad precision type");
+#endif
 
   public:
     static constexpr int order = Order;
