@@ -16,6 +16,11 @@ double linear(float v)
     return static_cast<double>(v) + 1e-25;
 }
 
+double levelGain(float v)
+{
+    return (static_cast<double>(v) + 1e-25) * 2.0;
+}
+
 // The warm-up on silence. The slow states (cathode and coupling capacitors,
 // with time constants up to about 0.15 s) first settle at a low inner rate,
 // where seconds of circuit time cost few samples: their resting values do not
@@ -55,7 +60,11 @@ ZRV4::ZRV4(const ZRV4& src) : ZRV4(false)
     // first program change reaches it.
     inGain = src.inGain;
     outGain = src.outGain;
+    inTarget = src.inTarget;
+    outTarget = src.outTarget;
+    gliding = src.gliding;
     hostRate = src.hostRate;
+    levelStep = src.levelStep;
     if (src.blocks)
         blocks = std::make_unique<ChannelBlocks>(*src.blocks);
     // The blocks carry the coefficients of the source's inner rate; only a
@@ -104,6 +113,7 @@ void ZRV4::setSampleRate(float rate)
     if (!acceptsSampleRate(rate))
         return;
     hostRate = rate;
+    levelStep = levelStepFor(hostRate);
     if (blocks)
         blocks->setSampleRate(hostRate * factor, factor);
 }
@@ -208,14 +218,65 @@ void ZRV4::setCleanTone(float lows, float mids, float treble, float volume)
                                            potTaper(volume, 5.5));
 }
 
+double ZRV4::levelStepFor(double rate) noexcept
+{
+    return 1.0 - std::exp(-1.0 / (levelGlideSeconds * rate));
+}
+
 void ZRV4::setInputLevel(float v)
 {
     if (std::isfinite(v))
-        inGain = (static_cast<double>(v) + 1e-25) * 2.0;
+        inGain = inTarget = levelGain(v);
+    updateGliding();
 }
 
 void ZRV4::setOutputLevel(float v)
 {
     if (std::isfinite(v))
-        outGain = (static_cast<double>(v) + 1e-25) * 2.0;
+        outGain = outTarget = levelGain(v);
+    updateGliding();
+}
+
+void ZRV4::glideInputLevel(float v)
+{
+    if (std::isfinite(v))
+        inTarget = levelGain(v);
+    updateGliding();
+}
+
+void ZRV4::glideOutputLevel(float v)
+{
+    if (std::isfinite(v))
+        outTarget = levelGain(v);
+    updateGliding();
+}
+
+void ZRV4::copyStateFrom(const ZRV4& src) noexcept
+{
+    if (!blocks || !src.blocks || &src == this)
+        return;
+    selectedChannel = src.selectedChannel;
+    if (hostRate != src.hostRate || factor != src.factor)
+    {
+        hostRate = src.hostRate;
+        factor = src.factor;
+        blocks->setSampleRate(hostRate * factor, factor);
+    }
+    stages = src.stages;
+    blocks->copyStatesFrom(*src.blocks);
+    inGain = src.inGain;
+    outGain = src.outGain;
+    inTarget = src.inTarget;
+    outTarget = src.outTarget;
+    levelStep = src.levelStep;
+    gliding = src.gliding;
+    lastOutput = src.lastOutput;
+}
+
+bool ZRV4::switchedFrom(const ZRV4& other) const noexcept
+{
+    if (selectedChannel != other.selectedChannel || factor != other.factor)
+        return true;
+    return selectedChannel == rhythm && blocks && other.blocks &&
+           blocks->rhythmModeOn() != other.blocks->rhythmModeOn();
 }
