@@ -244,6 +244,21 @@ void ChannelBlocks::restoreStatesFrom(const ChannelBlocks& settled) noexcept
     clearToneCircuits();
 }
 
+void ChannelBlocks::copyStatesFrom(const ChannelBlocks& src) noexcept
+{
+    if (inputStage.cathodeCapacitor != src.inputStage.cathodeCapacitor)
+        inputStage.setCathodeCapacitor(src.inputStage.cathodeCapacitor);
+    forEachStage(copyStates, *this, src);
+    forEachDivider([](BrightDivider& d, const BrightDivider& f) noexcept { d = f; }, *this, src);
+    leadGainNetwork = src.leadGainNetwork;
+    rhythmGainNetwork = src.rhythmGainNetwork;
+    cleanGainNetwork = src.cleanGainNetwork;
+    leadToneStack = src.leadToneStack;
+    cleanToneStack = src.cleanToneStack;
+    rhythmToneStack = src.rhythmToneStack;
+    setRhythmMode(src.rhythmModeOn());
+}
+
 void ChannelBlocks::clearToneCircuits() noexcept
 {
     leadGainNetwork.reset();

@@ -46,6 +46,12 @@ struct ChannelBlocks
     // no coupling filter conducting, the tone circuits' filters cleared;
     // controls and coefficients stay. Allocates nothing.
     void restoreStatesFrom(const ChannelBlocks& settled) noexcept;
+    // Every state, control and coefficient of src (blocks in the same
+    // wiring) that settings and signals change: stage and divider states,
+    // the first stage's cathode capacitor, the tone circuits whole, the
+    // Rhythm mode. Rate-dependent stage values must already agree (same inner
+    // rate). Allocates nothing.
+    void copyStatesFrom(const ChannelBlocks& src) noexcept;
     // The six tone circuits' filter states to zero; controls and
     // coefficients stay.
     void clearToneCircuits() noexcept;

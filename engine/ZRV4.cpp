@@ -48,7 +48,11 @@ ZRV4::ZRV4(const ZRV4& src) : ZRV4(false)
     // first program change reaches it.
     inGain = src.inGain;
     outGain = src.outGain;
+    inTarget = src.inTarget;
+    outTarget = src.outTarget;
+    gliding = src.gliding;
     hostRate = src.hostRate;
+    levelStep = src.levelStep;
     if (src.blocks)
         blocks = std::make_unique<ChannelBlocks>(*src.blocks);
     // The blocks carry the coefficients of the source's inner rate; only a
@@ -97,6 +101,7 @@ void ZRV4::setSampleRate(float rate)
     if (!acceptsSampleRate(rate))
         return;
     hostRate = rate;
+    levelStep = levelStepFor(hostRate);
     if (blocks)
         blocks->setSampleRate(hostRate * factor, factor);
 }
@@ -203,14 +208,65 @@ void ZRV4::setCleanTone(float lows, float mids, float treble, float volume)
                                            linear(treble), potTaper(volume, ControlLaws::gainTaper));
 }
 
+double ZRV4::levelStepFor(double rate) noexcept
+{
+    return 1.0 - std::exp(-1.0 / (levelGlideSeconds * rate));
+}
+
 void ZRV4::setInputLevel(float v)
 {
     if (std::isfinite(v))
-        inGain = ControlLaws::levelGain(v);
+        inGain = inTarget = ControlLaws::levelGain(v);
+    updateGliding();
 }
 
 void ZRV4::setOutputLevel(float v)
 {
     if (std::isfinite(v))
-        outGain = ControlLaws::levelGain(v);
+        outGain = outTarget = ControlLaws::levelGain(v);
+    updateGliding();
+}
+
+void ZRV4::glideInputLevel(float v)
+{
+    if (std::isfinite(v))
+        inTarget = ControlLaws::levelGain(v);
+    updateGliding();
+}
+
+void ZRV4::glideOutputLevel(float v)
+{
+    if (std::isfinite(v))
+        outTarget = ControlLaws::levelGain(v);
+    updateGliding();
+}
+
+void ZRV4::copyStateFrom(const ZRV4& src) noexcept
+{
+    if (!blocks || !src.blocks || &src == this)
+        return;
+    selectedChannel = src.selectedChannel;
+    if (hostRate != src.hostRate || factor != src.factor)
+    {
+        hostRate = src.hostRate;
+        factor = src.factor;
+        blocks->setSampleRate(hostRate * factor, factor);
+    }
+    stages = src.stages;
+    blocks->copyStatesFrom(*src.blocks);
+    inGain = src.inGain;
+    outGain = src.outGain;
+    inTarget = src.inTarget;
+    outTarget = src.outTarget;
+    levelStep = src.levelStep;
+    gliding = src.gliding;
+    lastOutput = src.lastOutput;
+}
+
+bool ZRV4::switchedFrom(const ZRV4& other) const noexcept
+{
+    if (selectedChannel != other.selectedChannel || factor != other.factor)
+        return true;
+    return selectedChannel == rhythm && blocks && other.blocks &&
+           blocks->rhythmModeOn() != other.blocks->rhythmModeOn();
 }

@@ -3,6 +3,7 @@
 #include "engine/ChannelBlocks.h"
 #include "engine/OversamplingStages.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,8 +69,29 @@ class ZRV4
     void setRhythmTone(float lows, float mids, float treble, float volume);
     void setCleanTone(float lows, float mids, float treble, float volume);
 
+    // The levels at once: the gains are the law's values from the next
+    // sample on.
     void setInputLevel(float v);
     void setOutputLevel(float v);
+    // The levels as a glide: processSample moves each gain toward the law's
+    // value by a one-pole step per host sample (time constant
+    // levelGlideSeconds) and lands on it exactly, so a gain at rest is the
+    // law's value to the bit.
+    void glideInputLevel(float v);
+    void glideOutputLevel(float v);
+    bool levelsGliding() const noexcept { return gliding; }
+    static constexpr double levelGlideSeconds = 0.01;
+
+    // Makes this engine sound exactly as src from now on: channel, Rhythm
+    // mode, rate, factor, levels, controls and every signal state. Both must
+    // come from the same settled blocks (one a copy of the other); an engine
+    // without blocks is left as it is. Allocates nothing: this is the copy
+    // that plays the sound from before a switch while it fades out.
+    void copyStateFrom(const ZRV4& src) noexcept;
+    // Whether the two would process a signal differently for reasons other
+    // than their states, levels and controls: another chain (Rhythm mode
+    // counts in Rhythm only) or another factor.
+    bool switchedFrom(const ZRV4& other) const noexcept;
 
     // One host-rate sample in, one out.
     ZRV4_FLATTEN inline double processSample(double x) noexcept;
@@ -137,12 +159,15 @@ class ZRV4
     template <unsigned S>
     static inline void tickPair(ZRV4& l, ZRV4& r, double vl, double vr, double& yl, double& yr) noexcept;
     inline double inputOf(double x) const noexcept;
+    inline void glideLevels() noexcept;
+    void updateGliding() noexcept { gliding = inGain != inTarget || outGain != outTarget; }
     inline double outputOf(double y) const noexcept;
 
     // Sets the input stage's cathode capacitor (farads) on a channel change.
     void setInputStageCathodeCapacitor(double Ck);
 
     static const ZRV4& settledPrototype();
+    static double levelStepFor(double rate) noexcept;
 
     // fields
     uint16_t selectedChannel = none;
@@ -152,6 +177,10 @@ class ZRV4
     std::unique_ptr<ChannelBlocks> blocks;
     double inGain = 1.0;
     double outGain = 1.0;
+    double inTarget = 1.0;
+    double outTarget = 1.0;
+    double levelStep = levelStepFor(44100.0);
+    bool gliding = false;
     double lastOutput = 0.0;
     unsigned long recoveries = 0;
 };
@@ -481,6 +510,21 @@ inline double ZRV4::inputOf(double x) const noexcept
     return v;
 }
 
+inline void ZRV4::glideLevels() noexcept
+{
+    // Close enough to land: a step of a millionth of the gain (or of 1e-12
+    // absolute near silence) is far below hearing.
+    auto glide = [this](double& gain, double target) noexcept
+    {
+        gain += (target - gain) * levelStep;
+        if (std::fabs(target - gain) <= 1e-6 * target + 1e-12)
+            gain = target;
+    };
+    glide(inGain, inTarget);
+    glide(outGain, outTarget);
+    updateGliding();
+}
+
 inline double ZRV4::outputOf(double y) const noexcept
 {
     return outGain * y * 0.005 + 1e-25;
@@ -488,6 +532,8 @@ inline double ZRV4::outputOf(double y) const noexcept
 
 inline double ZRV4::processSample(double x) noexcept
 {
+    if (gliding)
+        glideLevels();
     const double v = inputOf(x);
     double y;
     switch (factor)
@@ -508,6 +554,8 @@ inline double ZRV4::processSample(double x) noexcept
 
 inline double ZRV4::processSamplePlain(double x) noexcept
 {
+    if (gliding)
+        glideLevels();
     const double v = inputOf(x);
     double y;
     switch (factor)
@@ -564,6 +612,10 @@ inline void ZRV4::processStereo(ZRV4& left, ZRV4& right, double x0, double x1, d
         y1 = right.processSample(x1);
         return;
     }
+    if (left.gliding)
+        left.glideLevels();
+    if (right.gliding)
+        right.glideLevels();
     const double vl = left.inputOf(x0);
     const double vr = right.inputOf(x1);
     double yl, yr;

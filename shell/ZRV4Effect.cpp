@@ -1,5 +1,6 @@
 #include "shell/ZRV4Effect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ZRV4.h"
@@ -20,6 +21,39 @@ constexpr uint32_t bypassBit = 8u;
 
 constexpr uint32_t allParameters = (1u << kNumParameters) - 1u;
 
+// The shape of every crossfade: t moves evenly from 0 to 1, the share of the
+// new sound follows 3t^2 - 2t^3, which starts and ends without a kink.
+inline double smooth(double t) noexcept
+{
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// a at share 0, b at share 1, exactly; in between the blend.
+inline double blend(double a, double b, double share) noexcept
+{
+    if (share <= 0.0)
+        return a;
+    if (share >= 1.0)
+        return b;
+    return a + share * (b - a);
+}
+
+// One engine sample, compiled once for the fades: they are short and rare,
+// and a copy of the whole inlined chain in each place would only cost code.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+double
+processOne(ZRV4& engine, double x) noexcept
+{
+    return engine.processSample(x);
+}
+
+inline double toward(double value, double target, double step) noexcept
+{
+    return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
 } // namespace
 
 // Mode Rhythm (10) goes after Bright Rhythm and the Rhythm tone controls.
@@ -36,9 +70,11 @@ ZRV4Effect::ZRV4Effect()
     }
     engineLeft.reset(new ZRV4(true));
     engineRight.reset(new ZRV4(*engineLeft));
+    outgoingLeft.reset(new ZRV4(*engineLeft));
+    outgoingRight.reset(new ZRV4(*engineLeft));
     // The defaults reach the engines now; the rate with the first block.
     pending.store(allParameters, std::memory_order_relaxed);
-    applyPending();
+    applyPending(true);
     pending.store(rateBit, std::memory_order_release);
 }
 
@@ -141,12 +177,12 @@ void ZRV4Effect::resume() noexcept
     // then the audio thread applies the changes itself.
     if (!busy.exchange(true, std::memory_order_acquire))
     {
-        applyPending();
+        applyPending(true);
         busy.store(false, std::memory_order_release);
     }
 }
 
-void ZRV4Effect::applyToEngine(ZRV4& engine, int32_t index) noexcept
+void ZRV4Effect::applyToEngine(ZRV4& engine, int32_t index, bool atOnce) noexcept
 {
     const float* a = applied;
     switch (index)
@@ -192,10 +228,16 @@ void ZRV4Effect::applyToEngine(ZRV4& engine, int32_t index) noexcept
         engine.setCleanTone(a[kLowsClean], a[kMidsClean], a[kTrebleClean], a[kVolumeClean]);
         break;
     case kInputLevel:
-        engine.setInputLevel(a[kInputLevel]);
+        if (atOnce)
+            engine.setInputLevel(a[kInputLevel]);
+        else
+            engine.glideInputLevel(a[kInputLevel]);
         break;
     case kOutputLevel:
-        engine.setOutputLevel(a[kOutputLevel]);
+        if (atOnce)
+            engine.setOutputLevel(a[kOutputLevel]);
+        else
+            engine.glideOutputLevel(a[kOutputLevel]);
         break;
     case kOversampling:
         engine.setOversampling(requested.load(std::memory_order_relaxed));
@@ -205,16 +247,44 @@ void ZRV4Effect::applyToEngine(ZRV4& engine, int32_t index) noexcept
     }
 }
 
-void ZRV4Effect::applyPending() noexcept
+void ZRV4Effect::startSwitch() noexcept
 {
-    const uint32_t mask = pending.exchange(0, std::memory_order_acquire);
-    if (mask == 0)
-        return;
+    outgoingLeft->copyStateFrom(*engineLeft);
+    outgoingRight->copyStateFrom(*engineRight);
+    outgoingDelay = dryDelay;
+    switching = true;
+    switchShare = 0.0;
+}
+
+void ZRV4Effect::applyPending(bool atOnce) noexcept
+{
+    uint32_t mask = pending.exchange(0, std::memory_order_acquire);
+    if (atOnce)
+        switching = false;
+    if ((mask & switchBits) != 0 && !atOnce)
+    {
+        // A switch that has begun to fade ends first; the next one starts at
+        // the first block after it. One that has not played a sample yet
+        // takes further switches in (the outgoing engines still hold the
+        // sound from before all of them).
+        if (switching && switchShare > 0.0)
+        {
+            pending.fetch_or(mask & switchBits, std::memory_order_relaxed);
+            mask &= ~switchBits;
+        }
+        else if (!switching)
+            startSwitch();
+    }
     if ((mask & rateBit) != 0)
     {
         const float rate = static_cast<float>(requestedRate.load(std::memory_order_relaxed));
         engineLeft->setSampleRate(rate);
         engineRight->setSampleRate(rate);
+        if (switching)
+        {
+            outgoingLeft->setSampleRate(rate);
+            outgoingRight->setSampleRate(rate);
+        }
     }
     // The values first, then the setters: a control law that takes several
     // values sees all changes of this block.
@@ -225,10 +295,139 @@ void ZRV4Effect::applyPending() noexcept
     {
         if ((mask & (1u << index)) == 0)
             continue;
-        applyToEngine(*engineLeft, index);
-        applyToEngine(*engineRight, index);
+        applyToEngine(*engineLeft, index, atOnce);
+        applyToEngine(*engineRight, index, atOnce);
+        // The outgoing sound follows every other change while it fades.
+        if (switching && ((1u << index) & switchBits) == 0)
+        {
+            applyToEngine(*outgoingLeft, index, atOnce);
+            applyToEngine(*outgoingRight, index, atOnce);
+        }
     }
+    // Nothing to fade when the switches cancel out or change nothing heard
+    // (Rhythm mode outside Rhythm).
+    if (switching && switchShare == 0.0 && !engineLeft->switchedFrom(*outgoingLeft))
+        switching = false;
+    const double hostRate = engineLeft->sampleRate();
+    switchStep = 1.0 / (switchFadeSeconds * hostRate);
+    modeStep = 1.0 / (modeFadeSeconds * hostRate);
     inForceFactor.store(engineLeft->oversamplingFactor(), std::memory_order_relaxed);
+    dryDelay = latencyFor(engineLeft->oversamplingFactor());
+
+    const ProcessMode mode = processMode();
+    dryTarget = mode == passThrough ? 1.0 : 0.0;
+    if (mode != passThrough)
+        stereoTarget = mode == stereo ? 1.0 : 0.0;
+    if (atOnce)
+    {
+        dryShare = dryTarget;
+        stereoShare = stereoTarget;
+    }
+}
+
+template <typename T>
+void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, int32_t from,
+                                int32_t to) noexcept
+{
+    // Each frame reads its inputs before it writes an output, so the host
+    // may process in place.
+    ZRV4& left = *engineLeft;
+    ZRV4& right = *engineRight;
+    if (dryShare >= 1.0)
+    {
+        // The input, delayed by the latency that the host compensates.
+        for (int32_t i = from; i < to; ++i)
+        {
+            pushDry(in0[i], in1[i]);
+            out0[i] = static_cast<T>(dryAt(0, dryDelay));
+            out1[i] = static_cast<T>(dryAt(1, dryDelay));
+        }
+    }
+    else if (stereoShare >= 1.0)
+    {
+        for (int32_t i = from; i < to; ++i)
+        {
+            const T r0 = in0[i];
+            const T r1 = in1[i];
+            pushDry(r0, r1);
+            // The two engines run interleaved: independent chains, same
+            // results as one after the other, better use of the pipeline.
+            double y0, y1;
+            ZRV4::processStereo(left, right, finiteOrZero(r0), finiteOrZero(r1), y0, y1);
+            out0[i] = static_cast<T>(y0);
+            out1[i] = static_cast<T>(y1);
+        }
+    }
+    else
+    {
+        for (int32_t i = from; i < to; ++i)
+        {
+            const T r0 = in0[i];
+            pushDry(r0, in1[i]);
+            const T y = static_cast<T>(left.processSample(finiteOrZero(r0)));
+            out0[i] = y;
+            out1[i] = y;
+        }
+    }
+}
+
+template <typename T>
+int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, int32_t from,
+                                  int32_t to) noexcept
+{
+    ZRV4& left = *engineLeft;
+    ZRV4& right = *engineRight;
+    for (int32_t i = from; i < to; ++i)
+    {
+        if (!switching && modesSettled())
+            return i;
+        const T r0 = in0[i];
+        const T r1 = in1[i];
+        pushDry(r0, r1);
+        dryShare = toward(dryShare, dryTarget, modeStep);
+        stereoShare = toward(stereoShare, stereoTarget, modeStep);
+        if (switching)
+            switchShare = std::min(1.0, switchShare + switchStep);
+        const double w = smooth(switchShare);
+        // An engine runs only while its sound is heard: one that fades out
+        // stops where its share reaches 0 and keeps its states from there.
+        double p0 = 0.0, p1 = 0.0;
+        if (dryShare < 1.0)
+        {
+            const double x0 = finiteOrZero(r0);
+            p0 = processOne(left, x0);
+            if (switching)
+                p0 = blend(processOne(*outgoingLeft, x0), p0, w);
+            p1 = p0;
+            if (stereoShare > 0.0)
+            {
+                const double x1 = finiteOrZero(r1);
+                double y1 = processOne(right, x1);
+                if (switching)
+                    y1 = blend(processOne(*outgoingRight, x1), y1, w);
+                p1 = blend(p0, y1, smooth(stereoShare));
+            }
+        }
+        double o0 = p0, o1 = p1;
+        if (dryShare > 0.0)
+        {
+            double d0 = dryAt(0, dryDelay), d1 = dryAt(1, dryDelay);
+            // A factor switch moves the delay with the latency.
+            if (switching && outgoingDelay != dryDelay)
+            {
+                d0 = blend(dryAt(0, outgoingDelay), d0, w);
+                d1 = blend(dryAt(1, outgoingDelay), d1, w);
+            }
+            const double share = smooth(dryShare);
+            o0 = share >= 1.0 ? d0 : blend(p0, finiteOrZero(d0), share);
+            o1 = share >= 1.0 ? d1 : blend(p1, finiteOrZero(d1), share);
+        }
+        out0[i] = static_cast<T>(o0);
+        out1[i] = static_cast<T>(o1);
+        if (switching && switchShare >= 1.0)
+            switching = false;
+    }
+    return to;
 }
 
 template <typename T>
@@ -243,50 +442,28 @@ void ZRV4Effect::processBlock(const T* in0, const T* in1, T* out0, T* out1, int3
                 out0[i] = out1[i] = T(0);
         return;
     }
-    applyPending();
-    const ProcessMode mode = processMode();
+    applyPending(!started);
     if (frames > 0 && in0 != nullptr && in1 != nullptr && out0 != nullptr && out1 != nullptr)
     {
-        // Each frame reads its inputs before it writes an output, so the host
-        // may process in place.
-        ZRV4& left = *engineLeft;
-        ZRV4& right = *engineRight;
-        switch (mode)
+        int32_t i = 0;
+        while (i < frames)
         {
-        case mono:
-            for (int32_t i = 0; i < frames; ++i)
+            if (!switching && modesSettled())
             {
-                const T y = static_cast<T>(left.processSample(finiteOrZero(in0[i])));
-                out0[i] = y;
-                out1[i] = y;
+                processSettled(in0, in1, out0, out1, i, frames);
+                break;
             }
-            break;
-        case stereo:
-            for (int32_t i = 0; i < frames; ++i)
-            {
-                const double x0 = finiteOrZero(in0[i]);
-                const double x1 = finiteOrZero(in1[i]);
-                // The two engines run interleaved: independent chains, same
-                // results as one after the other, better use of the pipeline.
-                double y0, y1;
-                ZRV4::processStereo(left, right, x0, x1, y0, y1);
-                out0[i] = static_cast<T>(y0);
-                out1[i] = static_cast<T>(y1);
-            }
-            break;
-        default:
-            for (int32_t i = 0; i < frames; ++i)
-            {
-                const T x0 = in0[i];
-                const T x1 = in1[i];
-                out0[i] = x0;
-                out1[i] = x1;
-            }
-            break;
+            i = processFading(in0, in1, out0, out1, i, frames);
         }
+        started = true;
         // An engine whose state went non-finite plays again from the next block.
-        left.checkAndRecover();
-        right.checkAndRecover();
+        engineLeft->checkAndRecover();
+        engineRight->checkAndRecover();
+        if (switching)
+        {
+            outgoingLeft->checkAndRecover();
+            outgoingRight->checkAndRecover();
+        }
     }
     busy.store(false, std::memory_order_release);
 }

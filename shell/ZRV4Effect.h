@@ -3,6 +3,15 @@
 // a stereo signal) with their block processing. Format adapters (VST 2.4,
 // LV2) translate their host's calls into these.
 //
+// Changes that would jump are faded on the audio thread, within the
+// engines and this core, so that they do not click: the levels glide; a new
+// channel, Rhythm mode or oversampling factor crossfades from a copy of the
+// engine that keeps playing the old setting; bypass crossfades to the input
+// delayed by the reported latency, and mono and stereo crossfade into each
+// other. Each fade starts at a block start and runs on across blocks, as
+// long as it takes, whatever their length. Before the first processed
+// sample and on resume every change lands at once.
+//
 // Threads: setParameter, getParameter and setSampleRate may come from any
 // thread at any time. They only store values and mark them pending; the
 // engines are touched by process (the audio thread), which applies what is
@@ -69,6 +78,16 @@ class ZRV4Effect
     // The last Plugin Mode of exactly 0 or 1, restored when Bypass goes off.
     float savedPluginMode() const noexcept;
 
+    // Fade lengths, the shortest at which every change stays below -85 dBFS
+    // above 6 kHz with margin (zrv4-bench-clicks): a switch of channel,
+    // Rhythm mode or factor (a factor switch needs 20 ms at 96 kHz in Lead:
+    // its new inner rate stirs the circuit states for longer than 10 ms), and
+    // a change of processing mode (bypass, mono, stereo).
+    static constexpr double switchFadeSeconds = 0.02;
+    static constexpr double modeFadeSeconds = 0.01;
+    // For inspection while nothing processes: a fade is under way.
+    bool isFading() const noexcept { return switching || !modesSettled(); }
+
     // Parameter indices in the order in which changes reach the engines.
     static const int32_t applyOrder[kNumParameters];
 
@@ -80,13 +99,37 @@ class ZRV4Effect
   private:
     template <typename T>
     void processBlock(const T* in0, const T* in1, T* out0, T* out1, int32_t frames) noexcept;
-    void applyPending() noexcept;
-    void applyToEngine(ZRV4& engine, int32_t index) noexcept;
+    void applyPending(bool atOnce) noexcept;
+    void startSwitch() noexcept;
+    bool modesSettled() const noexcept { return dryShare == dryTarget && stereoShare == stereoTarget; }
+    // Frames from..to-1 with no fade under way.
+    template <typename T>
+    void processSettled(const T* in0, const T* in1, T* out0, T* out1, int32_t from, int32_t to) noexcept;
+    // Frames from on while a fade is under way; returns the first frame after
+    // the last fade ended (to, if one still runs).
+    template <typename T>
+    int32_t processFading(const T* in0, const T* in1, T* out0, T* out1, int32_t from, int32_t to) noexcept;
+    void applyToEngine(ZRV4& engine, int32_t index, bool atOnce) noexcept;
+    void pushDry(double x0, double x1) noexcept
+    {
+        dry[0][dryWrite] = x0;
+        dry[1][dryWrite] = x1;
+        dryWrite = (dryWrite + 1) % dryLength;
+    }
+    // The input of delay samples ago (0: the last one pushed).
+    double dryAt(int side, int32_t delay) const noexcept
+    {
+        return dry[side][(dryWrite + dryLength - 1 - static_cast<unsigned>(delay)) % dryLength];
+    }
     void updateMode(int32_t index, float v) noexcept;
 
     // Bit of the pending mask that marks a rate change; bits 0..27 are the
     // parameters.
     static constexpr uint32_t rateBit = 1u << 31;
+    // Changes that switch the engines' sound: crossfaded from the old one.
+    static constexpr uint32_t switchBits = (1u << kChannel) | (1u << kModeRhythm) | (1u << kOversampling);
+    // The input kept for the delayed pass-through, longer than any latency.
+    static constexpr unsigned dryLength = 16;
 
     std::unique_ptr<ZRV4> engineLeft;
     std::unique_ptr<ZRV4> engineRight;
@@ -109,4 +152,24 @@ class ZRV4Effect
     float applied[kNumParameters];
     std::atomic<unsigned> inForceFactor{4};
     std::atomic<bool> busy{false};
+
+    // Fades, audio side (whoever holds busy). The outgoing engines play the
+    // sound from before a switch while it fades out; they are copies made at
+    // construction and take the engines' states, without allocation, when a
+    // switch starts.
+    std::unique_ptr<ZRV4> outgoingLeft;
+    std::unique_ptr<ZRV4> outgoingRight;
+    bool started = false;     // a sample has been processed
+    bool switching = false;   // a switch crossfade is under way
+    double switchShare = 0.0; // of the new sound, 0..1
+    double switchStep = 0.0;
+    // Shares of the delayed input and of the second engine on the second
+    // output, each moving toward its target (0 or 1) by one step per sample.
+    double dryShare = 0.0, dryTarget = 0.0;
+    double stereoShare = 0.0, stereoTarget = 0.0;
+    double modeStep = 0.0;
+    double dry[2][dryLength] = {};
+    unsigned dryWrite = 0;
+    int32_t dryDelay = 8;      // the latency in force
+    int32_t outgoingDelay = 8; // the latency of the outgoing engines
 };

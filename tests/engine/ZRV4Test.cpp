@@ -117,8 +117,8 @@ TEST(ZRV4, RateChangesKeepStatesAndRefuseNonsense)
         run(steady, first);
         changed.setSampleRate(96000.0f);
         EXPECT_EQ(changed.sampleRate(), 96000.0);
-        for (float bad :
-             {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        for (float bad : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity()})
         {
             changed.setSampleRate(bad);
             EXPECT_EQ(changed.sampleRate(), 96000.0);
@@ -167,8 +167,53 @@ TEST(ZRV4, CopyEqualsItsSource)
                 e->setChannel(channel);
             }
             const std::vector<double> x = noise(1500, factor);
-            EXPECT_TRUE(sameBits(run(source, x), run(copy, x))) << "factor " << factor << ", channel " << channel;
+            EXPECT_TRUE(sameBits(run(source, x), run(copy, x)))
+                << "factor " << factor << ", channel " << channel;
         }
+}
+
+// The engine that plays the old sound while a switch fades takes every
+// state of the live one, wherever its own life left it (another channel,
+// factor, Rhythm mode, rate, levels and controls, its own signal history),
+// and from then on sounds exactly like it.
+TEST(ZRV4, CopyStateFromMakesItSoundExactlyAsItsSource)
+{
+    ZRV4 source(true), follower(true);
+    source.setSampleRate(48000.0f);
+    follower.setChannel(1.0f);
+    follower.setOversampling(2);
+    run(follower, noise(700, 2));
+    for (float channel : {0.5f, 0.0f, 1.0f})
+        for (unsigned factor : {8u, 4u})
+        {
+            applyAll(source, channel, channel == 0.5f ? 0.8f : 0.3f);
+            source.setOversampling(factor);
+            source.glideInputLevel(channel);
+            run(source, noise(900, factor));
+            follower.copyStateFrom(source);
+            EXPECT_FALSE(follower.switchedFrom(source));
+            const std::vector<double> x = noise(1200, 5);
+            EXPECT_TRUE(sameBits(run(source, x), run(follower, x)))
+                << "factor " << factor << ", channel " << channel;
+        }
+}
+
+// A level glides to exactly the law's value and rests there.
+TEST(ZRV4, LevelGlidesLandOnTheLawsValue)
+{
+    ZRV4 engine(true);
+    engine.setChannel(0.0f);
+    engine.glideInputLevel(0.0f);
+    engine.glideOutputLevel(1.0f);
+    EXPECT_TRUE(engine.levelsGliding());
+    engine.processSample(0.1);
+    EXPECT_LT(engine.inputGain(), 1.0);
+    EXPECT_GT(engine.inputGain(), 0.9);
+    // 10 ms time constant: within a second it has landed.
+    run(engine, noise(44100, 3));
+    EXPECT_FALSE(engine.levelsGliding());
+    EXPECT_EQ(engine.inputGain(), 2e-25);
+    EXPECT_EQ(engine.outputGain(), 2.0);
 }
 
 // A NaN or infinite sample from the host must not poison the recursive

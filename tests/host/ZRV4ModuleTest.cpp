@@ -279,7 +279,9 @@ TEST(ZRV4Module, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
     EXPECT_EQ(stored.size(), all.size());
 }
 
-TEST(ZRV4Module, BypassPassesBothInputsThroughUntouched)
+// Delayed by the latency the module reports, so that a host that compensates
+// it keeps the bypassed track in time.
+TEST(ZRV4Module, BypassPassesBothInputsThroughUntouchedDelayedByTheLatency)
 {
     auto plugin = loadModule();
     ASSERT_NE(plugin, nullptr);
@@ -287,12 +289,24 @@ TEST(ZRV4Module, BypassPassesBothInputsThroughUntouched)
     plugin->setParameter(kBypass, 1.0f);
     plugin->resume();
     const std::vector<double> left = phrase(44100.0, 2048), right = phrase(44100.0, 2048, -0.3);
-    std::vector<double> both = left;
-    both.insert(both.end(), right.begin(), right.end());
+    const size_t delay = static_cast<size_t>(plugin->initialDelay());
+    ASSERT_EQ(delay, 8u);
+    std::vector<double> both;
+    for (const std::vector<double>* side : {&left, &right})
+    {
+        both.insert(both.end(), delay, 0.0);
+        both.insert(both.end(), side->begin(), side->end() - static_cast<long>(delay));
+    }
     EXPECT_EQ(run(*plugin, left, right, {512}), both);
+    // In float the delay starts with the end of the render before.
     const std::vector<double> floatOut = run(*plugin, left, right, {512}, true);
     for (size_t n = 0; n < both.size(); ++n)
-        ASSERT_EQ(floatOut[n], static_cast<double>(static_cast<float>(both[n]))) << n;
+    {
+        const std::vector<double>& side = n < left.size() ? left : right;
+        const size_t i = n % left.size();
+        const double expected = i < delay ? side[side.size() - delay + i] : side[i - delay];
+        ASSERT_EQ(floatOut[n], static_cast<double>(static_cast<float>(expected))) << n;
+    }
     plugin->setParameter(kBypass, 0.0f);
     EXPECT_NE(run(*plugin, left, right, {512}), both);
 }

@@ -141,7 +141,8 @@ TEST(Lv2Plugin, FollowsStereoBypassAndFactorChangesAsTheVstModuleDoes)
               -1);
 }
 
-TEST(Lv2Plugin, DisabledPassesTheInputThrough)
+// Delayed by the latency the latency port reports, as the VST module does.
+TEST(Lv2Plugin, DisabledPassesTheInputThroughDelayedByTheLatency)
 {
     auto lv2 = loadLv2();
     ASSERT_NE(lv2, nullptr);
@@ -153,10 +154,12 @@ TEST(Lv2Plugin, DisabledPassesTheInputThrough)
         lv2->audioInput(1)[i] = -0.002f * static_cast<float>(i);
     }
     lv2->run(block);
+    const int delay = 8;
+    EXPECT_EQ(lv2->control("latency"), static_cast<float>(delay));
     for (int i = 0; i < block; ++i)
     {
-        EXPECT_EQ(lv2->audioOutput(0)[i], lv2->audioInput(0)[i]);
-        EXPECT_EQ(lv2->audioOutput(1)[i], lv2->audioInput(1)[i]);
+        EXPECT_EQ(lv2->audioOutput(0)[i], i < delay ? 0.0f : lv2->audioInput(0)[i - delay]);
+        EXPECT_EQ(lv2->audioOutput(1)[i], i < delay ? 0.0f : lv2->audioInput(1)[i - delay]);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/ZRV4.h"
 #include "shell/ZRV4Effect.h"
+#include "tests/shell/ClickEnergy.h"
 #include "tests/shell/OversamplerDelay.h"
 #include "tests/shell/TestHost.h"
 
@@ -264,6 +265,98 @@ TEST(EffectCore, RenderDoesNotDependOnTheSilenceBeforeIt)
         EXPECT_GT(peak, 1e-2) << "channel " << channel;
         EXPECT_LT(error, 1e-9 * peak) << "channel " << channel;
     }
+}
+
+// Regression: switching channel, Rhythm mode, factor, bypass or mono and
+// stereo, or moving a level between two blocks clicked, up to -42 dBFS above
+// 6 kHz for a -20 dBFS sine. Now every change fades: its click stays at
+// -85 dBFS or below, in every channel, at 44.1 and 96 kHz.
+class ClickFreeChange : public testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(ClickFreeChange, StaysBelowMinus85Dbfs)
+{
+    for (double rate : {44100.0, 96000.0})
+        for (float channel : {0.0f, 0.5f, 1.0f})
+        {
+            const click_energy::Case c = click_energy::changes(channel)[GetParam()];
+            EXPECT_LE(click_energy::clickDb(rate, c, 0.15), -85.0)
+                << c.name << ", channel " << channel << ", " << rate << " Hz";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(EffectCore, ClickFreeChange,
+                         testing::Range<size_t>(0, click_energy::changes(0.0f).size()));
+
+// Regression: bypass passed the input through undelayed while the effect
+// reported its oversampler's latency, so a host that compensates it played
+// the bypassed track early. Now the output is the input delayed by exactly
+// the reported latency, to the bit, at every factor and for a Plugin Mode
+// that passes through as well.
+TEST(EffectCore, BypassIsTheInputDelayedByTheLatency)
+{
+    const std::vector<float> in0 = testhost::tone<float>(3000, 196.0, 0.9);
+    const std::vector<float> in1 = testhost::tone<float>(3000, 247.0, 0.7);
+    for (const click_energy::Setting pass : {click_energy::Setting{kBypass, 1.0f}, {kPluginMode, 0.5f}})
+        for (float factor : {0.0f, 0.5f, 1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "parameter " << pass.index << ", Oversampling " << factor);
+            ZRV4Effect fx;
+            fx.setParameter(kOversampling, factor);
+            fx.setParameter(pass.index, pass.value);
+            std::vector<float> out0(in0.size()), out1(in0.size());
+            for (size_t at = 0; at < in0.size(); at += 300)
+                fx.process(in0.data() + at, in1.data() + at, out0.data() + at, out1.data() + at, 300);
+            const size_t delay = static_cast<size_t>(fx.latencySamples());
+            EXPECT_EQ(delay, static_cast<size_t>(ZRV4Effect::latencyFor(factor == 0.0f   ? 2
+                                                                        : factor == 1.0f ? 8
+                                                                                         : 4)));
+            for (size_t n = 0; n < in0.size(); ++n)
+            {
+                ASSERT_EQ(out0[n], n < delay ? 0.0f : in0[n - delay]) << n;
+                ASSERT_EQ(out1[n], n < delay ? 0.0f : in1[n - delay]) << n;
+            }
+        }
+}
+
+// Hosts that apply changes at sample offsets split their block there: a fade
+// runs on through any number of short blocks exactly as through one.
+TEST(EffectCore, FadesDoNotDependOnTheBlockSizes)
+{
+    const std::vector<double> in0 = testhost::tone<double>(4096, 110.0, 0.5);
+    const std::vector<double> in1 = testhost::tone<double>(4096, 147.0, 0.5);
+    int fadingBlocks = 0;
+    auto render = [&](bool irregular)
+    {
+        ZRV4Effect fx;
+        fadingBlocks = 0;
+        std::vector<double> out0(in0.size()), out1(in0.size());
+        int32_t at = 0, step = 0;
+        while (at < static_cast<int32_t>(in0.size()))
+        {
+            if (at == 1024)
+            {
+                fx.setParameter(kChannel, 1.0f);
+                fx.setParameter(kPluginMode, 1.0f);
+                fx.setParameter(kInputLevel, 0.9f);
+            }
+            if (at == 2048)
+                fx.setParameter(kBypass, 1.0f);
+            const int32_t next = at < 1024 ? 1024 : at < 2048 ? 2048 : static_cast<int32_t>(in0.size());
+            const int32_t frames = std::min(irregular ? 1 + (step++ * 37) % 29 : 256, next - at);
+            fx.process(in0.data() + at, in1.data() + at, out0.data() + at, out1.data() + at, frames);
+            fadingBlocks += fx.isFading() ? 1 : 0;
+            at += frames;
+        }
+        out0.insert(out0.end(), out1.begin(), out1.end());
+        return out0;
+    };
+    const std::vector<double> whole = render(false);
+    EXPECT_EQ(whole, render(true));
+    // The fades (20 ms and 10 ms) ran on over many of the short blocks.
+    EXPECT_GT(fadingBlocks, 40);
+    EXPECT_NE(whole[1024 + 600], 0.0);
 }
 
 } // namespace

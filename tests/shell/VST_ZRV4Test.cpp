@@ -599,9 +599,12 @@ TEST_F(EffectTest, OutputLevelScalesTheOutput)
     EXPECT_GT(peak(unity), 1e-4);
 }
 
-TEST_F(EffectTest, PassThroughCopiesInputsExactly)
+// The input delayed by the reported latency (a host that compensates it
+// keeps the bypassed track in time), unchanged to the bit, NaN included.
+TEST_F(EffectTest, PassThroughCopiesInputsExactlyDelayedByTheLatency)
 {
     set(kBypass, 1.0f);
+    const size_t d = static_cast<size_t>(e->initialDelay);
     std::vector<double> in0 = left, in1 = right;
     in0[10] = std::numeric_limits<double>::quiet_NaN();
     in1[11] = -std::numeric_limits<double>::infinity();
@@ -609,19 +612,22 @@ TEST_F(EffectTest, PassThroughCopiesInputsExactly)
     const auto [out0, out1] = run(in0, in1);
     for (size_t i = 0; i < in0.size(); ++i)
     {
-        if (i == 10)
+        if (i == 10 + d)
             continue;
-        ASSERT_EQ(out0[i], in0[i]) << i;
-        ASSERT_EQ(out1[i], in1[i]) << i;
+        ASSERT_EQ(out0[i], i < d ? 0.0 : in0[i - d]) << i;
+        ASSERT_EQ(out1[i], i < d ? 0.0 : in1[i - d]) << i;
     }
-    EXPECT_TRUE(std::isnan(out0[10]));
-    // Also in float, and in place.
+    EXPECT_TRUE(std::isnan(out0[10 + d]));
+    // Also in float, and in place: the delay runs on from the last block.
     std::vector<float> f0 = testhost::tone<float>(256, 440.0, 0.5),
                        f1 = testhost::tone<float>(256, 110.0, 0.5);
     const std::vector<float> g0 = f0, g1 = f1;
     testhost::process(e, f0.data(), f1.data(), f0.data(), f1.data(), 256);
-    EXPECT_EQ(f0, g0);
-    EXPECT_EQ(f1, g1);
+    for (size_t i = 0; i < g0.size(); ++i)
+    {
+        ASSERT_EQ(f0[i], static_cast<float>(i < d ? in0[in0.size() - d + i] : g0[i - d])) << i;
+        ASSERT_EQ(f1[i], static_cast<float>(i < d ? in1[in1.size() - d + i] : g1[i - d])) << i;
+    }
 }
 
 // Regression: a single NaN or infinite sample stayed in the recursive
