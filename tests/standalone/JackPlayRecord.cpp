@@ -4,6 +4,8 @@
 //
 //   zrv4-jack-check wait PORT                  waits up to 10 s for PORT to exist
 //   zrv4-jack-check connected PORT OTHER       exit 0 when the two are connected
+//   zrv4-jack-check figures                    prints the round-trip latency from
+//       system:capture_1 through ZRV4 to system:playback_1 and JACK's DSP load
 //   zrv4-jack-check pad IN.wav OUT.wav SECONDS  writes SECONDS of silence, then IN
 //   zrv4-jack-check play IN.wav TO FROM REF.wav SKIP LATENCY
 //       plays IN into port TO and records port FROM in the same cycles;
@@ -126,6 +128,38 @@ int connected(const char* a, const char* b)
     return status;
 }
 
+int figures()
+{
+    jack_client_t* c = openClient("zrv4-check-figures");
+    if (c == nullptr)
+        return 1;
+    jack_port_t* capture = jack_port_by_name(c, "system:capture_1");
+    jack_port_t* out = jack_port_by_name(c, "ZRV4:out_1");
+    jack_port_t* in = jack_port_by_name(c, "ZRV4:in_1");
+    jack_port_t* playback = jack_port_by_name(c, "system:playback_1");
+    if (capture == nullptr || out == nullptr || in == nullptr || playback == nullptr)
+        return 1;
+    jack_latency_range_t cap{}, amp{}, ampIn{}, play{};
+    jack_port_get_latency_range(capture, JackCaptureLatency, &cap);
+    jack_port_get_latency_range(out, JackCaptureLatency, &amp);
+    jack_port_get_latency_range(in, JackCaptureLatency, &ampIn);
+    jack_port_get_latency_range(playback, JackPlaybackLatency, &play);
+    float load = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        load = std::max(load, jack_cpu_load(c));
+    }
+    const unsigned rate = jack_get_sample_rate(c), period = jack_get_buffer_size(c);
+    const unsigned total = cap.max + (amp.max - ampIn.max) + play.max;
+    std::printf("%u Hz, %u frames: capture %u + amplifier %u + playback %u = %u frames (%.2f ms); "
+                "DSP load up to %.1f %%\n",
+                rate, period, cap.max, amp.max - ampIn.max, play.max, total, 1000.0 * total / rate,
+                static_cast<double>(load));
+    jack_client_close(c);
+    return 0;
+}
+
 int pad(const char* inPath, const char* outPath, double seconds)
 {
     int rate = 0;
@@ -235,6 +269,8 @@ int main(int argc, char** argv)
         return waitFor(argv[2]);
     if (command == "connected" && argc == 4)
         return connected(argv[2], argv[3]);
+    if (command == "figures" && argc == 2)
+        return figures();
     if (command == "pad" && argc == 5)
         return pad(argv[2], argv[3], std::atof(argv[4]));
     if (command == "play" && argc == 8)
