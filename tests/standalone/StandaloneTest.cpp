@@ -23,6 +23,8 @@
 #include "tests/editor/TestScreen.h"
 #include "toolkit/ModuleResources.h"
 
+bool sendCloseRequest(unsigned long window);
+
 namespace
 {
 
@@ -199,6 +201,16 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     EXPECT_GT(count(0xe8e0c8), 200);
     EXPECT_GT(count(0xf03020), 50);
     EXPECT_GT(count(0x3cc060), 100);
+
+    // The window manager's close button ends the window's life.
+    ASSERT_TRUE(sendCloseRequest(window.windowId()));
+    bool open = true;
+    for (int i = 0; i < 50 && open; ++i)
+    {
+        open = window.idle(status);
+        usleep(10000);
+    }
+    EXPECT_FALSE(open);
 }
 
 } // namespace
