@@ -169,6 +169,8 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     status.buffer = 256;
     status.inputPeakDb = -6.0f;
     status.clip = true;
+    status.latency = 8;
+    status.load = 3.5f;
     AmpWindow window(
         effect, [](StatusBar::Action) {}, [] {});
     std::string error;
