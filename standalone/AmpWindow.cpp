@@ -46,12 +46,13 @@ class EffectEditorHost : public EditorHost
 
 struct AmpWindow::Impl
 {
-    Impl(ZRV4Effect& effect, std::function<void(StatusBar::Action)> onAction, std::function<void()> onEdit)
-        : host(effect, std::move(onEdit)), panel(host, nullptr), onAction(std::move(onAction))
+    Impl(ZRV4Effect& effect, Callbacks callbacks)
+        : host(effect, callbacks.onEdit), panel(host, nullptr), callbacks(std::move(callbacks))
     {
     }
     ~Impl()
     {
+        closeMenu();
         panel.close();
         bar.reset();
         barFrame.reset();
@@ -65,9 +66,35 @@ struct AmpWindow::Impl
         }
     }
 
+    // The preset list over the panel's right end, next to the bar.
+    void openMenu(const std::string& current)
+    {
+        menuWindow = XCreateSimpleWindow(display, window, panelWidth - PresetMenu::width, 0,
+                                         PresetMenu::width, panelHeight, 0, 0, 0);
+        XMapRaised(display, menuWindow);
+        XSync(display, False);
+        menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, panelHeight),
+                                   reinterpret_cast<void*>(static_cast<uintptr_t>(menuWindow)), nullptr));
+        menu.reset(
+            new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
+    }
+    void closeMenu()
+    {
+        menu.reset();
+        menuFrame.reset();
+        if (menuWindow != 0)
+            XDestroyWindow(display, menuWindow);
+        menuWindow = 0;
+    }
+
     EffectEditorHost host;
     ZRV4_GUI panel;
-    std::function<void(StatusBar::Action)> onAction;
+    Callbacks callbacks;
+    bool menuRequested = false;
+    int chosen = -1;
+    ::Window menuWindow = 0;
+    std::unique_ptr<CFrame> menuFrame;
+    std::unique_ptr<PresetMenu> menu;
     Display* display = nullptr;
     ::Window window = 0;
     ::Window barWindow = 0;
@@ -76,9 +103,7 @@ struct AmpWindow::Impl
     std::unique_ptr<StatusBar> bar;
 };
 
-AmpWindow::AmpWindow(ZRV4Effect& effect, std::function<void(StatusBar::Action)> onAction,
-                     std::function<void()> onEdit)
-    : impl(new Impl(effect, std::move(onAction), std::move(onEdit)))
+AmpWindow::AmpWindow(ZRV4Effect& effect, Callbacks callbacks) : impl(new Impl(effect, std::move(callbacks)))
 {
 }
 
@@ -141,7 +166,14 @@ bool AmpWindow::open(std::string& error)
         error = "the status bar could not open";
         return false;
     }
-    w.bar.reset(new StatusBar(*w.barFrame, w.onAction));
+    w.bar.reset(new StatusBar(*w.barFrame,
+                              [&w](StatusBar::Action a)
+                              {
+                                  if (a == StatusBar::Action::menu)
+                                      w.menuRequested = true;
+                                  else
+                                      w.callbacks.onAction(a);
+                              }));
     return true;
 }
 
@@ -168,6 +200,24 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     w.panel.idle();
     w.bar->show(status);
     w.barFrame->idle();
+    // Frames are made and destroyed here, outside their own event handling.
+    if (w.menuFrame)
+        w.menuFrame->idle();
+    if (w.chosen >= 0)
+    {
+        const int i = w.chosen;
+        w.chosen = -1;
+        w.closeMenu();
+        w.callbacks.choosePreset(i);
+    }
+    if (w.menuRequested)
+    {
+        w.menuRequested = false;
+        if (w.menuFrame)
+            w.closeMenu();
+        else
+            w.openMenu(status.preset);
+    }
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "standalone/StatusBar.h"
 
@@ -14,10 +16,16 @@ class ZRV4Effect;
 class AmpWindow
 {
   public:
-    // onEdit is called on the window's thread after each user change of a
-    // parameter on the panel.
-    AmpWindow(ZRV4Effect& effect, std::function<void(StatusBar::Action)> onAction,
-              std::function<void()> onEdit);
+    // What the window asks of its owner, on the window's thread.
+    struct Callbacks
+    {
+        std::function<void(StatusBar::Action)> onAction; // a button of the bar
+        std::function<void()> onEdit;                    // the user changed a parameter on the panel
+        std::function<std::vector<std::string>()> presetNames;
+        std::function<void(int)> choosePreset; // an index into presetNames()
+    };
+
+    AmpWindow(ZRV4Effect& effect, Callbacks callbacks);
     ~AmpWindow();
 
     // False with a message when there is no display or the panel cannot open.

@@ -172,6 +172,98 @@ class StatusBar::Button : public CView
     bool pressed = false;
 };
 
+// The preset name: a click opens the list.
+class StatusBar::NameField : public CView
+{
+  public:
+    NameField(const CRect& size, std::function<void()> onPress) : CView(size), onPress(std::move(onPress)) {}
+    void set(const std::string& t)
+    {
+        if (t != text)
+        {
+            text = t;
+            setDirty();
+        }
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, panelColour);
+        const CRect clip = context->getClip();
+        context->setClip(CRect(size.left, size.top, size.right - 10, size.bottom).intersection(clip));
+        drawBarText(*context, size.left + 3, size.top + (size.height() - 7) / 2, text, textColour);
+        context->setClip(clip);
+        drawBarText(*context, size.right - 9, size.top + (size.height() - 7) / 2, "V", dimText);
+    }
+    void onMouseDown(const CPoint&, long) override { onPress(); }
+
+  private:
+    std::string text;
+    std::function<void()> onPress;
+};
+
+class PresetMenu::Rows : public CView
+{
+  public:
+    Rows(const CRect& size, std::vector<std::string> names, std::string current,
+         std::function<void(int)> onChoice)
+        : CView(size), names(std::move(names)), current(std::move(current)), onChoice(std::move(onChoice))
+    {
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, panelColour);
+        const int rows = visibleRows();
+        for (int r = 0; r < rows; ++r)
+        {
+            const int i = first + r;
+            const long y = size.top + 3 + r * rowHeight;
+            const bool more = r == rows - 1 && paged();
+            const std::string label = more ? "MORE ..." : names[static_cast<size_t>(i)];
+            if (!more && label == current)
+                context->fillRect(CRect(size.left, y - 2, size.right, y + rowHeight - 2), 0x5a5448);
+            drawBarText(*context, size.left + 6, y, label, more ? dimText : textColour);
+        }
+    }
+    void onMouseDown(const CPoint& where, long) override
+    {
+        const int r = static_cast<int>((where.y - size.top - 1) / rowHeight);
+        const int rows = visibleRows();
+        if (r < 0 || r >= rows)
+            return;
+        if (r == rows - 1 && paged())
+        {
+            first += rows - 1;
+            if (first >= static_cast<int>(names.size()))
+                first = 0;
+            setDirty();
+            return;
+        }
+        onChoice(first + r);
+    }
+
+  private:
+    int capacity() const { return static_cast<int>((size.height() - 4) / rowHeight); }
+    bool paged() const { return static_cast<int>(names.size()) > capacity(); }
+    int visibleRows() const
+    {
+        const int left = static_cast<int>(names.size()) - first;
+        return paged() ? std::min(capacity(), left + 1) : left;
+    }
+
+    std::vector<std::string> names;
+    std::string current;
+    std::function<void(int)> onChoice;
+    int first = 0;
+};
+
+PresetMenu::PresetMenu(CFrame& frame, const std::vector<std::string>& names, const std::string& current,
+                       std::function<void(int)> onChoice)
+{
+    Rows* rows = new Rows(CRect(0, 0, width, StatusBar::height), names, current, std::move(onChoice));
+    frame.addView(rows);
+    rows->forget();
+}
+
 StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction)
 {
     auto add = [&](CView* view)
@@ -183,7 +275,7 @@ StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction)
     Text* heading = new Text(CRect(4, 4, width - 4, 14), dimText);
     heading->set("PRESET");
     add(heading);
-    presetName = new Text(CRect(4, 16, width - 4, 28), textColour);
+    presetName = new NameField(CRect(4, 16, width - 4, 28), [onAction] { onAction(Action::menu); });
     add(presetName);
     const long w = (width - 8) / 4;
     const char* labels[4] = {"<", ">", "SAVE", "DEL"};

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "toolkit/CView.h"
 
@@ -30,6 +31,7 @@ class StatusBar
     };
     enum class Action
     {
+        menu, // the preset name was clicked: open or close the list
         previous,
         next,
         save,
@@ -44,14 +46,32 @@ class StatusBar
 
   private:
     class Text;
+    class NameField;
     class Meter;
     class Button;
 
-    Text* presetName = nullptr;
+    NameField* presetName = nullptr;
     Meter* meter = nullptr;
     Text* lines[4] = {};
     Status shown;
     bool first = true;
+};
+
+// The list of presets that opens over the panel's right end when the preset
+// name is clicked: one row a preset, the one in use marked; a click on a row
+// chooses it. Longer lists are shown a page at a time ("MORE" turns the page).
+class PresetMenu
+{
+  public:
+    static constexpr int width = 180;
+    static constexpr int rowHeight = 12;
+
+    // Builds the views into frame, a frame of width x StatusBar::height.
+    PresetMenu(CFrame& frame, const std::vector<std::string>& names, const std::string& current,
+               std::function<void(int)> onChoice);
+
+  private:
+    class Rows;
 };
 
 // Draws text in the toolkit's image with a 5x7 pixel font, scaled by `scale`;

@@ -251,6 +251,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    auto clipUntil = std::chrono::steady_clock::time_point{};
     std::string shownPreset = presetIndex >= 0 ? presets.name(presetIndex) : "";
     bool edited = presetIndex < 0;
     auto onAction = [&](StatusBar::Action a)
@@ -316,6 +317,9 @@ int main(int argc, char** argv)
             break;
         }
         case StatusBar::Action::resetClip:
+            clipUntil = {};
+            break;
+        case StatusBar::Action::menu: // the window opens its list itself
             break;
         }
     };
@@ -323,7 +327,29 @@ int main(int argc, char** argv)
     std::unique_ptr<AmpWindow> window;
     if (options.gui)
     {
-        window.reset(new AmpWindow(effect, onAction, [&] { edited = true; }));
+        AmpWindow::Callbacks callbacks;
+        callbacks.onAction = onAction;
+        callbacks.onEdit = [&] { edited = true; };
+        callbacks.presetNames = [&]
+        {
+            presets.refresh();
+            std::vector<std::string> names;
+            for (int i = 0; i < presets.size(); ++i)
+                names.push_back(presets.name(i));
+            return names;
+        };
+        callbacks.choosePreset = [&](int i)
+        {
+            std::string problem;
+            if (presets.apply(i, effect, problem))
+            {
+                shownPreset = presets.name(i);
+                edited = false;
+            }
+            else
+                std::fprintf(stderr, "zrv4-standalone: %s\n", problem.c_str());
+        };
+        window.reset(new AmpWindow(effect, callbacks));
         if (!window->open(error))
         {
             std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
@@ -349,7 +375,6 @@ int main(int argc, char** argv)
 
     int status = 0;
     float meterDb = -120.0f;
-    auto clipUntil = std::chrono::steady_clock::time_point{};
     for (;;)
     {
         if (quitSignal)

@@ -171,8 +171,15 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     status.clip = true;
     status.latency = 8;
     status.load = 3.5f;
-    AmpWindow window(
-        effect, [](StatusBar::Action) {}, [] {});
+    int chosen = -1;
+    AmpWindow::Callbacks callbacks;
+    callbacks.onAction = [](StatusBar::Action) {};
+    callbacks.onEdit = [] {};
+    callbacks.presetNames = [] {
+        return std::vector<std::string>{"Sparkling Clean", "Singing Lead", "User 1"};
+    };
+    callbacks.choosePreset = [&](int i) { chosen = i; };
+    AmpWindow window(effect, callbacks);
     std::string error;
     ASSERT_TRUE(window.open(error)) << error;
     for (int i = 0; i < 10; ++i)
@@ -203,6 +210,36 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     EXPECT_GT(count(0xe8e0c8), 200);
     EXPECT_GT(count(0xf03020), 50);
     EXPECT_GT(count(0x3cc060), 100);
+
+    // A click on the preset name opens the list over the panel's right end;
+    // a click on its third row chooses that preset and closes the list.
+    auto idleRounds = [&](int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            EXPECT_TRUE(window.idle(status));
+            usleep(20000);
+        }
+    };
+    auto panelPart = [&](const std::vector<uint32_t>& whole)
+    {
+        std::vector<uint32_t> left;
+        for (int y = 0; y < height; ++y)
+            left.insert(left.end(), whole.begin() + y * width,
+                        whole.begin() + y * width + expected_panel::panelWidth);
+        return left;
+    };
+    const int menuLeft = expected_panel::panelWidth - PresetMenu::width;
+    screen.click(expected_panel::panelWidth + 40, 22);
+    idleRounds(5);
+    const std::vector<uint32_t> withMenu = screen.grab(window.windowId(), width, height);
+    EXPECT_TRUE(writePng("standalone-menu.png", withMenu, width, height));
+    EXPECT_GT(expected_panel::differingPixels(panelPart(withMenu), panel), 1000);
+    screen.click(menuLeft + 30, 2 * PresetMenu::rowHeight + 6);
+    idleRounds(5);
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(
+        expected_panel::differingPixels(panelPart(screen.grab(window.windowId(), width, height)), panel), 0);
 
     // The window manager's close button ends the window's life.
     ASSERT_TRUE(sendCloseRequest(window.windowId()));
