@@ -41,7 +41,9 @@ start_amp() { # ARGS...
   "$standalone" --no-gui "$@" >"$work/amp.out" 2>"$work/amp.err" &
   amp_pid=$!
   "$check" wait ZRV4:out_1 || { fail "the standalone's ports did not appear"; cat "$work/amp.err"; }
-  # The latency it announces, which its output ports must report to JACK.
+  # The line it prints once running, with the latency its output ports
+  # must report to JACK.
+  for _ in $(seq 100); do grep -q "frames of latency" "$work/amp.out" && break; sleep 0.1; done
   latency=$(sed -n 's/.*adds \([0-9]*\) frames of latency.*/\1/p' "$work/amp.out")
 }
 stop_amp() { # expected exit status
