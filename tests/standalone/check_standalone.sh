@@ -77,6 +77,13 @@ start_amp
 "$check" connected ZRV4:out_1 system:playback_1 || fail "out_1 is not connected to playback_1"
 "$check" connected ZRV4:out_2 system:playback_2 || fail "out_2 is not connected to playback_2"
 stop_amp 0
+# Ports chosen on the command line.
+start_amp --input system:capture_2 --output system:playback_2 --output system:playback_1
+"$check" connected system:capture_2 ZRV4:in_1 || fail "--input did not connect capture_2"
+"$check" connected system:capture_1 ZRV4:in_1 && fail "--input connected capture_1 as well"
+"$check" connected ZRV4:out_1 system:playback_2 || fail "--output did not connect out_1 to playback_2"
+"$check" connected ZRV4:out_2 system:playback_1 || fail "the second --output did not take out_2"
+stop_amp 0
 
 # The sound, with a preset from the command line, and nothing connected by itself.
 start_amp --no-connect --preset "$preset"
