@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
+#include <lv2/urid/urid.h>
 
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
+#include "shell/FactoryPresets.h"
 
 namespace
 {
@@ -213,6 +219,72 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
         if (points)
             lilv_scale_points_free(points);
     }
+}
+
+// The factory presets as hosts load them: listed by lilv with their labels,
+// and restoring each sets exactly the ports of the parameters the preset
+// sets, to the port values of the preset's values.
+LV2_URID floatType = 0;
+
+TEST_F(Bundle, FactoryPresetsAreListedAndRestoreTheirPortValues)
+{
+    ASSERT_NE(plugin, nullptr);
+    static std::vector<std::string> uris;
+    LV2_URID_Map map{nullptr,
+                     [](LV2_URID_Map_Handle, const char* uri) -> LV2_URID
+                     {
+                         for (size_t i = 0; i < uris.size(); ++i)
+                             if (uris[i] == uri)
+                                 return static_cast<LV2_URID>(i + 1);
+                         uris.push_back(uri);
+                         return static_cast<LV2_URID>(uris.size());
+                     }};
+    floatType = map.map(map.handle, LV2_ATOM__Float);
+    LilvNodes* presets = lilv_plugin_get_related(plugin, uri(LV2_PRESETS__Preset));
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(lilv_nodes_size(presets), static_cast<unsigned>(FactoryPresets::count()));
+    int found = 0;
+    LILV_FOREACH(nodes, i, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(world, preset);
+        LilvNodes* labels = lilv_world_find_nodes(world, preset, uri(LILV_NS_RDFS "label"), nullptr);
+        ASSERT_NE(labels, nullptr);
+        const std::string label = text(lilv_nodes_get_first(labels));
+        lilv_nodes_free(labels);
+        const int index = FactoryPresets::find(label.c_str());
+        ASSERT_GE(index, 0) << label;
+        ++found;
+
+        LilvState* state = lilv_state_new_from_world(world, &map, preset);
+        ASSERT_NE(state, nullptr) << label;
+        std::map<std::string, float> restored;
+        lilv_state_restore(
+            state, nullptr,
+            [](const char* symbol, void* data, const void* value, uint32_t size, uint32_t type)
+            {
+                // Only floats count: hosts that set control ports take those.
+                if (size == sizeof(float) && type == floatType)
+                    (*static_cast<std::map<std::string, float>*>(data))[symbol] =
+                        *static_cast<const float*>(value);
+            },
+            &restored, 0, nullptr);
+        lilv_state_free(state);
+
+        float values[kNumParameters];
+        ASSERT_TRUE(FactoryPresets::values(index, values));
+        EXPECT_EQ(restored.size(), static_cast<size_t>(FactoryPresets::lastPresetParameter + 1)) << label;
+        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
+        {
+            const char* symbol = Lv2Ports::control(p).symbol;
+            ASSERT_EQ(restored.count(symbol), 1u) << label << " " << symbol;
+            // The port value takes the effect to the preset's value.
+            EXPECT_FLOAT_EQ(Lv2Ports::parameterValue(p, restored[symbol]), values[p])
+                << label << " " << symbol;
+        }
+    }
+    lilv_nodes_free(presets);
+    EXPECT_EQ(found, FactoryPresets::count());
 }
 
 TEST_F(Bundle, LevelsAreInDecibelsAndSymbolsAreUnique)

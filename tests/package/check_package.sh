@@ -21,7 +21,11 @@ multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 
 bundle="$scratch/root/usr/lib/lv2/zrv4.lv2"
 vst="$scratch/root/usr/lib/vst/zrv4.so"
-for f in "$bundle/manifest.ttl" "$bundle/zrv4.ttl" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$vst"; do
+standalone="$scratch/root/usr/bin/zrv4-standalone"
+desktop="$scratch/root/usr/share/applications/zrv4-standalone.desktop"
+icon="$scratch/root/usr/share/icons/hicolor/scalable/apps/zrv4-standalone.svg"
+for f in "$bundle/manifest.ttl" "$bundle/zrv4.ttl" "$bundle/presets.ttl" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" \
+  "$vst" "$standalone" "$desktop" "$icon"; do
   [ -f "$f" ] || fail "missing ${f#$scratch/root}"
 done
 
@@ -35,11 +39,18 @@ case "$arch" in
   arm64) machine=AArch64 ;;
   *) fail "no machine name known for $arch" ;;
 esac
-for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
+for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$standalone"; do
   readelf -h "$so" | grep -q "Machine: *$machine\$" || fail "${so##*/} is not $arch code"
 done
 
+# The desktop entry starts the installed program and names the installed icon.
+grep -qx "Exec=zrv4-standalone" "$desktop" && grep -qx "Icon=zrv4-standalone" "$desktop" &&
+  grep -qx "Type=Application" "$desktop" || fail "the desktop entry does not start zrv4-standalone with its icon"
+presets=$(LV2_PATH="$scratch/root/usr/lib/lv2" lv2info urn:tolvane-amps:zrv4 2>&1 | grep -c "Blues Crunch") || true
+[ "$presets" -ge 1 ] || fail "lilv lists no factory presets"
+
 if ! $foreign; then
+  "$standalone" --help | grep -q "pw-jack" || fail "zrv4-standalone --help does not run"
   scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
     timeout 300 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" 2>&1) || fail "scanner: $scan"
   grep -q "Found Plugin" <<<"$scan" && grep -q "ZRV4 1.0.0" <<<"$scan" || fail "scanner did not find ZRV4: $scan"
@@ -54,7 +65,7 @@ fi
 # Each library a binary needs must belong to a package named in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/([^)]*)//g; s/|/,/g' <<<"$depends" | tr ',' '\n' | tr -d ' ')
-for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
+for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$standalone"; do
   for lib in $(objdump -p "$so" | awk '/NEEDED/ {print $2}'); do
     # The readers take all of their input: one that stopped early would end
     # the writer with SIGPIPE, which pipefail reports as a failure.
@@ -78,4 +89,4 @@ for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
     grep -qxF "$owner" <<<"$names" || fail "$lib (${owner}) of ${so##*/} is not in Depends: $depends"
   done
 done
-echo "check_package: $(basename "$deb") installs both formats where hosts find them"
+echo "check_package: $(basename "$deb") installs both formats where hosts find them, and the standalone"

@@ -260,6 +260,36 @@ TEST_F(RenderTest, DefaultPhraseIsRenderedAtTheAskedRate)
     EXPECT_EQ(render("--rate 100 '" + file("bad.wav") + "'").status, 2);
 }
 
+// A factory preset by name is the same as setting its values one by one,
+// and --set values given with it apply after it.
+TEST_F(RenderTest, PresetsAreListedAndRenderTheirSettings)
+{
+    Result r = render("--list-presets");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Blues Crunch\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Singing Lead\n"), std::string::npos) << r.output;
+
+    // Blues Crunch: Rhythm, gain 4, mids 7, volume 4.4 (the others at 5, switches off).
+    const std::string byHand =
+        "--set Channel=0.5 --set 'Gain Rhythm=0.4' --set 'Mids Rhythm=0.7' --set 'Volume Rhythm=0.44' ";
+    ASSERT_EQ(render("--format float --preset 'blues crunch' '" + file("preset.wav") + "'").status, 0);
+    ASSERT_EQ(render("--format float " + byHand + "'" + file("hand.wav") + "'").status, 0);
+    ASSERT_EQ(
+        render("--format float --preset 'Blues Crunch' --set 'Gain Rhythm=0.9' '" + file("more.wav") + "'")
+            .status,
+        0);
+    Audio preset, hand, more;
+    ASSERT_TRUE(readAudio(file("preset.wav"), preset));
+    ASSERT_TRUE(readAudio(file("hand.wav"), hand));
+    ASSERT_TRUE(readAudio(file("more.wav"), more));
+    EXPECT_EQ(preset.samples, hand.samples);
+    EXPECT_NE(preset.samples, more.samples);
+
+    r = render("--preset 'No Such Sound' '" + file("none.wav") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("--list-presets"), std::string::npos) << r.output;
+}
+
 // Ctrl-C or a kill in the middle of a render removes the unfinished file.
 // The render goes through an effect that holds its first block until the
 // signal comes: the interruption always lands mid-render.
@@ -268,7 +298,8 @@ TEST_F(RenderTest, InterruptedRenderLeavesNoFile)
     writeAudio(file("in.wav"), sine(1, 44100, 1.0));
     const std::string out = dir + "/out", marker = file("holding");
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    auto entries = [&out] {
+    auto entries = [&out]
+    {
         int count = 0;
         if (DIR* d = opendir(out.c_str()))
         {

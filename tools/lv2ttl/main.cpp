@@ -1,8 +1,9 @@
-// zrv4-lv2ttl: writes manifest.ttl and zrv4.ttl of the LV2 bundle from the
-// parameter table and the LV2 port forms, so that the description always
-// matches the effect and its adapters.
+// zrv4-lv2ttl: writes manifest.ttl, zrv4.ttl and presets.ttl of the LV2
+// bundle from the parameter table, the LV2 port forms and the factory
+// presets, so that the description always matches the effect and its adapters.
 //
 //   zrv4-lv2ttl OUTDIR VERSION LICENSE-URI DSP-BINARY UI-BINARY
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
+#include "shell/FactoryPresets.h"
 
 namespace
 {
@@ -46,6 +48,7 @@ const char* header = "# Written by tools/lv2ttl from shell/ParameterTable and lv
                      "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                      "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                      "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                      "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                      "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                      "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -138,6 +141,55 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
     return std::fclose(f) == 0;
 }
 
+// The URI of factory preset i: the plug-in's URI and the preset's name in
+// lower case with dashes ("#preset-sparkling-clean").
+std::string presetUri(int i)
+{
+    std::string uri = ZRV4_LV2_URI "#preset-";
+    bool dash = false;
+    for (const char* c = FactoryPresets::name(i); *c != '\0'; ++c)
+    {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (std::isalnum(u))
+        {
+            if (dash)
+                uri += '-';
+            dash = false;
+            uri += static_cast<char>(std::tolower(u));
+        }
+        else
+            dash = uri.back() != '-';
+    }
+    return uri;
+}
+
+// The factory presets with the port values of the parameters they set.
+bool writePresets(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return false;
+    std::fputs(header, f);
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        float v[kNumParameters];
+        FactoryPresets::values(i, v);
+        std::fprintf(f, "<%s>\n    a pset:Preset ;\n    lv2:appliesTo <%s> ;\n    rdfs:label %s ;\n",
+                     presetUri(i).c_str(), ZRV4_LV2_URI, quoted(FactoryPresets::name(i)).c_str());
+        std::fprintf(f, "    lv2:port\n");
+        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
+        {
+            // Decimals throughout: hosts restore them as floats, which every
+            // host sets on a control port (some refuse integers there).
+            std::fprintf(f, "        [ lv2:symbol %s ; pset:value %s ]%s\n",
+                         quoted(Lv2Ports::control(p).symbol).c_str(),
+                         decimal(Lv2Ports::portValue(p, v[p])).c_str(),
+                         p < FactoryPresets::lastPresetParameter ? " ," : " .\n");
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
 bool writeManifest(const std::string& path, const char* dspBinary, const char* uiBinary)
 {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -148,6 +200,10 @@ bool writeManifest(const std::string& path, const char* dspBinary, const char* u
                  ZRV4_LV2_URI, dspBinary);
     std::fprintf(f, "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n    rdfs:seeAlso <zrv4.ttl> .\n",
                  ZRV4_LV2_UI_URI, uiBinary);
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+        std::fprintf(
+            f, "\n<%s>\n    a pset:Preset ;\n    lv2:appliesTo <%s> ;\n    rdfs:seeAlso <presets.ttl> .\n",
+            presetUri(i).c_str(), ZRV4_LV2_URI);
     return std::fclose(f) == 0;
 }
 
@@ -162,7 +218,7 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     if (!writePlugin(dir + "/zrv4.ttl", argv[2], argv[3], argv[5]) ||
-        !writeManifest(dir + "/manifest.ttl", argv[4], argv[5]))
+        !writeManifest(dir + "/manifest.ttl", argv[4], argv[5]) || !writePresets(dir + "/presets.ttl"))
     {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], dir.c_str());
         return 1;

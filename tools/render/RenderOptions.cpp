@@ -1,5 +1,7 @@
 #include "tools/render/RenderOptions.h"
 
+#include "shell/FactoryPresets.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -33,11 +35,13 @@ std::string RenderOptions::usage(const std::string& program)
            "  --set NAME=VALUE     set a parameter by name, e.g. --set \"Gain Lead=0.8\"\n"
            "  --set INDEX=VALUE    set a parameter by index 0..27, e.g. --set 0=0.5\n"
            "                       values are normalised, 0 to 1; repeat --set as needed\n"
+           "  --preset NAME        start from a factory preset (--set values then apply)\n"
            "  --format pcm24|float sample format of the output (default pcm24)\n"
            "  --plugin PATH        the plug-in module (default: " ZRV4_DEFAULT_MODULE ")\n"
            "  --rate HZ            sample rate of the built-in phrase (default 44100)\n"
            "  --block N            frames per processing block (default 256)\n"
            "  --list-parameters    print the plug-in's parameters and defaults, then exit\n"
+           "  --list-presets       print the factory presets' names, then exit\n"
            "  --quiet              no progress bar\n"
            "  --help               this text\n"
            "\n"
@@ -50,6 +54,9 @@ std::string RenderOptions::usage(const std::string& program)
            "  " +
            program +
            " --set Channel=1 --set \"Gain Lead=0.8\" lead.wav\n"
+           "  " +
+           program +
+           " --preset \"Blues Crunch\" crunch.wav\n"
            "  " +
            program + " --set Channel=0.5 --format float di-take.wav rhythm.wav\n";
 }
@@ -86,6 +93,18 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
             quiet = true;
         else if (arg == "--list-parameters")
             listParameters = true;
+        else if (arg == "--list-presets")
+            listPresets = true;
+        else if (name == "--preset")
+        {
+            if (!valueOf(preset))
+                return false;
+            if (FactoryPresets::find(preset.c_str()) < 0)
+            {
+                error = "no factory preset is called '" + preset + "' (--list-presets shows them)";
+                return false;
+            }
+        }
         else if (name == "--set")
         {
             // --set=NAME=VALUE would be ambiguous: --set takes its argument apart.
@@ -165,7 +184,7 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
         else
             files.push_back(arg);
     }
-    if (help || listParameters)
+    if (help || listParameters || listPresets)
         return true;
     if (files.empty())
     {

@@ -33,6 +33,8 @@ struct RenderOptions
     bool quiet = false;
     bool help = false;
     bool listParameters = false;
+    bool listPresets = false;
+    std::string preset; // a factory preset's name, applied before the --set values
     std::vector<Setting> settings;
 
     // False with a readable message in error when the arguments are wrong.

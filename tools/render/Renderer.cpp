@@ -3,6 +3,7 @@
 #include "shell/ParameterTable.h"
 
 #include "host/VstPlugin.h"
+#include "shell/FactoryPresets.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <sndfile.h>
@@ -259,6 +260,17 @@ class Progress
 
 bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
 {
+    if (!options.preset.empty())
+    {
+        float v[kNumParameters];
+        if (!FactoryPresets::values(FactoryPresets::find(options.preset.c_str()), v))
+        {
+            error = "no factory preset is called '" + options.preset + "'";
+            return false;
+        }
+        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter && p < plugin.numParams(); ++p)
+            plugin.setParameter(p, v[p]);
+    }
     for (const RenderOptions::Setting& s : options.settings)
     {
         int index = plugin.findParameter(s.parameter);
@@ -306,6 +318,12 @@ int Renderer::listParameters(std::string& error)
         std::printf("\n");
     }
     return 0;
+}
+
+void Renderer::listPresets()
+{
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+        std::printf("%s\n", FactoryPresets::name(i));
 }
 
 int Renderer::run(std::string& error)

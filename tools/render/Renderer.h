@@ -19,6 +19,8 @@ class Renderer
     int run(std::string& error);
     // Prints the parameters of the plug-in (index, name, default, display).
     int listParameters(std::string& error);
+    // Prints the factory presets' names, one a line.
+    static void listPresets();
 
     // Set from a signal handler: the render stops and cleans up.
     static volatile int interrupted;

@@ -30,6 +30,11 @@ int main(int argc, char** argv)
         std::printf("%s", RenderOptions::usage(program).c_str());
         return 0;
     }
+    if (options.listPresets)
+    {
+        Renderer::listPresets();
+        return 0;
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     Renderer renderer(options);

@@ -1,0 +1,206 @@
+#include "shell/FactoryPresets.h"
+
+#include <cctype>
+
+#include "shell/ZRV4Effect.h"
+
+namespace
+{
+
+struct Setting
+{
+    int32_t parameter;
+    float value; // normalised
+};
+
+constexpr int maxSettings = 8;
+
+struct Preset
+{
+    const char* name;
+    float channel; // 0 Clean, 0.5 Rhythm, 1 Lead
+    Setting settings[maxSettings];
+};
+
+// A knob position as printed on the panel (0..10), as a normalised value:
+// knob(4.4) is the float nearest 0.44, as a host or the renderer's --set gives it.
+constexpr float knob(double position)
+{
+    return static_cast<float>(position / 10.0);
+}
+constexpr float on = 1.0f, off = 0.0f;
+constexpr float clean = 0.0f, rhythm = 0.5f, lead = 1.0f;
+
+// Unlisted controls keep their defaults. The Volume of each preset sets its
+// level; gain and tone decide the sound.
+const Preset presets[] = {
+    {"Sparkling Clean",
+     clean,
+     {{kGainClean, knob(4.5)},
+      {kBrightClean, on},
+      {kLowsClean, knob(4.5)},
+      {kMidsClean, knob(5.0)},
+      {kTrebleClean, knob(7.0)},
+      {kVolumeClean, knob(7.5)}}},
+    {"Warm Jazz Clean",
+     clean,
+     {{kGainClean, knob(5.0)},
+      {kBrightClean, off},
+      {kLowsClean, knob(6.5)},
+      {kMidsClean, knob(6.0)},
+      {kTrebleClean, knob(3.0)},
+      {kVolumeClean, knob(9.0)}}},
+    {"Funky Clean",
+     clean,
+     {{kGainClean, knob(5.0)},
+      {kBrightClean, on},
+      {kLowsClean, knob(3.5)},
+      {kMidsClean, knob(4.0)},
+      {kTrebleClean, knob(8.0)},
+      {kVolumeClean, knob(6.9)}}},
+    {"Edge of Breakup",
+     clean,
+     {{kGainClean, knob(8.5)},
+      {kBrightClean, off},
+      {kLowsClean, knob(5.0)},
+      {kMidsClean, knob(6.5)},
+      {kTrebleClean, knob(5.5)},
+      {kVolumeClean, knob(4.9)}}},
+    {"Blues Crunch",
+     rhythm,
+     {{kGainRhythm, knob(4.0)},
+      {kModeRhythm, off},
+      {kBrightRhythm, off},
+      {kLowsRhythm, knob(5.0)},
+      {kMidsRhythm, knob(7.0)},
+      {kTrebleRhythm, knob(5.0)},
+      {kVolumeRhythm, knob(4.4)}}},
+    {"Classic Rock Rhythm",
+     rhythm,
+     {{kGainRhythm, knob(6.5)},
+      {kModeRhythm, off},
+      {kBrightRhythm, on},
+      {kLowsRhythm, knob(5.5)},
+      {kMidsRhythm, knob(6.5)},
+      {kTrebleRhythm, knob(6.0)},
+      {kVolumeRhythm, knob(2.5)}}},
+    {"Modern Tight Rhythm",
+     rhythm,
+     {{kGainRhythm, knob(8.0)},
+      {kModeRhythm, on},
+      {kBrightRhythm, off},
+      {kLowsRhythm, knob(6.5)},
+      {kMidsRhythm, knob(3.5)},
+      {kTrebleRhythm, knob(6.5)},
+      {kVolumeRhythm, knob(3.0)}}},
+    {"Hot Rod Crunch",
+     rhythm,
+     {{kGainRhythm, knob(6.0)},
+      {kModeRhythm, on},
+      {kBrightRhythm, on},
+      {kLowsRhythm, knob(5.0)},
+      {kMidsRhythm, knob(6.0)},
+      {kTrebleRhythm, knob(5.5)},
+      {kVolumeRhythm, knob(3.0)}}},
+    {"Singing Lead",
+     lead,
+     {{kGainLead, knob(7.0)},
+      {kBrightLead, off},
+      {kLowsLead, knob(5.0)},
+      {kMidsLead, knob(7.0)},
+      {kTrebleLead, knob(5.0)},
+      {kPresenceLead, knob(5.0)},
+      {kShapeLead, on},
+      {kVolumeLead, knob(3.5)}}},
+    {"Smooth Fusion Lead",
+     lead,
+     {{kGainLead, knob(5.0)},
+      {kBrightLead, off},
+      {kLowsLead, knob(4.5)},
+      {kMidsLead, knob(6.0)},
+      {kTrebleLead, knob(3.5)},
+      {kPresenceLead, knob(3.0)},
+      {kShapeLead, off},
+      {kVolumeLead, knob(4.4)}}},
+    {"Searing Solo",
+     lead,
+     {{kGainLead, knob(8.5)},
+      {kBrightLead, on},
+      {kLowsLead, knob(5.5)},
+      {kMidsLead, knob(6.0)},
+      {kTrebleLead, knob(6.0)},
+      {kPresenceLead, knob(6.0)},
+      {kShapeLead, on},
+      {kVolumeLead, knob(3.1)}}},
+    {"Scooped Metal",
+     lead,
+     {{kGainLead, knob(9.0)},
+      {kBrightLead, on},
+      {kLowsLead, knob(7.0)},
+      {kMidsLead, knob(2.5)},
+      {kTrebleLead, knob(6.5)},
+      {kPresenceLead, knob(6.5)},
+      {kShapeLead, off},
+      {kVolumeLead, knob(3.6)}}},
+};
+
+constexpr int numPresets = static_cast<int>(sizeof(presets) / sizeof(presets[0]));
+
+bool sameName(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+} // namespace
+
+namespace FactoryPresets
+{
+
+int count()
+{
+    return numPresets;
+}
+
+const char* name(int i)
+{
+    return i >= 0 && i < numPresets ? presets[i].name : nullptr;
+}
+
+int find(const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    for (int i = 0; i < numPresets; ++i)
+        if (sameName(presets[i].name, text))
+            return i;
+    return -1;
+}
+
+bool values(int i, float (&out)[kNumParameters])
+{
+    if (i < 0 || i >= numPresets)
+        return false;
+    for (int32_t p = 0; p < kNumParameters; ++p)
+        out[p] = ParameterTable::info(p).defaultValue;
+    out[kChannel] = presets[i].channel;
+    // An empty slot has parameter 0 and value 0; Channel is set above.
+    for (const Setting& s : presets[i].settings)
+        if (s.parameter != kChannel)
+            out[s.parameter] = s.value;
+    return true;
+}
+
+bool apply(int i, ZRV4Effect& effect)
+{
+    float v[kNumParameters];
+    if (!values(i, v))
+        return false;
+    for (int32_t p = 0; p <= lastPresetParameter; ++p)
+        effect.setParameter(p, v[p]);
+    return true;
+}
+
+} // namespace FactoryPresets

@@ -1,0 +1,39 @@
+// The factory presets: named settings of the channel selector and the three
+// channels' controls, shipped with every format that can offer them (the
+// standalone's menu, LV2 presets, zrv4-render --preset). The global
+// parameters (mode, bypass, panel face, levels, oversampling) are not part of
+// a preset: choosing one keeps the player's levels and factor.
+//
+// The settings were chosen by ear and level-matched on the built-in guitar
+// phrase: each preset plays within a few dB of the others at the output.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/ParameterTable.h"
+
+class ZRV4Effect;
+
+namespace FactoryPresets
+{
+
+// Parameters 0 .. lastPresetParameter (Channel and the channel controls) are
+// what a preset sets.
+constexpr int32_t lastPresetParameter = kVolumeClean;
+constexpr bool isPresetParameter(int32_t index)
+{
+    return index >= 0 && index <= lastPresetParameter;
+}
+
+int count();
+// The name of preset i (0 <= i < count()), or null.
+const char* name(int i);
+// The index of the preset of that name (case-insensitive), or -1.
+int find(const char* name);
+// Every parameter's value with preset i: the preset's settings, the defaults
+// elsewhere. False (out untouched) for an invalid i.
+bool values(int i, float (&out)[kNumParameters]);
+// Sets the preset's parameters on the effect; false for an invalid i.
+bool apply(int i, ZRV4Effect& effect);
+
+} // namespace FactoryPresets

@@ -1,0 +1,227 @@
+#include "standalone/AmpWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib names a type Status by a macro; the bar has a Status of its own.
+#undef Status
+
+#include <cstdint>
+#include <cstring>
+
+#include "editor/EditorHost.h"
+#include "editor/ZRV4_GUI.h"
+#include "shell/ZRV4Effect.h"
+#include "toolkit/CFrame.h"
+
+namespace
+{
+constexpr int panelWidth = 890;
+constexpr int panelHeight = 162;
+
+// The panel's link to the effect: values are the effect's own; edits set
+// them and tell the owner that the sound is no longer a stored preset.
+class EffectEditorHost : public EditorHost
+{
+  public:
+    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit)
+        : effect(effect), onEdit(std::move(onEdit))
+    {
+    }
+    float getParameter(int32_t index) override { return effect.getParameter(index); }
+    void beginEdit(int32_t) override {}
+    void performEdit(int32_t index, float value) override
+    {
+        effect.setParameter(index, value);
+        if (index != kPanelView)
+            onEdit();
+    }
+    void endEdit(int32_t) override {}
+
+  private:
+    ZRV4Effect& effect;
+    std::function<void()> onEdit;
+};
+} // namespace
+
+struct AmpWindow::Impl
+{
+    Impl(ZRV4Effect& effect, Callbacks callbacks)
+        : host(effect, callbacks.onEdit), panel(host, nullptr), callbacks(std::move(callbacks))
+    {
+    }
+    ~Impl()
+    {
+        closeMenu();
+        panel.close();
+        bar.reset();
+        barFrame.reset();
+        if (display != nullptr)
+        {
+            if (barWindow != 0)
+                XDestroyWindow(display, barWindow);
+            if (window != 0)
+                XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+
+    // The preset list over the panel's right end, next to the bar.
+    void openMenu(const std::string& current)
+    {
+        menuWindow = XCreateSimpleWindow(display, window, panelWidth - PresetMenu::width, 0,
+                                         PresetMenu::width, panelHeight, 0, 0, 0);
+        XMapRaised(display, menuWindow);
+        XSync(display, False);
+        menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, panelHeight),
+                                   reinterpret_cast<void*>(static_cast<uintptr_t>(menuWindow)), nullptr));
+        menu.reset(
+            new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
+    }
+    void closeMenu()
+    {
+        menu.reset();
+        menuFrame.reset();
+        if (menuWindow != 0)
+            XDestroyWindow(display, menuWindow);
+        menuWindow = 0;
+    }
+
+    EffectEditorHost host;
+    ZRV4_GUI panel;
+    Callbacks callbacks;
+    bool menuRequested = false;
+    int chosen = -1;
+    ::Window menuWindow = 0;
+    std::unique_ptr<CFrame> menuFrame;
+    std::unique_ptr<PresetMenu> menu;
+    Display* display = nullptr;
+    ::Window window = 0;
+    ::Window barWindow = 0;
+    Atom deleteWindow = 0;
+    std::unique_ptr<CFrame> barFrame;
+    std::unique_ptr<StatusBar> bar;
+};
+
+AmpWindow::AmpWindow(ZRV4Effect& effect, Callbacks callbacks) : impl(new Impl(effect, std::move(callbacks)))
+{
+}
+
+AmpWindow::~AmpWindow() = default;
+
+bool AmpWindow::open(std::string& error)
+{
+    Impl& w = *impl;
+    w.display = XOpenDisplay(nullptr);
+    if (w.display == nullptr)
+    {
+        error = "cannot open the X display (is DISPLAY set?); --no-gui runs without a window";
+        return false;
+    }
+    const int width = panelWidth + StatusBar::width, height = panelHeight;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(w.display, DefaultScreen(w.display));
+    attributes.event_mask = StructureNotifyMask;
+    w.window = XCreateWindow(w.display, DefaultRootWindow(w.display), 0, 0, width, height, 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XStoreName(w.display, w.window, "ZRV4");
+    XClassHint* classHint = XAllocClassHint();
+    if (classHint != nullptr)
+    {
+        char name[] = "zrv4-standalone", cls[] = "ZRV4";
+        classHint->res_name = name;
+        classHint->res_class = cls;
+        XSetClassHint(w.display, w.window, classHint);
+        XFree(classHint);
+    }
+    // A fixed size: the panel does not scale.
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints != nullptr)
+    {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(w.display, w.window, hints);
+        XFree(hints);
+    }
+    w.deleteWindow = XInternAtom(w.display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(w.display, w.window, &w.deleteWindow, 1);
+
+    w.barWindow = XCreateSimpleWindow(w.display, w.window, panelWidth, 0, StatusBar::width, height, 0, 0, 0);
+    XMapWindow(w.display, w.barWindow);
+    XMapWindow(w.display, w.window);
+    XSync(w.display, False);
+
+    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(w.window));
+    ERect* rect = nullptr;
+    if (!w.panel.getRect(&rect) || !w.panel.open(parent))
+    {
+        error = "the amplifier panel could not open";
+        return false;
+    }
+    w.barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, height),
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(w.barWindow)), nullptr));
+    if (!w.barFrame->isValid())
+    {
+        error = "the status bar could not open";
+        return false;
+    }
+    w.bar.reset(new StatusBar(*w.barFrame,
+                              [&w](StatusBar::Action a)
+                              {
+                                  if (a == StatusBar::Action::menu)
+                                      w.menuRequested = true;
+                                  else
+                                      w.callbacks.onAction(a);
+                              }));
+    return true;
+}
+
+bool AmpWindow::idle(const StatusBar::Status& status)
+{
+    Impl& w = *impl;
+    if (w.display == nullptr || w.window == 0)
+        return false;
+    bool open = true;
+    while (XPending(w.display) > 0)
+    {
+        XEvent event;
+        XNextEvent(w.display, &event);
+        if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == w.deleteWindow)
+            open = false;
+        else if (event.type == DestroyNotify && event.xdestroywindow.window == w.window)
+        {
+            w.window = 0;
+            open = false;
+        }
+    }
+    if (!open)
+        return false;
+    w.panel.idle();
+    w.bar->show(status);
+    w.barFrame->idle();
+    // Frames are made and destroyed here, outside their own event handling.
+    if (w.menuFrame)
+        w.menuFrame->idle();
+    if (w.chosen >= 0)
+    {
+        const int i = w.chosen;
+        w.chosen = -1;
+        w.closeMenu();
+        w.callbacks.choosePreset(i);
+    }
+    if (w.menuRequested)
+    {
+        w.menuRequested = false;
+        if (w.menuFrame)
+            w.closeMenu();
+        else
+            w.openMenu(status.preset);
+    }
+    return true;
+}
+
+unsigned long AmpWindow::windowId() const
+{
+    return impl->window;
+}

@@ -1,0 +1,207 @@
+#include "standalone/JackAmp.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const char* const inputNames[2] = {"in_1", "in_2"};
+const char* const outputNames[2] = {"out_1", "out_2"};
+
+// A full-scale input sample: the sound card or the source clips here.
+constexpr float clipLevel = 0.999f;
+} // namespace
+
+bool JackAmp::open(const char* clientName, std::string& error)
+{
+    jack_status_t status{};
+    client = jack_client_open(clientName, JackNoStartServer, &status);
+    if (client == nullptr)
+    {
+        error = (status & JackServerFailed) || (status & JackFailure)
+                    ? "no JACK server is running (start one with jackd, QjackCtl or Cadence, or run "
+                      "under PipeWire with pw-jack)"
+                    : "the JACK server refused the client (status " +
+                          std::to_string(static_cast<int>(status)) + ")";
+        return false;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        inputs[i] = jack_port_register(client, inputNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        outputs[i] = jack_port_register(client, outputNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (inputs[i] == nullptr || outputs[i] == nullptr)
+        {
+            error = "JACK did not give the client its ports";
+            close();
+            return false;
+        }
+    }
+    rate.store(jack_get_sample_rate(client));
+    buffer.store(jack_get_buffer_size(client));
+    if (!effect.setSampleRate(rate.load()))
+    {
+        error = "the JACK rate of " + std::to_string(rate.load()) + " Hz is outside 8 to 384 kHz";
+        close();
+        return false;
+    }
+    effect.resume();
+    latency.store(effect.latencySamples());
+    jack_set_process_callback(client, onProcess, this);
+    jack_set_sample_rate_callback(client, onRate, this);
+    jack_set_buffer_size_callback(client, onBufferSize, this);
+    jack_set_xrun_callback(client, onXrun, this);
+    jack_set_latency_callback(client, onLatency, this);
+    jack_on_info_shutdown(client, onShutdown, this);
+    return true;
+}
+
+bool JackAmp::activate(std::string& error)
+{
+    if (jack_activate(client) != 0)
+    {
+        error = "JACK did not activate the client";
+        return false;
+    }
+    return true;
+}
+
+void JackAmp::connect(const std::vector<std::string>& ins, const std::vector<std::string>& outs,
+                      std::vector<std::string>& warnings)
+{
+    auto link = [&](const std::string& from, const std::string& to)
+    {
+        const int r = jack_connect(client, from.c_str(), to.c_str());
+        if (r != 0 && r != EEXIST)
+            warnings.push_back("cannot connect " + from + " to " + to);
+    };
+    std::vector<std::string> sources = ins, sinks = outs;
+    if (sources.empty())
+        if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                                JackPortIsPhysical | JackPortIsOutput))
+        {
+            if (ports[0] != nullptr)
+                sources.push_back(ports[0]);
+            jack_free(ports);
+        }
+    if (sinks.empty())
+        if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                                JackPortIsPhysical | JackPortIsInput))
+        {
+            for (int i = 0; i < 2 && ports[i] != nullptr; ++i)
+                sinks.push_back(ports[i]);
+            jack_free(ports);
+        }
+    if (sources.empty())
+        warnings.push_back("no capture port to connect the input to");
+    if (sinks.empty())
+        warnings.push_back("no playback port to connect the outputs to");
+    for (size_t i = 0; i < sources.size() && i < 2; ++i)
+        link(sources[i], jack_port_name(inputs[i]));
+    for (size_t i = 0; i < sinks.size() && i < 2; ++i)
+        link(jack_port_name(outputs[i]), sinks[i]);
+}
+
+void JackAmp::close()
+{
+    if (client == nullptr)
+        return;
+    if (!gone.load())
+    {
+        jack_deactivate(client);
+        for (jack_port_t* p : {inputs[0], inputs[1], outputs[0], outputs[1]})
+            if (p != nullptr)
+                jack_port_disconnect(client, p);
+    }
+    jack_client_close(client);
+    client = nullptr;
+}
+
+float JackAmp::cpuLoad() const
+{
+    return client != nullptr && !gone.load() ? jack_cpu_load(client) : 0.0f;
+}
+
+void JackAmp::updateLatency()
+{
+    const int32_t now = effect.latencySamples();
+    if (client != nullptr && !gone.load() && latency.exchange(now) != now)
+        jack_recompute_total_latencies(client);
+}
+
+int JackAmp::onProcess(jack_nframes_t frames, void* self)
+{
+    JackAmp& a = *static_cast<JackAmp*>(self);
+    const auto* in0 = static_cast<const float*>(jack_port_get_buffer(a.inputs[0], frames));
+    const auto* in1 = static_cast<const float*>(jack_port_get_buffer(a.inputs[1], frames));
+    auto* out0 = static_cast<float*>(jack_port_get_buffer(a.outputs[0], frames));
+    auto* out1 = static_cast<float*>(jack_port_get_buffer(a.outputs[1], frames));
+    // The meter reads the inputs that are played: the first, or both in stereo.
+    const bool both = a.effect.processMode() == ZRV4Effect::stereo;
+    float p = 0.0f;
+    for (jack_nframes_t i = 0; i < frames; ++i)
+    {
+        const float m = both ? std::max(std::fabs(in0[i]), std::fabs(in1[i])) : std::fabs(in0[i]);
+        p = m > p ? m : p; // a NaN never wins
+    }
+    if (p > a.peak.load(std::memory_order_relaxed))
+        a.peak.store(p, std::memory_order_relaxed);
+    if (p >= clipLevel)
+        a.clipped.store(true, std::memory_order_relaxed);
+    a.effect.process(in0, in1, out0, out1, static_cast<int32_t>(frames));
+    return 0;
+}
+
+int JackAmp::onRate(jack_nframes_t newRate, void* self)
+{
+    JackAmp& a = *static_cast<JackAmp*>(self);
+    a.rate.store(newRate);
+    a.effect.setSampleRate(newRate);
+    return 0;
+}
+
+int JackAmp::onBufferSize(jack_nframes_t frames, void* self)
+{
+    static_cast<JackAmp*>(self)->buffer.store(frames);
+    return 0;
+}
+
+int JackAmp::onXrun(void* self)
+{
+    static_cast<JackAmp*>(self)->xrunCount.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+void JackAmp::onLatency(jack_latency_callback_mode_t mode, void* self)
+{
+    // Our outputs lag our inputs by the oversampler's delay: capture latency
+    // grows by it downstream, playback latency upstream.
+    JackAmp& a = *static_cast<JackAmp*>(self);
+    const jack_nframes_t delay = static_cast<jack_nframes_t>(a.latency.load());
+    jack_latency_range_t range;
+    for (int i = 0; i < 2; ++i)
+        if (mode == JackCaptureLatency)
+        {
+            jack_port_get_latency_range(a.inputs[i], mode, &range);
+            range.min += delay;
+            range.max += delay;
+            jack_port_set_latency_range(a.outputs[i], mode, &range);
+        }
+        else
+        {
+            jack_port_get_latency_range(a.outputs[i], mode, &range);
+            range.min += delay;
+            range.max += delay;
+            jack_port_set_latency_range(a.inputs[i], mode, &range);
+        }
+}
+
+void JackAmp::onShutdown(jack_status_t, const char* why, void* self)
+{
+    // Called on a JACK thread: no allocation; the text is copied into a
+    // fixed buffer and turned into a string by the main thread.
+    JackAmp& a = *static_cast<JackAmp*>(self);
+    std::strncpy(a.reasonText, why != nullptr ? why : "", sizeof a.reasonText - 1);
+    a.gone.store(true, std::memory_order_release);
+}

@@ -1,0 +1,315 @@
+#include "standalone/StatusBar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "toolkit/CDrawContext.h"
+#include "toolkit/CFrame.h"
+
+namespace
+{
+
+// Columns of the glyphs from ' ' to '_', bit 0 at the top.
+const unsigned char font[64][5] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x5F, 0x00, 0x00}, {0x00, 0x07, 0x00, 0x07, 0x00},
+    {0x14, 0x7F, 0x14, 0x7F, 0x14}, {0x24, 0x2A, 0x7F, 0x2A, 0x12}, {0x23, 0x13, 0x08, 0x64, 0x62},
+    {0x36, 0x49, 0x55, 0x22, 0x50}, {0x00, 0x05, 0x03, 0x00, 0x00}, {0x00, 0x1C, 0x22, 0x41, 0x00},
+    {0x00, 0x41, 0x22, 0x1C, 0x00}, {0x08, 0x2A, 0x1C, 0x2A, 0x08}, {0x08, 0x08, 0x3E, 0x08, 0x08},
+    {0x00, 0x50, 0x30, 0x00, 0x00}, {0x08, 0x08, 0x08, 0x08, 0x08}, {0x00, 0x60, 0x60, 0x00, 0x00},
+    {0x20, 0x10, 0x08, 0x04, 0x02}, {0x3E, 0x51, 0x49, 0x45, 0x3E}, {0x00, 0x42, 0x7F, 0x40, 0x00},
+    {0x42, 0x61, 0x51, 0x49, 0x46}, {0x21, 0x41, 0x45, 0x4B, 0x31}, {0x18, 0x14, 0x12, 0x7F, 0x10},
+    {0x27, 0x45, 0x45, 0x45, 0x39}, {0x3C, 0x4A, 0x49, 0x49, 0x30}, {0x01, 0x71, 0x09, 0x05, 0x03},
+    {0x36, 0x49, 0x49, 0x49, 0x36}, {0x06, 0x49, 0x49, 0x29, 0x1E}, {0x00, 0x36, 0x36, 0x00, 0x00},
+    {0x00, 0x56, 0x36, 0x00, 0x00}, {0x00, 0x08, 0x14, 0x22, 0x41}, {0x14, 0x14, 0x14, 0x14, 0x14},
+    {0x41, 0x22, 0x14, 0x08, 0x00}, {0x02, 0x01, 0x51, 0x09, 0x06}, {0x32, 0x49, 0x79, 0x41, 0x3E},
+    {0x7E, 0x11, 0x11, 0x11, 0x7E}, {0x7F, 0x49, 0x49, 0x49, 0x36}, {0x3E, 0x41, 0x41, 0x41, 0x22},
+    {0x7F, 0x41, 0x41, 0x22, 0x1C}, {0x7F, 0x49, 0x49, 0x49, 0x41}, {0x7F, 0x09, 0x09, 0x01, 0x01},
+    {0x3E, 0x41, 0x41, 0x51, 0x32}, {0x7F, 0x08, 0x08, 0x08, 0x7F}, {0x00, 0x41, 0x7F, 0x41, 0x00},
+    {0x20, 0x40, 0x41, 0x3F, 0x01}, {0x7F, 0x08, 0x14, 0x22, 0x41}, {0x7F, 0x40, 0x40, 0x40, 0x40},
+    {0x7F, 0x02, 0x04, 0x02, 0x7F}, {0x7F, 0x04, 0x08, 0x10, 0x7F}, {0x3E, 0x41, 0x41, 0x41, 0x3E},
+    {0x7F, 0x09, 0x09, 0x09, 0x06}, {0x3E, 0x41, 0x51, 0x21, 0x5E}, {0x7F, 0x09, 0x19, 0x29, 0x46},
+    {0x46, 0x49, 0x49, 0x49, 0x31}, {0x01, 0x01, 0x7F, 0x01, 0x01}, {0x3F, 0x40, 0x40, 0x40, 0x3F},
+    {0x1F, 0x20, 0x40, 0x20, 0x1F}, {0x7F, 0x20, 0x18, 0x20, 0x7F}, {0x63, 0x14, 0x08, 0x14, 0x63},
+    {0x03, 0x04, 0x78, 0x04, 0x03}, {0x61, 0x51, 0x49, 0x45, 0x43}, {0x00, 0x00, 0x7F, 0x41, 0x41},
+    {0x02, 0x04, 0x08, 0x10, 0x20}, {0x41, 0x41, 0x7F, 0x00, 0x00}, {0x04, 0x02, 0x01, 0x02, 0x04},
+    {0x40, 0x40, 0x40, 0x40, 0x40},
+};
+
+constexpr uint32_t barBackground = 0x1c1c1e;
+constexpr uint32_t panelColour = 0x2c2c30;
+constexpr uint32_t textColour = 0xe8e0c8;
+constexpr uint32_t dimText = 0x9a9486;
+constexpr uint32_t meterGreen = 0x3cc060;
+constexpr uint32_t meterYellow = 0xe0c040;
+constexpr uint32_t lampRed = 0xf03020;
+constexpr uint32_t lampOff = 0x502020;
+
+} // namespace
+
+void drawBarText(CDrawContext& context, long x, long y, const std::string& text, uint32_t colour, int scale)
+{
+    for (char c : text)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        const int glyph = c >= ' ' && c <= '_' ? c - ' ' : '?' - ' ';
+        for (int col = 0; col < 5; ++col)
+            for (int row = 0; row < 7; ++row)
+                if (font[glyph][col] & (1u << row))
+                    context.fillRect(
+                        CRect(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale),
+                        colour);
+        x += 6 * scale;
+    }
+}
+
+// A line of text on the bar's background.
+class StatusBar::Text : public CView
+{
+  public:
+    Text(const CRect& size, uint32_t colour) : CView(size), colour(colour) {}
+    void set(const std::string& t)
+    {
+        if (t != text)
+        {
+            text = t;
+            setDirty();
+        }
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, barBackground);
+        // Clipped to the view: a long name is cut at its edge.
+        const CRect clip = context->getClip();
+        context->setClip(size.intersection(clip));
+        drawBarText(*context, size.left + 2, size.top + (size.height() - 7) / 2, text, colour);
+        context->setClip(clip);
+    }
+
+  private:
+    std::string text;
+    uint32_t colour;
+};
+
+// The input meter, -60 to 0 dBFS, and the clip lamp beside it; a click
+// on the lamp clears it.
+class StatusBar::Meter : public CView
+{
+  public:
+    Meter(const CRect& size, std::function<void()> onReset) : CView(size), onReset(std::move(onReset)) {}
+    void set(float db, bool clip)
+    {
+        const int w = barWidth(db);
+        if (w != filled || clip != lit)
+        {
+            filled = w;
+            lit = clip;
+            setDirty();
+        }
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, barBackground);
+        const CRect bar(size.left + 2, size.top + 9, size.right - 16, size.bottom - 1);
+        context->fillRect(bar, panelColour);
+        const long yellowFrom = bar.left + bar.width() * 48 / 60; // -12 dBFS
+        CRect on(bar.left, bar.top, bar.left + filled, bar.bottom);
+        context->fillRect(CRect(on.left, on.top, std::min(on.right, yellowFrom), on.bottom), meterGreen);
+        if (on.right > yellowFrom)
+            context->fillRect(CRect(yellowFrom, on.top, on.right, on.bottom), meterYellow);
+        context->fillRect(CRect(size.right - 12, bar.top, size.right - 2, bar.bottom),
+                          lit ? lampRed : lampOff);
+        drawBarText(*context, size.left + 2, size.top, "INPUT", dimText);
+    }
+    void onMouseDown(const CPoint&, long) override { onReset(); }
+
+  private:
+    int barWidth(float db) const
+    {
+        const long w = size.width() - 18;
+        const float f = (std::max(-60.0f, std::min(0.0f, db)) + 60.0f) / 60.0f;
+        return static_cast<int>(std::lround(f * static_cast<float>(w)));
+    }
+    std::function<void()> onReset;
+    int filled = -1;
+    bool lit = false;
+};
+
+// A labelled push button.
+class StatusBar::Button : public CView
+{
+  public:
+    Button(const CRect& size, const char* label, std::function<void()> onPress)
+        : CView(size), label(label), onPress(std::move(onPress))
+    {
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, barBackground);
+        context->fillRect(CRect(size.left + 1, size.top + 1, size.right - 1, size.bottom - 1),
+                          pressed ? 0x5a5448 : panelColour);
+        const long textWidth = static_cast<long>(label.size()) * 6 - 1;
+        drawBarText(*context, size.left + (size.width() - textWidth) / 2, size.top + (size.height() - 7) / 2,
+                    label, textColour);
+    }
+    void onMouseDown(const CPoint&, long) override
+    {
+        pressed = true;
+        setDirty();
+    }
+    void onMouseUp(const CPoint& where, long) override
+    {
+        pressed = false;
+        setDirty();
+        if (where.x >= size.left && where.x < size.right && where.y >= size.top && where.y < size.bottom)
+            onPress();
+    }
+
+  private:
+    std::string label;
+    std::function<void()> onPress;
+    bool pressed = false;
+};
+
+// The preset name: a click opens the list.
+class StatusBar::NameField : public CView
+{
+  public:
+    NameField(const CRect& size, std::function<void()> onPress) : CView(size), onPress(std::move(onPress)) {}
+    void set(const std::string& t)
+    {
+        if (t != text)
+        {
+            text = t;
+            setDirty();
+        }
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, panelColour);
+        const CRect clip = context->getClip();
+        context->setClip(CRect(size.left, size.top, size.right - 10, size.bottom).intersection(clip));
+        drawBarText(*context, size.left + 3, size.top + (size.height() - 7) / 2, text, textColour);
+        context->setClip(clip);
+        drawBarText(*context, size.right - 9, size.top + (size.height() - 7) / 2, "V", dimText);
+    }
+    void onMouseDown(const CPoint&, long) override { onPress(); }
+
+  private:
+    std::string text;
+    std::function<void()> onPress;
+};
+
+class PresetMenu::Rows : public CView
+{
+  public:
+    Rows(const CRect& size, std::vector<std::string> names, std::string current,
+         std::function<void(int)> onChoice)
+        : CView(size), names(std::move(names)), current(std::move(current)), onChoice(std::move(onChoice))
+    {
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, panelColour);
+        const int rows = visibleRows();
+        for (int r = 0; r < rows; ++r)
+        {
+            const int i = first + r;
+            const long y = size.top + 3 + r * rowHeight;
+            const bool more = r == rows - 1 && paged();
+            const std::string label = more ? "MORE ..." : names[static_cast<size_t>(i)];
+            if (!more && label == current)
+                context->fillRect(CRect(size.left, y - 2, size.right, y + rowHeight - 2), 0x5a5448);
+            drawBarText(*context, size.left + 6, y, label, more ? dimText : textColour);
+        }
+    }
+    void onMouseDown(const CPoint& where, long) override
+    {
+        const int r = static_cast<int>((where.y - size.top - 1) / rowHeight);
+        const int rows = visibleRows();
+        if (r < 0 || r >= rows)
+            return;
+        if (r == rows - 1 && paged())
+        {
+            first += rows - 1;
+            if (first >= static_cast<int>(names.size()))
+                first = 0;
+            setDirty();
+            return;
+        }
+        onChoice(first + r);
+    }
+
+  private:
+    int capacity() const { return static_cast<int>((size.height() - 4) / rowHeight); }
+    bool paged() const { return static_cast<int>(names.size()) > capacity(); }
+    int visibleRows() const
+    {
+        const int left = static_cast<int>(names.size()) - first;
+        return paged() ? std::min(capacity(), left + 1) : left;
+    }
+
+    std::vector<std::string> names;
+    std::string current;
+    std::function<void(int)> onChoice;
+    int first = 0;
+};
+
+PresetMenu::PresetMenu(CFrame& frame, const std::vector<std::string>& names, const std::string& current,
+                       std::function<void(int)> onChoice)
+{
+    Rows* rows = new Rows(CRect(0, 0, width, StatusBar::height), names, current, std::move(onChoice));
+    frame.addView(rows);
+    rows->forget();
+}
+
+StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction)
+{
+    auto add = [&](CView* view)
+    {
+        frame.addView(view);
+        view->forget(); // the frame holds it
+    };
+    add(new Text(CRect(0, 0, width, height), textColour)); // barBackground
+    Text* heading = new Text(CRect(4, 4, width - 4, 14), dimText);
+    heading->set("PRESET");
+    add(heading);
+    presetName = new NameField(CRect(4, 16, width - 4, 28), [onAction] { onAction(Action::menu); });
+    add(presetName);
+    const long w = (width - 8) / 4;
+    const char* labels[4] = {"<", ">", "SAVE", "DEL"};
+    const Action actions[4] = {Action::previous, Action::next, Action::save, Action::remove};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Action a = actions[i];
+        add(new Button(CRect(4 + i * w, 30, 4 + (i + 1) * w, 46), labels[i], [onAction, a] { onAction(a); }));
+    }
+    meter = new Meter(CRect(4, 54, width - 4, 76), [onAction] { onAction(Action::resetClip); });
+    add(meter);
+    Text* jack = new Text(CRect(4, 84, width - 4, 94), dimText);
+    jack->set("JACK");
+    add(jack);
+    for (int i = 0; i < 4; ++i)
+    {
+        lines[i] = new Text(CRect(4, 97 + i * 12, width - 4, 107 + i * 12), textColour);
+        add(lines[i]);
+    }
+}
+
+void StatusBar::show(const Status& s)
+{
+    presetName->set(s.preset.empty() ? "(EDITED)" : s.preset);
+    meter->set(s.inputPeakDb, s.clip);
+    char text[64];
+    std::snprintf(text, sizeof text, "%u HZ", s.rate);
+    lines[0]->set(text);
+    std::snprintf(text, sizeof text, "%u FRAMES +%d", s.buffer, s.latency);
+    lines[1]->set(text);
+    std::snprintf(text, sizeof text, "LOAD %.1f%%", static_cast<double>(s.load));
+    lines[2]->set(text);
+    std::snprintf(text, sizeof text, "XRUNS %u", s.xruns);
+    lines[3]->set(text);
+    shown = s;
+    first = false;
+}

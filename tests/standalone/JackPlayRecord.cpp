@@ -1,0 +1,281 @@
+// zrv4-jack-check: the test client of the standalone's tests. Two JACK
+// clients in one process, a player and a recorder, so that the graph runs
+// player -> amplifier -> recorder in one cycle without a feedback loop.
+//
+//   zrv4-jack-check wait PORT                  waits up to 10 s for PORT to exist
+//   zrv4-jack-check connected PORT OTHER       exit 0 when the two are connected
+//   zrv4-jack-check figures                    prints the round-trip latency from
+//       system:capture_1 through ZRV4 to system:playback_1 and JACK's DSP load
+//   zrv4-jack-check pad IN.wav OUT.wav SECONDS  writes SECONDS of silence, then IN
+//   zrv4-jack-check play IN.wav TO FROM REF.wav SKIP LATENCY
+//       plays IN into port TO and records port FROM in the same cycles;
+//       exit 0 when the recording equals REF from frame SKIP on within 1e-6
+//       and FROM reports LATENCY frames (the plug-in's delay, which zrv4-render's
+//       output holds as well; -1: not checked).
+//
+// A reference rendered from silence and then the signal (pad) is compared
+// from the signal on: a new effect given a preset before its first block
+// starts from the settled state of the defaults and needs a fraction of a
+// second to settle into the preset's, which the amplifier, running on
+// silence until the signal comes, has done.
+#include <jack/jack.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+std::vector<float> readMono(const char* path, int& rate)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path, SFM_READ, &info);
+    std::vector<float> out;
+    if (f == nullptr)
+        return out;
+    std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    for (sf_count_t i = 0; i < info.frames; ++i)
+        out.push_back(all[static_cast<size_t>(i * info.channels)]);
+    rate = info.samplerate;
+    return out;
+}
+
+jack_client_t* openClient(const char* name)
+{
+    return jack_client_open(name, JackNoStartServer, nullptr);
+}
+
+struct Player
+{
+    jack_port_t* port = nullptr;
+    const std::vector<float>* signal = nullptr;
+    std::atomic<bool> start{false};
+    std::atomic<bool> started{false};
+    size_t position = 0;
+
+    static int process(jack_nframes_t n, void* self)
+    {
+        Player& p = *static_cast<Player*>(self);
+        auto* out = static_cast<float*>(jack_port_get_buffer(p.port, n));
+        std::fill(out, out + n, 0.0f);
+        if (!p.start.load())
+            return 0;
+        p.started.store(true);
+        for (jack_nframes_t i = 0; i < n && p.position < p.signal->size(); ++i)
+            out[i] = (*p.signal)[p.position++];
+        return 0;
+    }
+};
+
+struct Recorder
+{
+    jack_port_t* port = nullptr;
+    const Player* player = nullptr;
+    std::vector<float> take;
+    std::atomic<size_t> recorded{0};
+
+    static int process(jack_nframes_t n, void* self)
+    {
+        Recorder& r = *static_cast<Recorder*>(self);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(r.port, n));
+        // The player ran before us in this cycle: record from its first cycle on.
+        if (!r.player->started.load())
+            return 0;
+        size_t at = r.recorded.load();
+        for (jack_nframes_t i = 0; i < n && at < r.take.size(); ++i)
+            r.take[at++] = in[i];
+        r.recorded.store(at);
+        return 0;
+    }
+};
+
+int waitFor(const char* port)
+{
+    jack_client_t* c = openClient("zrv4-check-wait");
+    if (c == nullptr)
+        return 1;
+    int status = 1;
+    for (int i = 0; i < 200 && status != 0; ++i)
+    {
+        if (jack_port_by_name(c, port) != nullptr)
+            status = 0;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    jack_client_close(c);
+    return status;
+}
+
+int connected(const char* a, const char* b)
+{
+    jack_client_t* c = openClient("zrv4-check-connected");
+    if (c == nullptr)
+        return 1;
+    jack_port_t* p = jack_port_by_name(c, a);
+    const int status = p != nullptr && jack_port_connected_to(p, b) ? 0 : 1;
+    jack_client_close(c);
+    return status;
+}
+
+int figures()
+{
+    jack_client_t* c = openClient("zrv4-check-figures");
+    if (c == nullptr)
+        return 1;
+    jack_port_t* capture = jack_port_by_name(c, "system:capture_1");
+    jack_port_t* out = jack_port_by_name(c, "ZRV4:out_1");
+    jack_port_t* in = jack_port_by_name(c, "ZRV4:in_1");
+    jack_port_t* playback = jack_port_by_name(c, "system:playback_1");
+    if (capture == nullptr || out == nullptr || in == nullptr || playback == nullptr)
+        return 1;
+    jack_latency_range_t cap{}, amp{}, ampIn{}, play{};
+    jack_port_get_latency_range(capture, JackCaptureLatency, &cap);
+    jack_port_get_latency_range(out, JackCaptureLatency, &amp);
+    jack_port_get_latency_range(in, JackCaptureLatency, &ampIn);
+    jack_port_get_latency_range(playback, JackPlaybackLatency, &play);
+    float load = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        load = std::max(load, jack_cpu_load(c));
+    }
+    const unsigned rate = jack_get_sample_rate(c), period = jack_get_buffer_size(c);
+    const unsigned total = cap.max + (amp.max - ampIn.max) + play.max;
+    std::printf("%u Hz, %u frames: capture %u + amplifier %u + playback %u = %u frames (%.2f ms); "
+                "DSP load up to %.1f %%\n",
+                rate, period, cap.max, amp.max - ampIn.max, play.max, total, 1000.0 * total / rate,
+                static_cast<double>(load));
+    jack_client_close(c);
+    return 0;
+}
+
+int pad(const char* inPath, const char* outPath, double seconds)
+{
+    int rate = 0;
+    std::vector<float> signal = readMono(inPath, rate);
+    if (signal.empty() || !(seconds >= 0.0 && seconds < 60.0))
+        return 1;
+    signal.insert(signal.begin(), static_cast<size_t>(seconds * rate), 0.0f);
+    SF_INFO info{};
+    info.channels = 1;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(outPath, SFM_WRITE, &info);
+    if (f == nullptr)
+        return 1;
+    const bool written = sf_writef_float(f, signal.data(), static_cast<sf_count_t>(signal.size())) ==
+                         static_cast<sf_count_t>(signal.size());
+    return sf_close(f) == 0 && written ? 0 : 1;
+}
+
+int play(const char* inPath, const char* to, const char* from, const char* refPath, size_t skip,
+         int expectedLatency)
+{
+    int rate = 0, refRate = 0;
+    const std::vector<float> signal = readMono(inPath, rate);
+    std::vector<float> reference = readMono(refPath, refRate);
+    if (skip <= reference.size())
+        reference.erase(reference.begin(), reference.begin() + static_cast<long>(skip));
+    if (signal.empty() || reference.size() != signal.size() || rate != refRate)
+    {
+        std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", inPath, refPath);
+        return 1;
+    }
+    jack_client_t* pc = openClient("zrv4-check-player");
+    jack_client_t* rc = openClient("zrv4-check-recorder");
+    if (pc == nullptr || rc == nullptr)
+    {
+        std::fprintf(stderr, "no JACK server\n");
+        return 1;
+    }
+    if (static_cast<int>(jack_get_sample_rate(pc)) != rate)
+    {
+        std::fprintf(stderr, "the server runs at %u Hz, the files at %d Hz\n", jack_get_sample_rate(pc),
+                     rate);
+        return 1;
+    }
+    Player player;
+    player.signal = &signal;
+    player.port = jack_port_register(pc, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    Recorder recorder;
+    recorder.player = &player;
+    recorder.take.assign(signal.size() + 8192, 0.0f);
+    recorder.port = jack_port_register(rc, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(pc, Player::process, &player);
+    jack_set_process_callback(rc, Recorder::process, &recorder);
+    if (jack_activate(pc) != 0 || jack_activate(rc) != 0 ||
+        jack_connect(pc, jack_port_name(player.port), to) != 0 ||
+        jack_connect(rc, from, jack_port_name(recorder.port)) != 0)
+    {
+        std::fprintf(stderr, "cannot connect to %s and %s\n", to, from);
+        return 1;
+    }
+    // The amplifier runs on silence for a while before the first sample
+    // (it settles into its settings within half a second).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    player.start.store(true);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<long>(signal.size() / rate) + 20);
+    while (recorder.recorded.load() < recorder.take.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(jack_port_by_name(rc, from), JackCaptureLatency, &range);
+    jack_client_close(pc);
+    jack_client_close(rc);
+    if (recorder.recorded.load() < recorder.take.size())
+    {
+        std::fprintf(stderr, "the recording stopped after %zu frames\n", recorder.recorded.load());
+        return 1;
+    }
+    // The recorder ran in the same cycles as the player, after the
+    // amplifier: the recording is the amplifier's output sample for sample,
+    // which includes its own delay, as zrv4-render's output does.
+    double worst = 0.0, peak = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        worst = std::max(worst, std::fabs(static_cast<double>(recorder.take[i]) - reference[i]));
+        peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
+    }
+    std::printf("reported latency %u..%u frames; peak %.4f; largest difference %.3g\n", range.min, range.max,
+                peak, worst);
+    if (expectedLatency >= 0 &&
+        (range.min != static_cast<unsigned>(expectedLatency) || range.max != range.min))
+    {
+        std::printf("the amplifier reports %u..%u frames of latency, not %d\n", range.min, range.max,
+                    expectedLatency);
+        return 1;
+    }
+    return worst <= 1e-6 && peak > 0.01 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "wait" && argc == 3)
+        return waitFor(argv[2]);
+    if (command == "connected" && argc == 4)
+        return connected(argv[2], argv[3]);
+    if (command == "figures" && argc == 2)
+        return figures();
+    if (command == "pad" && argc == 5)
+        return pad(argv[2], argv[3], std::atof(argv[4]));
+    if (command == "play" && argc == 8)
+        return play(argv[2], argv[3], argv[4], argv[5], std::strtoul(argv[6], nullptr, 10),
+                    std::atoi(argv[7]));
+    std::fprintf(stderr, "usage: see the comment at the top of JackPlayRecord.cpp\n");
+    return 2;
+}

@@ -1,0 +1,255 @@
+// The standalone's parts without JACK: the settings files (round trip,
+// corrupt and foreign files, user presets) and its window under X (the
+// panel pixel for pixel as the editor tests expect it, the bar beside it).
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/FactoryPresets.h"
+#include "shell/ZRV4Effect.h"
+#include "standalone/AmpWindow.h"
+#include "standalone/SettingsFile.h"
+#include "tests/MissingResource.h"
+#include "tests/editor/ExpectedPanel.h"
+#include "tests/editor/TestScreen.h"
+#include "toolkit/ModuleResources.h"
+
+bool sendCloseRequest(unsigned long window);
+
+namespace
+{
+
+// A fresh $XDG_CONFIG_HOME for each test.
+class ConfigFolder : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zrv4-standalone-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base = pattern;
+        setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+        ASSERT_TRUE(SettingsFile::makeFolder(SettingsFile::folder()));
+        path = SettingsFile::folder() + "/settings";
+    }
+    void TearDown() override { std::system(("rm -rf '" + base + "'").c_str()); }
+
+    static void writeText(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+    static std::string readText(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool exists(const std::string& file)
+    {
+        struct stat st;
+        return stat(file.c_str(), &st) == 0;
+    }
+
+    std::string base, path;
+};
+
+using Settings = ConfigFolder;
+
+TEST_F(Settings, RoundTripKeepsEveryValueExactlyAndLeavesNoTemporaryFile)
+{
+    EXPECT_EQ(SettingsFile::folder(), base + "/zrv4");
+    float values[kNumParameters], back[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+    {
+        values[i] = static_cast<float>(i) / 27.0f * 0.999f + 1e-7f; // values that need all digits
+        back[i] = -1.0f;
+    }
+    std::string problem;
+    ASSERT_TRUE(SettingsFile::write(path, values, problem)) << problem;
+    ASSERT_EQ(SettingsFile::read(path, back, problem), SettingsFile::Result::loaded) << problem;
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ(back[i], values[i]) << i;
+    // Only the file itself is left in the folder.
+    EXPECT_EQ(system(("test \"$(ls -A '" + SettingsFile::folder() + "')\" = settings").c_str()), 0);
+
+    // A file naming some parameters sets those and keeps the rest.
+    writeText(path, "# ZRV4 settings 1\n# a comment\nchannel=1\n\n  gain_lead = 0.25\n");
+    float partial[kNumParameters] = {};
+    ASSERT_EQ(SettingsFile::read(path, partial, problem), SettingsFile::Result::loaded) << problem;
+    EXPECT_EQ(partial[kChannel], 1.0f);
+    EXPECT_EQ(partial[kGainLead], 0.25f);
+    EXPECT_EQ(partial[kOversampling], 0.0f);
+    EXPECT_EQ(SettingsFile::read(base + "/none", partial, problem), SettingsFile::Result::missing);
+}
+
+TEST_F(Settings, CorruptOrForeignFilesAreRefusedUntouchedAndKeptAside)
+{
+    const char* bad[] = {
+        "",                                           // empty
+        "[General]\nvolume=3\n",                      // someone else's file
+        "# ZRV4 settings 1\nchannel=0.5\nvolume=3\n", // unknown symbol
+        "# ZRV4 settings 1\nchannel=nan\n",           // not a finite value
+        "# ZRV4 settings 1\nchannel=0.5x\n",          // trailing garbage
+        "# ZRV4 settings 1\nchannel\n",               // no value
+        "# ZRV4 settings 1\ngain_lead=1e30\n",        // far out of range
+        "\x89PNG\r\n\x1a\n\x01\x02\x03 binary",       // binary data
+    };
+    for (const char* text : bad)
+    {
+        writeText(path, text);
+        float values[kNumParameters];
+        for (float& v : values)
+            v = 0.125f;
+        std::string problem;
+        EXPECT_EQ(SettingsFile::read(path, values, problem), SettingsFile::Result::invalid) << text;
+        EXPECT_FALSE(problem.empty());
+        for (float v : values)
+            EXPECT_EQ(v, 0.125f) << text;
+        EXPECT_EQ(SettingsFile::keepAside(path), path + ".bad");
+        EXPECT_FALSE(exists(path));
+        EXPECT_EQ(readText(path + ".bad"), text);
+    }
+    // A line longer than the reader's buffer is refused, not split.
+    writeText(path, "# ZRV4 settings 1\nchannel=0." + std::string(400, '1') + "\n");
+    float values[kNumParameters] = {};
+    std::string problem;
+    EXPECT_EQ(SettingsFile::read(path, values, problem), SettingsFile::Result::invalid);
+}
+
+TEST_F(Settings, UserPresetsAreListedByValidNamesOnly)
+{
+    ASSERT_TRUE(SettingsFile::makeFolder(SettingsFile::presetFolder()));
+    float values[kNumParameters] = {};
+    std::string problem;
+    for (const char* name : {"User 2", "My Crunch", "User 1"})
+        ASSERT_TRUE(SettingsFile::write(SettingsFile::presetPath(name), values, problem));
+    writeText(SettingsFile::presetFolder() + "/notes.txt", "x");
+    writeText(SettingsFile::presetFolder() + "/.hidden.preset", "x");
+    EXPECT_EQ(SettingsFile::userPresets(), (std::vector<std::string>{"My Crunch", "User 1", "User 2"}));
+    EXPECT_FALSE(SettingsFile::isValidPresetName("../escape"));
+    EXPECT_FALSE(SettingsFile::isValidPresetName(""));
+    EXPECT_TRUE(SettingsFile::isValidPresetName("Lead 2.0_b-side"));
+}
+
+expected_panel::Image decode(long id)
+{
+    expected_panel::Image out;
+    const ModuleResource resource = findModuleResource(id);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (resource.data == nullptr || !png_image_begin_read_from_memory(&image, resource.data, resource.size))
+        return out;
+    image.format = PNG_FORMAT_RGBA;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
+    {
+        out.width = static_cast<int>(image.width);
+        out.height = static_cast<int>(image.height);
+    }
+    return out;
+}
+
+TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    ZRV4Effect effect;
+    ASSERT_TRUE(FactoryPresets::apply(FactoryPresets::find("Singing Lead"), effect));
+    StatusBar::Status status;
+    status.preset = "Singing Lead";
+    status.rate = 48000;
+    status.buffer = 256;
+    status.inputPeakDb = -6.0f;
+    status.clip = true;
+    status.latency = 8;
+    status.load = 3.5f;
+    int chosen = -1;
+    AmpWindow::Callbacks callbacks;
+    callbacks.onAction = [](StatusBar::Action) {};
+    callbacks.onEdit = [] {};
+    callbacks.presetNames = [] {
+        return std::vector<std::string>{"Sparkling Clean", "Singing Lead", "User 1"};
+    };
+    callbacks.choosePreset = [&](int i) { chosen = i; };
+    AmpWindow window(effect, callbacks);
+    std::string error;
+    ASSERT_TRUE(window.open(error)) << error;
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_TRUE(window.idle(status));
+        usleep(20000);
+    }
+    constexpr int width = expected_panel::panelWidth + StatusBar::width, height = expected_panel::panelHeight;
+    const std::vector<uint32_t> shot = screen.grab(window.windowId(), width, height);
+    ASSERT_EQ(shot.size(), static_cast<size_t>(width * height));
+    EXPECT_TRUE(writePng("standalone-window.png", shot, width, height));
+
+    std::vector<uint32_t> panel, bar;
+    for (int y = 0; y < height; ++y)
+    {
+        panel.insert(panel.end(), shot.begin() + y * width,
+                     shot.begin() + y * width + expected_panel::panelWidth);
+        bar.insert(bar.end(), shot.begin() + y * width + expected_panel::panelWidth,
+                   shot.begin() + (y + 1) * width);
+    }
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = effect.getParameter(i);
+    EXPECT_EQ(expected_panel::differingPixels(panel, expected_panel::expectedPanel(decode, false, values)),
+              0);
+    // The bar: text, the lit clip lamp and the meter's green are drawn.
+    auto count = [&](uint32_t colour) { return std::count(bar.begin(), bar.end(), colour); };
+    EXPECT_GT(count(0xe8e0c8), 200);
+    EXPECT_GT(count(0xf03020), 50);
+    EXPECT_GT(count(0x3cc060), 100);
+
+    // A click on the preset name opens the list over the panel's right end;
+    // a click on its third row chooses that preset and closes the list.
+    auto idleRounds = [&](int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            EXPECT_TRUE(window.idle(status));
+            usleep(20000);
+        }
+    };
+    auto panelPart = [&](const std::vector<uint32_t>& whole)
+    {
+        std::vector<uint32_t> left;
+        for (int y = 0; y < height; ++y)
+            left.insert(left.end(), whole.begin() + y * width,
+                        whole.begin() + y * width + expected_panel::panelWidth);
+        return left;
+    };
+    const int menuLeft = expected_panel::panelWidth - PresetMenu::width;
+    screen.click(expected_panel::panelWidth + 40, 22);
+    idleRounds(5);
+    const std::vector<uint32_t> withMenu = screen.grab(window.windowId(), width, height);
+    EXPECT_TRUE(writePng("standalone-menu.png", withMenu, width, height));
+    EXPECT_GT(expected_panel::differingPixels(panelPart(withMenu), panel), 1000);
+    screen.click(menuLeft + 30, 2 * PresetMenu::rowHeight + 6);
+    idleRounds(5);
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(
+        expected_panel::differingPixels(panelPart(screen.grab(window.windowId(), width, height)), panel), 0);
+
+    // The window manager's close button ends the window's life.
+    ASSERT_TRUE(sendCloseRequest(window.windowId()));
+    bool open = true;
+    for (int i = 0; i < 50 && open; ++i)
+    {
+        open = window.idle(status);
+        usleep(10000);
+    }
+    EXPECT_FALSE(open);
+}
+
+} // namespace
