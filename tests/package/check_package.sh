@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Unpacks a .deb into a scratch root and checks that hosts find both formats
+# Unpacks a .deb into a scratch root and checks that hosts find the formats
 # there: lilv (lv2info) finds the LV2 plug-in with its UI, Ardour's VST
-# scanner accepts the VST module, and every library the binaries need is
-# covered by the package's dependencies.   check_package.sh PACKAGE.deb
+# scanner accepts the VST module, Qtractor's scanner lists the CLAP plug-in,
+# and every library the binaries need is covered by the package's dependencies.   check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
 scratch=$(mktemp -d)
@@ -12,7 +12,8 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 
 bundle="$scratch/root/usr/lib/lv2/zrv4.lv2"
 vst="$scratch/root/usr/lib/vst/zrv4.so"
-for f in "$bundle/manifest.ttl" "$bundle/zrv4.ttl" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$vst"; do
+clap="$scratch/root/usr/lib/clap/zrv4.clap"
+for f in "$bundle/manifest.ttl" "$bundle/zrv4.ttl" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$vst" "$clap"; do
   [ -f "$f" ] || fail "missing ${f#$scratch/root}"
 done
 
@@ -24,10 +25,14 @@ scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr
   timeout 300 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" 2>&1) || fail "scanner: $scan"
 grep -q "Found Plugin" <<<"$scan" && grep -q "ZRV4 1.0.0" <<<"$scan" || fail "scanner did not find ZRV4: $scan"
 
+listed=$(printf 'CLAP:%s\n' "$clap" | timeout 120 /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1) ||
+  fail "qtractor scanner: $listed"
+grep -q "^CLAP|ZRV4|2:2|0:0|28:0|" <<<"$listed" || fail "qtractor scanner did not list ZRV4: $listed"
+
 # Each library a binary needs must belong to a package named in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/([^)]*)//g; s/|/,/g' <<<"$depends" | tr ',' '\n' | tr -d ' ')
-for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
+for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$clap"; do
   for lib in $(objdump -p "$so" | awk '/NEEDED/ {print $2}'); do
     # The readers take all of their input: one that stopped early would end
     # the writer with SIGPIPE, which pipefail reports as a failure.
@@ -44,4 +49,4 @@ for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so"; do
     grep -qxF "$owner" <<<"$names" || fail "$lib (${owner}) of ${so##*/} is not in Depends: $depends"
   done
 done
-echo "check_package: $(basename "$deb") installs both formats where hosts find them"
+echo "check_package: $(basename "$deb") installs every format where hosts find it"

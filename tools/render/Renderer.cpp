@@ -1,5 +1,6 @@
 #include "tools/render/Renderer.h"
 
+#include "host/ClapPlugin.h"
 #include "host/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
@@ -255,7 +256,10 @@ class Progress
 };
 } // namespace
 
-bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
+namespace
+{
+template <typename Plugin>
+bool applySettings(const RenderOptions& options, Plugin& plugin, std::string& error)
 {
     for (const RenderOptions::Setting& s : options.settings)
     {
@@ -280,9 +284,9 @@ bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
     return true;
 }
 
-int Renderer::listParameters(std::string& error)
+template <typename Plugin> int listParametersOf(const RenderOptions& options, std::string& error)
 {
-    auto plugin = VstPlugin::load(options.plugin, error);
+    auto plugin = Plugin::load(options.plugin, error);
     if (!plugin)
         return 1;
     plugin->open();
@@ -295,7 +299,7 @@ int Renderer::listParameters(std::string& error)
     return 0;
 }
 
-int Renderer::run(std::string& error)
+template <typename Plugin> int renderWith(const RenderOptions& options, std::string& error)
 {
     int major = 0;
     if (!majorFormat(options.output, major))
@@ -311,10 +315,10 @@ int Renderer::run(std::string& error)
     else if (!source.openFile(options.input, error))
         return 1;
 
-    VstPlugin::HostSettings settings;
+    typename Plugin::HostSettings settings;
     settings.sampleRate = static_cast<float>(source.rate);
     settings.blockSize = options.blockSize;
-    auto plugin = VstPlugin::load(options.plugin, error, settings);
+    auto plugin = Plugin::load(options.plugin, error, settings);
     if (!plugin)
         return 1;
     if (plugin->numInputs() < 1 || plugin->numOutputs() < 1 || !plugin->canReplacing())
@@ -325,7 +329,7 @@ int Renderer::run(std::string& error)
     plugin->open();
     plugin->setSampleRate(static_cast<float>(source.rate));
     plugin->setBlockSize(options.blockSize);
-    if (!applySettings(*plugin, error))
+    if (!applySettings(options, *plugin, error))
         return 2;
 
     const int format =
@@ -352,7 +356,7 @@ int Renderer::run(std::string& error)
     sf_count_t done = 0;
     for (;;)
     {
-        if (interrupted)
+        if (Renderer::interrupted)
         {
             error = "interrupted; no output written";
             return 130;
@@ -387,4 +391,23 @@ int Renderer::run(std::string& error)
     if (!destination.commit(error))
         return 1;
     return 0;
+}
+
+// A module named *.clap is a CLAP plug-in; any other a VST 2.4 module.
+bool isClap(const std::string& path)
+{
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+}
+} // namespace
+
+int Renderer::listParameters(std::string& error)
+{
+    return isClap(options.plugin) ? listParametersOf<ClapPlugin>(options, error)
+                                  : listParametersOf<VstPlugin>(options, error);
+}
+
+int Renderer::run(std::string& error)
+{
+    return isClap(options.plugin) ? renderWith<ClapPlugin>(options, error)
+                                  : renderWith<VstPlugin>(options, error);
 }
