@@ -244,7 +244,8 @@ TEST_F(RenderTest, ClapModuleRendersAsTheVstModule)
     const std::string settings = "--format float --set Channel=1 --set 'Plugin Mode=1' --set Oversampling=0 ";
     Result r = render(settings + "'" + file("in.wav") + "' '" + file("vst.wav") + "'");
     ASSERT_EQ(r.status, 0) << r.output;
-    r = render(settings + "--plugin '" ZRV4_CLAP_MODULE "' '" + file("in.wav") + "' '" + file("clap.wav") + "'");
+    r = render(settings + "--plugin '" ZRV4_CLAP_MODULE "' '" + file("in.wav") + "' '" + file("clap.wav") +
+               "'");
     ASSERT_EQ(r.status, 0) << r.output;
     Audio vst, clap;
     ASSERT_TRUE(readAudio(file("vst.wav"), vst));
