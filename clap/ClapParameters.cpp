@@ -91,11 +91,10 @@ void format(int32_t index, double value, char* text, size_t size)
 {
     if (text == nullptr || size == 0)
         return;
-    if (const int n = stepCount(index))
+    if (stepCount(index) > 0)
     {
         const double step = fromNormalised(index, toNormalised(index, value));
         std::snprintf(text, size, "%s", stepName(index, static_cast<int>(step)));
-        (void)n;
     }
     else if (isLevel(index))
     {
@@ -107,7 +106,10 @@ void format(int32_t index, double value, char* text, size_t size)
             std::snprintf(text, size, "%.1f dB", 20.0 * std::log10(2.0 * (v > 1.0 ? 1.0 : v)));
     }
     else
-        std::snprintf(text, size, "%.1f", 10.0 * (value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value));
+    {
+        const double v = toNormalised(index, value); // a NaN reads as 0
+        std::snprintf(text, size, "%.1f", 10.0 * (v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v));
+    }
 }
 
 bool parse(int32_t index, const char* text, double& value)
