@@ -1,7 +1,15 @@
 // Our own module, loaded through its entry point by the host layer as a DAW
 // would load it. The same tests run on the Linux module and, under Wine, on
-// the Windows one; both must give the stored renderings.
+// the Windows one; both must give the stored renderings. Built with
+// ZRV4_CLAP_MODULE, they run on the CLAP module through the same operations
+// (the VST-only ones left out).
+#if defined(ZRV4_CLAP_MODULE)
+#include "host/ClapPlugin.h"
+using VstPlugin = ClapPlugin;
+#define ZRV4_MODULE ZRV4_CLAP_MODULE
+#else
 #include "host/VstPlugin.h"
+#endif
 #include "tests/golden/GoldenFile.h"
 #include "tools/render/GuitarPhrase.h"
 
@@ -113,6 +121,7 @@ const char* const names[28] = {
     "Panel View",    "Input Level", "Output Level",  "Oversampling"};
 } // namespace
 
+#if !defined(ZRV4_CLAP_MODULE)
 TEST(ZRV4Module, AnnouncesItselfToTheHost)
 {
     auto plugin = loadModule();
@@ -153,6 +162,8 @@ TEST(ZRV4Module, ParameterNamesLabelsAndDisplaysThroughTheDispatcher)
     EXPECT_EQ(plugin->parameterLabel(27), "8x");
 }
 
+#endif
+
 TEST(ZRV4Module, ProcessesFloatAndDoubleBlocksInPlace)
 {
     auto plugin = loadModule();
@@ -184,6 +195,7 @@ TEST(ZRV4Module, ProcessesFloatAndDoubleBlocksInPlace)
     plugin->suspend();
 }
 
+#if !defined(ZRV4_CLAP_MODULE)
 // A host's own setParameter must not come back to it as automation: a host
 // that records automation would otherwise hear its own writes as edits.
 TEST(ZRV4Module, HostParameterChangesAreNotEchoedAsAutomation)
@@ -195,6 +207,7 @@ TEST(ZRV4Module, HostParameterChangesAreNotEchoedAsAutomation)
     EXPECT_TRUE(plugin->automation().empty());
     EXPECT_FLOAT_EQ(plugin->getParameter(1), 0.7f);
 }
+#endif
 
 // The first quarter second of the demo phrase through each channel at default
 // settings, double entry: the first three cases of the stored engine rendering.

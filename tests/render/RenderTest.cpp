@@ -236,6 +236,24 @@ TEST_F(RenderTest, StereoRoundTripInBothPluginModes)
     EXPECT_LT(peak(stereo, 1), 0.1 * peak(stereo, 0));
 }
 
+// A module named .clap is rendered through the CLAP host layer: the same
+// settings give the VST module's samples.
+TEST_F(RenderTest, ClapModuleRendersAsTheVstModule)
+{
+    writeAudio(file("in.wav"), sine(2, 44100, 0.5));
+    const std::string settings = "--format float --set Channel=1 --set 'Plugin Mode=1' --set Oversampling=0 ";
+    Result r = render(settings + "'" + file("in.wav") + "' '" + file("vst.wav") + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = render(settings + "--plugin '" ZRV4_CLAP_MODULE "' '" + file("in.wav") + "' '" + file("clap.wav") +
+               "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Audio vst, clap;
+    ASSERT_TRUE(readAudio(file("vst.wav"), vst));
+    ASSERT_TRUE(readAudio(file("clap.wav"), clap));
+    EXPECT_GT(peak(vst, 0), 1e-5);
+    EXPECT_EQ(clap.samples, vst.samples);
+}
+
 TEST_F(RenderTest, DefaultPhraseIsRenderedAtTheAskedRate)
 {
     Result r = render("--set Channel=1 '" + file("phrase.wav") + "'");

@@ -1,9 +1,9 @@
 #include "tools/render/Renderer.h"
 
-#include "shell/ParameterTable.h"
-
+#include "host/ClapPlugin.h"
 #include "host/VstPlugin.h"
 #include "shell/FactoryPresets.h"
+#include "shell/ParameterTable.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <sndfile.h>
@@ -258,7 +258,10 @@ class Progress
 };
 } // namespace
 
-bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
+namespace
+{
+template <typename Plugin>
+bool applySettings(const RenderOptions& options, Plugin& plugin, std::string& error)
 {
     if (!options.preset.empty())
     {
@@ -294,9 +297,9 @@ bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
     return true;
 }
 
-int Renderer::listParameters(std::string& error)
+template <typename Plugin> int listParametersOf(const RenderOptions& options, std::string& error)
 {
-    auto plugin = VstPlugin::load(options.plugin, error);
+    auto plugin = Plugin::load(options.plugin, error);
     if (!plugin)
         return 1;
     plugin->open();
@@ -320,13 +323,7 @@ int Renderer::listParameters(std::string& error)
     return 0;
 }
 
-void Renderer::listPresets()
-{
-    for (int i = 0; i < FactoryPresets::count(); ++i)
-        std::printf("%s\n", FactoryPresets::name(i));
-}
-
-int Renderer::run(std::string& error)
+template <typename Plugin> int renderWith(const RenderOptions& options, std::string& error)
 {
     int major = 0;
     if (!majorFormat(options.output, major))
@@ -342,10 +339,10 @@ int Renderer::run(std::string& error)
     else if (!source.openFile(options.input, error))
         return 1;
 
-    VstPlugin::HostSettings settings;
+    typename Plugin::HostSettings settings;
     settings.sampleRate = static_cast<float>(source.rate);
     settings.blockSize = options.blockSize;
-    auto plugin = VstPlugin::load(options.plugin, error, settings);
+    auto plugin = Plugin::load(options.plugin, error, settings);
     if (!plugin)
         return 1;
     if (plugin->numInputs() < 1 || plugin->numOutputs() < 1 || !plugin->canReplacing())
@@ -356,7 +353,7 @@ int Renderer::run(std::string& error)
     plugin->open();
     plugin->setSampleRate(static_cast<float>(source.rate));
     plugin->setBlockSize(options.blockSize);
-    if (!applySettings(*plugin, error))
+    if (!applySettings(options, *plugin, error))
         return 2;
 
     const int format =
@@ -383,7 +380,7 @@ int Renderer::run(std::string& error)
     sf_count_t done = 0;
     for (;;)
     {
-        if (interrupted)
+        if (Renderer::interrupted)
         {
             error = "interrupted; no output written";
             return 130;
@@ -418,4 +415,29 @@ int Renderer::run(std::string& error)
     if (!destination.commit(error))
         return 1;
     return 0;
+}
+
+// A module named *.clap is a CLAP plug-in; any other a VST 2.4 module.
+bool isClap(const std::string& path)
+{
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+}
+} // namespace
+
+void Renderer::listPresets()
+{
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+        std::printf("%s\n", FactoryPresets::name(i));
+}
+
+int Renderer::listParameters(std::string& error)
+{
+    return isClap(options.plugin) ? listParametersOf<ClapPlugin>(options, error)
+                                  : listParametersOf<VstPlugin>(options, error);
+}
+
+int Renderer::run(std::string& error)
+{
+    return isClap(options.plugin) ? renderWith<ClapPlugin>(options, error)
+                                  : renderWith<VstPlugin>(options, error);
 }

@@ -4,8 +4,6 @@
 
 #include <string>
 
-class VstPlugin;
-
 // Renders one file (or the built-in phrase) through the plug-in as the
 // options say. The result is written to a temporary file in the output's
 // folder and renamed into place only when complete; on any failure or
@@ -26,7 +24,5 @@ class Renderer
     static volatile int interrupted;
 
   private:
-    bool applySettings(VstPlugin& plugin, std::string& error);
-
     const RenderOptions& options;
 };

@@ -1,0 +1,156 @@
+#include "clap/ClapEditor.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "editor/ZRV4_GUI.h"
+#include "toolkit/CFrame.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace
+{
+
+// Idle period: often enough for smooth knobs, rare enough to cost nothing.
+constexpr uint32_t idleMilliseconds = 30;
+
+#if defined(_WIN32)
+// Thread timers carry no context: their ids find their editor.
+std::mutex ownTimersLock;
+std::map<UINT_PTR, ClapEditor*> ownTimers;
+
+void CALLBACK onOwnTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ClapEditor* editor = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ownTimersLock);
+        auto it = ownTimers.find(id);
+        if (it != ownTimers.end())
+            editor = it->second;
+    }
+    if (editor != nullptr)
+        editor->idle();
+}
+#endif
+
+} // namespace
+
+#if defined(_WIN32)
+const char* const ClapEditor::api = CLAP_WINDOW_API_WIN32;
+#else
+const char* const ClapEditor::api = CLAP_WINDOW_API_X11;
+#endif
+
+ClapEditor::ClapEditor(EditorHost& link, const clap_host* host) : link(link), host(host)
+{
+    if (host != nullptr && host->get_extension != nullptr)
+        timers =
+            static_cast<const clap_host_timer_support*>(host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
+}
+
+ClapEditor::~ClapEditor()
+{
+    destroy();
+}
+
+bool ClapEditor::isApiSupported(const char* name, bool floating)
+{
+    return !floating && name != nullptr && std::strcmp(name, api) == 0;
+}
+
+bool ClapEditor::create(const char* name, bool floating)
+{
+    if (created || !isApiSupported(name, floating))
+        return false;
+    panel.reset(new (std::nothrow) ZRV4_GUI(link, nullptr));
+    if (!panel)
+        return false;
+    created = true;
+    startTimer();
+    return true;
+}
+
+void ClapEditor::destroy()
+{
+    if (!created)
+        return;
+    stopTimer();
+    panel->close();
+    panel.reset();
+    created = false;
+}
+
+bool ClapEditor::setParent(const clap_window* window)
+{
+    if (!created || window == nullptr || window->api == nullptr || std::strcmp(window->api, api) != 0)
+        return false;
+#if defined(_WIN32)
+    void* parent = window->win32;
+#else
+    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(window->x11));
+#endif
+    if (parent == nullptr)
+        return false;
+    // A second parent: the panel moves into the new window.
+    panel->close();
+    if (!panel->open(parent))
+        return false;
+    CFrame* frame = panel->getFrame();
+    if (frame == nullptr || !frame->isValid())
+    {
+        panel->close();
+        return false;
+    }
+    return true;
+}
+
+bool ClapEditor::isOpen() const
+{
+    CFrame* frame = panel ? panel->getFrame() : nullptr;
+    return frame != nullptr && frame->isValid();
+}
+
+void ClapEditor::idle()
+{
+    if (isOpen())
+        panel->idle();
+}
+
+void ClapEditor::startTimer()
+{
+    if (timers != nullptr && timers->register_timer != nullptr &&
+        timers->register_timer(host, idleMilliseconds, &timerId))
+    {
+        hostTimer = true;
+        return;
+    }
+#if defined(_WIN32)
+    ownTimer = SetTimer(nullptr, 0, idleMilliseconds, onOwnTimer);
+    if (ownTimer != 0)
+    {
+        std::lock_guard<std::mutex> lock(ownTimersLock);
+        ownTimers[ownTimer] = this;
+    }
+#endif
+}
+
+void ClapEditor::stopTimer()
+{
+    if (hostTimer && timers->unregister_timer != nullptr)
+        timers->unregister_timer(host, timerId);
+    hostTimer = false;
+    timerId = CLAP_INVALID_ID;
+#if defined(_WIN32)
+    if (ownTimer != 0)
+    {
+        KillTimer(nullptr, ownTimer);
+        std::lock_guard<std::mutex> lock(ownTimersLock);
+        ownTimers.erase(ownTimer);
+    }
+#endif
+    ownTimer = 0;
+}

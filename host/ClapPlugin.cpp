@@ -1,0 +1,571 @@
+#include "host/ClapPlugin.h"
+
+#include "host/ModuleLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+ClapPlugin* owner(const clap_host* host)
+{
+    return host != nullptr ? static_cast<ClapPlugin*>(host->host_data) : nullptr;
+}
+
+// Event lists over a vector of events laid out as the interface wants them.
+struct InputList
+{
+    std::vector<clap_event_param_value> values;
+    std::vector<clap_event_param_gesture> gestures;
+    std::vector<const clap_event_header*> order;
+    clap_input_events list{};
+
+    explicit InputList(const std::vector<ClapPlugin::Event>& events)
+    {
+        values.reserve(events.size());
+        gestures.reserve(events.size());
+        for (const ClapPlugin::Event& e : events)
+        {
+            if (e.type == CLAP_EVENT_PARAM_VALUE)
+            {
+                clap_event_param_value v{};
+                v.header = {sizeof v, e.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+                v.param_id = e.id;
+                v.note_id = -1;
+                v.port_index = v.channel = v.key = -1;
+                v.value = e.value;
+                values.push_back(v);
+                order.push_back(&values.back().header);
+            }
+            else
+            {
+                clap_event_param_gesture g{};
+                g.header = {sizeof g, e.time, CLAP_CORE_EVENT_SPACE_ID, e.type, 0};
+                g.param_id = e.id;
+                gestures.push_back(g);
+                order.push_back(&gestures.back().header);
+            }
+        }
+        list.ctx = this;
+        list.size = [](const clap_input_events* l)
+        { return static_cast<uint32_t>(static_cast<InputList*>(l->ctx)->order.size()); };
+        list.get = [](const clap_input_events* l, uint32_t i) -> const clap_event_header*
+        {
+            const auto& order = static_cast<InputList*>(l->ctx)->order;
+            return i < order.size() ? order[i] : nullptr;
+        };
+    }
+};
+
+struct OutputList
+{
+    std::vector<ClapPlugin::Event> events;
+    clap_output_events list{};
+
+    OutputList()
+    {
+        list.ctx = this;
+        list.try_push = [](const clap_output_events* l, const clap_event_header* e)
+        {
+            if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID)
+                return false;
+            auto& out = static_cast<OutputList*>(l->ctx)->events;
+            if (e->type == CLAP_EVENT_PARAM_VALUE && e->size >= sizeof(clap_event_param_value))
+            {
+                const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
+                out.push_back({e->time, v->param_id, v->value, e->type});
+            }
+            else if ((e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || e->type == CLAP_EVENT_PARAM_GESTURE_END) &&
+                     e->size >= sizeof(clap_event_param_gesture))
+                out.push_back(
+                    {e->time, reinterpret_cast<const clap_event_param_gesture*>(e)->param_id, 0.0, e->type});
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+ClapPlugin::ClapPlugin() : mainThread(std::this_thread::get_id())
+{
+    host.clap_version = clapVersion;
+    host.host_data = this;
+    host.name = "ZRV4 test host";
+    host.vendor = "Tolvane Amps";
+    host.url = "";
+    host.version = "1.0.0";
+    host.get_extension = hostExtension;
+    host.request_restart = [](const clap_host* h)
+    {
+        if (ClapPlugin* p = owner(h))
+            ++p->restarts;
+    };
+    host.request_process = [](const clap_host*) {};
+    host.request_callback = [](const clap_host*) {};
+}
+
+const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
+{
+    static const clap_host_params params = {
+        [](const clap_host*, uint32_t) {},
+        [](const clap_host*, clap_id, uint32_t) {},
+        [](const clap_host* h)
+        {
+            if (ClapPlugin* p = owner(h))
+                ++p->flushRequested;
+        },
+    };
+    static const clap_host_latency latency = {[](const clap_host* h)
+                                              {
+                                                  if (ClapPlugin* p = owner(h))
+                                                      ++p->latencyChanged;
+                                              }};
+    static const clap_host_thread_check threads = {
+        [](const clap_host* h)
+        { return owner(h) != nullptr && std::this_thread::get_id() == owner(h)->mainThread; },
+        [](const clap_host* h)
+        { return owner(h) != nullptr && std::this_thread::get_id() != owner(h)->mainThread; },
+    };
+    static const clap_host_timer_support timers = {
+        [](const clap_host* h, uint32_t, clap_id* id)
+        {
+            ClapPlugin* p = owner(h);
+            if (p == nullptr || id == nullptr)
+                return false;
+            std::lock_guard<std::mutex> guard(p->lock);
+            *id = p->nextTimer++;
+            p->timers.push_back(*id);
+            return true;
+        },
+        [](const clap_host* h, clap_id id)
+        {
+            ClapPlugin* p = owner(h);
+            if (p == nullptr)
+                return false;
+            std::lock_guard<std::mutex> guard(p->lock);
+            auto it = std::find(p->timers.begin(), p->timers.end(), id);
+            if (it == p->timers.end())
+                return false;
+            p->timers.erase(it);
+            return true;
+        },
+    };
+    static const clap_host_state state = {[](const clap_host*) {}};
+    if (id == nullptr)
+        return nullptr;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+        return &params;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
+        return &latency;
+    if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0)
+        return &threads;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &timers;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0)
+        return &state;
+    return nullptr;
+}
+
+std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::string& error)
+{
+    return load(path, error, HostSettings{});
+}
+
+std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::string& error,
+                                             HostSettings settings)
+{
+    error.clear();
+    std::unique_ptr<ClapPlugin> p(new ClapPlugin());
+    p->modulePath = path;
+    p->settings = settings;
+    p->module = ModuleLibrary::load(path, error);
+    if (!p->module)
+        return nullptr;
+    p->moduleEntry = static_cast<const clap_plugin_entry*>(p->module->symbol("clap_entry"));
+    if (p->moduleEntry == nullptr)
+    {
+        error = path + ": no clap_entry exported";
+        return nullptr;
+    }
+    if (!clapVersionIsCompatible(p->moduleEntry->clap_version) || p->moduleEntry->init == nullptr ||
+        p->moduleEntry->get_factory == nullptr)
+    {
+        error = path + ": incompatible CLAP entry";
+        p->moduleEntry = nullptr;
+        return nullptr;
+    }
+    if (!p->moduleEntry->init(path.c_str()))
+    {
+        error = path + ": the entry refused to initialise";
+        p->moduleEntry = nullptr;
+        return nullptr;
+    }
+    const auto* factory =
+        static_cast<const clap_plugin_factory*>(p->moduleEntry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const clap_plugin_descriptor* d = factory != nullptr && factory->get_plugin_count(factory) > 0
+                                          ? factory->get_plugin_descriptor(factory, 0)
+                                          : nullptr;
+    if (d == nullptr || d->id == nullptr)
+    {
+        error = path + ": no plug-in factory or no plug-in in it";
+        return nullptr;
+    }
+    p->instance = factory->create_plugin(factory, &p->host, d->id);
+    if (p->instance == nullptr)
+    {
+        error = path + ": the factory created no plug-in";
+        return nullptr;
+    }
+    if (!p->instance->init(p->instance))
+    {
+        error = path + ": the plug-in did not initialise";
+        p->instance->destroy(p->instance);
+        p->instance = nullptr;
+        return nullptr;
+    }
+    return p;
+}
+
+ClapPlugin::~ClapPlugin()
+{
+    if (instance != nullptr)
+    {
+        closeGui();
+        deactivate();
+        instance->destroy(instance);
+    }
+    if (moduleEntry != nullptr)
+        moduleEntry->deinit();
+}
+
+const void* ClapPlugin::extension(const char* id) const
+{
+    return instance->get_extension(instance, id);
+}
+
+bool ClapPlugin::activate(double rate, uint32_t maxFrames)
+{
+    if (active)
+        return true;
+    if (!instance->activate(instance, rate, 1, maxFrames))
+        return false;
+    active = true;
+    return instance->start_processing(instance);
+}
+
+void ClapPlugin::deactivate()
+{
+    if (!active)
+        return;
+    instance->stop_processing(instance);
+    instance->deactivate(instance);
+    active = false;
+}
+
+template <typename T>
+bool ClapPlugin::processBlock(T* const* inputs, uint32_t inChannels, T* const* outputs, uint32_t frames,
+                              const std::vector<Event>& events)
+{
+    if (!active)
+        return false;
+    clap_audio_buffer in{}, out{};
+    if constexpr (sizeof(T) == sizeof(float))
+    {
+        in.data32 = const_cast<float**>(inputs);
+        out.data32 = const_cast<float**>(outputs);
+    }
+    else
+    {
+        in.data64 = const_cast<double**>(inputs);
+        out.data64 = const_cast<double**>(outputs);
+    }
+    in.channel_count = inChannels;
+    out.channel_count = 2;
+    InputList inEvents(events);
+    OutputList outEvents;
+    clap_process p{};
+    p.steady_time = -1;
+    p.frames_count = frames;
+    p.audio_inputs = &in;
+    p.audio_outputs = &out;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    p.in_events = &inEvents.list;
+    p.out_events = &outEvents.list;
+    const clap_process_status status = instance->process(instance, &p);
+    std::lock_guard<std::mutex> guard(lock);
+    received.insert(received.end(), outEvents.events.begin(), outEvents.events.end());
+    return status != CLAP_PROCESS_ERROR;
+}
+
+bool ClapPlugin::process(float* const* inputs, uint32_t inChannels, float* const* outputs, uint32_t frames,
+                         const std::vector<Event>& events)
+{
+    return processBlock(inputs, inChannels, outputs, frames, events);
+}
+
+bool ClapPlugin::process(double* const* inputs, uint32_t inChannels, double* const* outputs, uint32_t frames,
+                         const std::vector<Event>& events)
+{
+    return processBlock(inputs, inChannels, outputs, frames, events);
+}
+
+void ClapPlugin::flush(const std::vector<Event>& events)
+{
+    const auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+    if (params == nullptr)
+        return;
+    InputList in(events);
+    OutputList out;
+    params->flush(instance, &in.list, &out.list);
+    std::lock_guard<std::mutex> guard(lock);
+    received.insert(received.end(), out.events.begin(), out.events.end());
+}
+
+std::vector<ClapPlugin::Event> ClapPlugin::outputEvents() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return received;
+}
+
+void ClapPlugin::clearOutputEvents()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    received.clear();
+}
+
+uint32_t ClapPlugin::paramCount() const
+{
+    const auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+    return params != nullptr ? params->count(instance) : 0;
+}
+
+bool ClapPlugin::paramInfo(uint32_t index, clap_param_info& info) const
+{
+    const auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+    return params != nullptr && params->get_info(instance, index, &info);
+}
+
+double ClapPlugin::paramValue(clap_id id) const
+{
+    const auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+    double value = NAN;
+    if (params != nullptr && !params->get_value(instance, id, &value))
+        value = NAN;
+    return value;
+}
+
+std::string ClapPlugin::valueText(clap_id id, double value) const
+{
+    const auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+    char text[256] = {};
+    if (params == nullptr || !params->value_to_text(instance, id, value, text, sizeof text))
+        return {};
+    return text;
+}
+
+bool ClapPlugin::textValue(clap_id id, const std::string& text, double& value) const
+{
+    const auto* params = static_cast<const clap_plugin_params*>(extension(CLAP_EXT_PARAMS));
+    return params != nullptr && params->text_to_value(instance, id, text.c_str(), &value);
+}
+
+uint32_t ClapPlugin::latency() const
+{
+    const auto* ext = static_cast<const clap_plugin_latency*>(extension(CLAP_EXT_LATENCY));
+    return ext != nullptr ? ext->get(instance) : 0;
+}
+
+bool ClapPlugin::saveState(std::vector<uint8_t>& data) const
+{
+    const auto* state = static_cast<const clap_plugin_state*>(extension(CLAP_EXT_STATE));
+    if (state == nullptr)
+        return false;
+    data.clear();
+    clap_ostream stream{&data,
+                        [](const clap_ostream* s, const void* buffer, uint64_t size) -> int64_t
+                        {
+                            auto* out = static_cast<std::vector<uint8_t>*>(s->ctx);
+                            const auto* bytes = static_cast<const uint8_t*>(buffer);
+                            out->insert(out->end(), bytes, bytes + size);
+                            return static_cast<int64_t>(size);
+                        }};
+    return state->save(instance, &stream);
+}
+
+bool ClapPlugin::loadState(const std::vector<uint8_t>& data, size_t chunkSize) const
+{
+    const auto* state = static_cast<const clap_plugin_state*>(extension(CLAP_EXT_STATE));
+    if (state == nullptr)
+        return false;
+    struct Reader
+    {
+        const std::vector<uint8_t>& data;
+        size_t at;
+        size_t chunk;
+    } reader{data, 0, chunkSize == 0 ? 1 : chunkSize};
+    clap_istream stream{
+        &reader,
+        [](const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto* r = static_cast<Reader*>(s->ctx);
+            const size_t n = std::min({static_cast<size_t>(size), r->data.size() - r->at, r->chunk});
+            std::memcpy(buffer, r->data.data() + r->at, n);
+            r->at += n;
+            return static_cast<int64_t>(n);
+        }};
+    return state->load(instance, &stream);
+}
+
+bool ClapPlugin::openGui(void* parent)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    if (gui == nullptr || guiCreated)
+        return false;
+#if defined(_WIN32)
+    const char* api = CLAP_WINDOW_API_WIN32;
+#else
+    const char* api = CLAP_WINDOW_API_X11;
+#endif
+    if (!gui->is_api_supported(instance, api, false) || !gui->create(instance, api, false))
+        return false;
+    guiCreated = true;
+    clap_window window{};
+    window.api = api;
+#if defined(_WIN32)
+    window.win32 = parent;
+#else
+    window.x11 = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
+#endif
+    if (!gui->set_parent(instance, &window) || !gui->show(instance))
+    {
+        closeGui();
+        return false;
+    }
+    return true;
+}
+
+void ClapPlugin::closeGui()
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    if (gui == nullptr || !guiCreated)
+        return;
+    gui->hide(instance);
+    gui->destroy(instance);
+    guiCreated = false;
+}
+
+void ClapPlugin::fireTimers()
+{
+    const auto* ext = static_cast<const clap_plugin_timer_support*>(extension(CLAP_EXT_TIMER_SUPPORT));
+    std::vector<clap_id> ids;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ids = timers;
+    }
+    if (ext != nullptr)
+        for (clap_id id : ids)
+            ext->on_timer(instance, id);
+}
+
+size_t ClapPlugin::timerCount() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return timers.size();
+}
+
+// ---- The VST 2.4 host layer's subset
+
+double ClapPlugin::plainOf(int index, float normalised) const
+{
+    clap_param_info info{};
+    if (!paramInfo(static_cast<uint32_t>(index), info))
+        return normalised;
+    const double v = info.min_value + normalised * (info.max_value - info.min_value);
+    return (info.flags & CLAP_PARAM_IS_STEPPED) != 0 ? std::round(v) : v;
+}
+
+void ClapPlugin::setParameter(int index, float value)
+{
+    if (index < 0 || index >= numParams())
+        return;
+    const Event e{0, static_cast<clap_id>(index), plainOf(index, value)};
+    if (active)
+        pending.push_back(e);
+    else
+        flush({e});
+}
+
+float ClapPlugin::getParameter(int index) const
+{
+    clap_param_info info{};
+    if (!paramInfo(static_cast<uint32_t>(index), info) || info.max_value <= info.min_value)
+        return 0.0f;
+    return static_cast<float>((paramValue(info.id) - info.min_value) / (info.max_value - info.min_value));
+}
+
+int ClapPlugin::findParameter(const std::string& name) const
+{
+    for (uint32_t i = 0; i < paramCount(); ++i)
+    {
+        clap_param_info info{};
+        if (paramInfo(i, info) && name == info.name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string ClapPlugin::parameterName(int index) const
+{
+    clap_param_info info{};
+    return paramInfo(static_cast<uint32_t>(index), info) ? info.name : "";
+}
+
+std::string ClapPlugin::parameterDisplay(int index) const
+{
+    clap_param_info info{};
+    return paramInfo(static_cast<uint32_t>(index), info) ? valueText(info.id, paramValue(info.id)) : "";
+}
+
+int ClapPlugin::numInputs() const
+{
+    const auto* ports = static_cast<const clap_plugin_audio_ports*>(extension(CLAP_EXT_AUDIO_PORTS));
+    clap_audio_port_info info{};
+    return ports != nullptr && ports->count(instance, true) > 0 && ports->get(instance, 0, true, &info)
+               ? static_cast<int>(info.channel_count)
+               : 0;
+}
+
+int ClapPlugin::numOutputs() const
+{
+    const auto* ports = static_cast<const clap_plugin_audio_ports*>(extension(CLAP_EXT_AUDIO_PORTS));
+    clap_audio_port_info info{};
+    return ports != nullptr && ports->count(instance, false) > 0 && ports->get(instance, 0, false, &info)
+               ? static_cast<int>(info.channel_count)
+               : 0;
+}
+
+void ClapPlugin::resume()
+{
+    activate(settings.sampleRate, static_cast<uint32_t>(std::max(settings.blockSize, 1)));
+}
+
+bool ClapPlugin::process(float* const* inputs, float* const* outputs, int frames)
+{
+    if (frames < 0)
+        return false;
+    const bool ok = processBlock(inputs, 2, outputs, static_cast<uint32_t>(frames), pending);
+    pending.clear();
+    return ok;
+}
+
+bool ClapPlugin::processDouble(double* const* inputs, double* const* outputs, int frames)
+{
+    if (frames < 0)
+        return false;
+    const bool ok = processBlock(inputs, 2, outputs, static_cast<uint32_t>(frames), pending);
+    pending.clear();
+    return ok;
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "clap/ClapInterface.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ModuleLibrary;
+
+// A CLAP plug-in loaded from its module the way a host does it: the module
+// is opened, clap_entry is initialised, the factory creates the plug-in with
+// our own host record, and the plug-in is reached through the operations
+// below. The module stays loaded for the life of the object; the destructor
+// stops, deactivates and destroys the plug-in, then deinitialises the entry.
+//
+// Besides the CLAP calls it offers the few operations the VST 2.4 host layer
+// has for rendering (setParameter with normalised values, resume, process),
+// so that renders and tests can drive either format the same way: a
+// normalised value v of a parameter with range min..max is the value
+// min + v (max - min), rounded for a stepped one.
+class ClapPlugin
+{
+  public:
+    struct HostSettings
+    {
+        float sampleRate = 44100.0f;
+        int blockSize = 512;
+    };
+
+    // A parameter event: value change, or gesture begin/end (value unused).
+    struct Event
+    {
+        uint32_t time;
+        clap_id id;
+        double value;
+        uint16_t type = CLAP_EVENT_PARAM_VALUE;
+    };
+
+    // nullptr and a readable error on failure: missing file, no clap_entry,
+    // incompatible version, entry or factory refusing, plug-in that does
+    // not initialise.
+    static std::unique_ptr<ClapPlugin> load(const std::string& path, std::string& error,
+                                            HostSettings settings);
+    static std::unique_ptr<ClapPlugin> load(const std::string& path, std::string& error);
+
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
+    ~ClapPlugin();
+
+    const clap_plugin* plugin() const { return instance; }
+    const clap_plugin_descriptor* descriptor() const { return instance->desc; }
+    const clap_plugin_entry* entry() const { return moduleEntry; }
+    const void* extension(const char* id) const;
+
+    // activate + start_processing, and the reverse.
+    bool activate(double rate, uint32_t maxFrames);
+    void deactivate();
+    bool isActive() const { return active; }
+
+    // One block; events are handed in at their times, the plug-in's output
+    // events are kept (outputEvents). channels counts the main input's.
+    bool process(float* const* inputs, uint32_t inChannels, float* const* outputs, uint32_t frames,
+                 const std::vector<Event>& events = {});
+    bool process(double* const* inputs, uint32_t inChannels, double* const* outputs, uint32_t frames,
+                 const std::vector<Event>& events = {});
+    // params.flush with these events.
+    void flush(const std::vector<Event>& events = {});
+    std::vector<Event> outputEvents() const;
+    void clearOutputEvents();
+
+    // Parameters.
+    uint32_t paramCount() const;
+    bool paramInfo(uint32_t index, clap_param_info& info) const;
+    double paramValue(clap_id id) const;
+    std::string valueText(clap_id id, double value) const;
+    bool textValue(clap_id id, const std::string& text, double& value) const;
+    uint32_t latency() const;
+
+    // State through the state extension.
+    bool saveState(std::vector<uint8_t>& data) const;
+    // chunkSize limits each read, as a host's stream may.
+    bool loadState(const std::vector<uint8_t>& data, size_t chunkSize = SIZE_MAX) const;
+
+    // GUI in a native parent window (X11 window id, HWND); timers the
+    // plug-in registered are fired by fireTimers.
+    bool openGui(void* parent);
+    void closeGui();
+    void fireTimers();
+    size_t timerCount() const;
+
+    // What the plug-in asked of the host.
+    int restartRequests() const { return restarts.load(); }
+    int latencyChanges() const { return latencyChanged.load(); }
+    int flushRequests() const { return flushRequested.load(); }
+
+    // The VST 2.4 host layer's subset (see above).
+    void open() {}
+    void setSampleRate(float rate) { settings.sampleRate = rate; }
+    void setBlockSize(int frames) { settings.blockSize = frames; }
+    void resume();
+    void suspend() { deactivate(); }
+    void setParameter(int index, float value);
+    float getParameter(int index) const;
+    int findParameter(const std::string& name) const;
+    std::string parameterName(int index) const;
+    std::string parameterDisplay(int index) const;
+    std::string parameterLabel(int) const { return {}; }
+    std::string effectName() const { return descriptor()->name; }
+    std::string vendor() const { return descriptor()->vendor; }
+    int numParams() const { return static_cast<int>(paramCount()); }
+    int numInputs() const;
+    int numOutputs() const;
+    bool canReplacing() const { return true; }
+    bool process(float* const* inputs, float* const* outputs, int frames);
+    bool processDouble(double* const* inputs, double* const* outputs, int frames);
+    const std::string& path() const { return modulePath; }
+
+  private:
+    ClapPlugin();
+    template <typename T>
+    bool processBlock(T* const* inputs, uint32_t inChannels, T* const* outputs, uint32_t frames,
+                      const std::vector<Event>& events);
+    double plainOf(int index, float normalised) const;
+    static const void* hostExtension(const clap_host* host, const char* id);
+
+    std::string modulePath;
+    std::unique_ptr<ModuleLibrary> module;
+    const clap_plugin_entry* moduleEntry = nullptr;
+    const clap_plugin* instance = nullptr;
+    clap_host host{};
+    HostSettings settings;
+    bool active = false;
+    bool guiCreated = false;
+    std::thread::id mainThread;
+    // Set-up changes for the next block (the VST-like subset).
+    std::vector<Event> pending;
+
+    mutable std::mutex lock;
+    std::vector<Event> received;
+    std::vector<clap_id> timers;
+    clap_id nextTimer = 1;
+    std::atomic<int> restarts{0};
+    std::atomic<int> latencyChanged{0};
+    std::atomic<int> flushRequested{0};
+};

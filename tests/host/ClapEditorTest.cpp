@@ -1,0 +1,169 @@
+// The CLAP module's panel embedded by the host layer into a host window on a
+// private X server: it runs on the host's timer, clicks reach the host as
+// parameter events framed by gestures, and many open/close rounds leave no
+// window and no timer behind.
+#include "host/ClapPlugin.h"
+#include "tests/MissingResource.h"
+#include "tests/host/PrivateXServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace
+{
+PrivateXServer server;
+bool serverRunning = false;
+
+class ClapEditor : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { serverRunning = server.start(); }
+    static void TearDownTestSuite() { server.stop(); }
+
+    void SetUp() override
+    {
+        if (!serverRunning)
+            SKIP_OR_FAIL_WITHOUT("Xvfb (it could not be started)");
+        if (!(display = XOpenDisplay(nullptr)))
+            SKIP_OR_FAIL_WITHOUT("a connection to the private X server");
+        int event, error, major, minor;
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            SKIP_OR_FAIL_WITHOUT("the XTest extension of the private X server");
+        std::string message;
+        plugin = ClapPlugin::load(ZRV4_CLAP_MODULE, message);
+        ASSERT_NE(plugin, nullptr) << message;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        parent = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 890, 162, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapRaised(display, parent);
+        XSync(display, False);
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        if (display)
+        {
+            if (parent)
+                XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    // The host's timers fire, as its event loop would.
+    void idle(int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            plugin->fireTimers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    void click(int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child;
+        XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+        idle(20);
+    }
+
+    unsigned childWindows()
+    {
+        Window root, up, *children = nullptr;
+        unsigned count = 0;
+        XSync(display, False);
+        if (XQueryTree(display, parent, &root, &up, &children, &count) && children)
+            XFree(children);
+        return count;
+    }
+
+    Display* display = nullptr;
+    Window parent = 0;
+    std::unique_ptr<ClapPlugin> plugin;
+};
+} // namespace
+
+TEST_F(ClapEditor, EmbedsAtThePanelSizeOnTheHostTimer)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(plugin->extension(CLAP_EXT_GUI));
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(gui->is_api_supported(plugin->plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(gui->is_api_supported(plugin->plugin(), CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE(gui->is_api_supported(plugin->plugin(), CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(gui->can_resize(plugin->plugin()));
+    ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent)));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(plugin->plugin(), &width, &height));
+    EXPECT_EQ(width, 890u);
+    EXPECT_EQ(height, 162u);
+    EXPECT_EQ(plugin->timerCount(), 1u);
+    EXPECT_EQ(childWindows(), 1u);
+    idle(5);
+
+    // Many rounds, as a user opening and closing the panel: nothing stays.
+    for (int round = 0; round < 40; ++round)
+    {
+        plugin->closeGui();
+        ASSERT_EQ(plugin->timerCount(), 0u) << round;
+        ASSERT_EQ(childWindows(), 0u) << round;
+        ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent))) << round;
+        idle(1);
+    }
+    plugin->closeGui();
+    EXPECT_EQ(childWindows(), 0u);
+}
+
+TEST_F(ClapEditor, ClicksReachTheHostAsGesturesAndValues)
+{
+    ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent)));
+    idle(10);
+    // Bright Clean, an on/off switch at (216, 34), 28 x 28 pixels.
+    click(216 + 14, 34 + 14);
+    EXPECT_GT(plugin->flushRequests(), 0);
+    plugin->flush();
+    auto events = plugin->outputEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(events[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(events[1].id, 17u);
+    EXPECT_EQ(events[1].value, 1.0);
+    EXPECT_EQ(events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ(plugin->paramValue(17), 1.0);
+
+    // The channel selector at (215, 68), 400 pixels in: Lead, step 2; while
+    // processing, the events come with the block.
+    ASSERT_TRUE(plugin->activate(44100.0, 64));
+    plugin->clearOutputEvents();
+    click(215 + 400, 68 + 10);
+    float l[64] = {}, r[64] = {};
+    float* io[2] = {l, r};
+    ASSERT_TRUE(plugin->process(io, 2, io, 64));
+    events = plugin->outputEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].id, 0u);
+    EXPECT_EQ(events[1].value, 2.0);
+    EXPECT_EQ(plugin->valueText(0, plugin->paramValue(0)), "Lead");
+
+    // A value the host sets shows on the panel: the click turns Bright
+    // Clean off again from the host's on.
+    plugin->clearOutputEvents();
+    ASSERT_TRUE(plugin->process(io, 2, io, 64, {{0, 17, 0.0}}));
+    idle(5);
+    click(216 + 14, 34 + 14);
+    ASSERT_TRUE(plugin->process(io, 2, io, 64));
+    events = plugin->outputEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].value, 1.0);
+}

@@ -1,0 +1,354 @@
+// The CLAP module through the host layer, against the VST 2.4 module of the
+// same build: renders equal bit for bit, parameter events land at their
+// frames, state survives a round trip and bad streams are refused, and the
+// parameter list is the parameter table's.
+#include "host/ClapPlugin.h"
+#include "host/VstPlugin.h"
+#include "shell/ParameterTable.h"
+#include "tools/render/GuitarPhrase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr uint32_t block = 256;
+
+std::unique_ptr<ClapPlugin> loadClap()
+{
+    std::string error;
+    auto plugin = ClapPlugin::load(ZRV4_CLAP_MODULE, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    return plugin;
+}
+
+std::unique_ptr<VstPlugin> loadVst()
+{
+    std::string error;
+    auto plugin = VstPlugin::load(ZRV4_MODULE, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    if (plugin)
+    {
+        plugin->open();
+        plugin->setSampleRate(static_cast<float>(rate));
+        plugin->setBlockSize(static_cast<int>(block));
+    }
+    return plugin;
+}
+
+// Both outputs, one after the other, of the phrase (left) and a quieter,
+// turned copy (right), run in blocks of the given size; splits are extra
+// block boundaries at which the changes are made.
+struct Change
+{
+    uint32_t at;
+    int index;
+    float value; // normalised
+};
+
+template <typename T, typename Plugin>
+std::vector<T> render(Plugin& plugin, size_t frames, const std::vector<Change>& changes = {})
+{
+    const std::vector<float> x = GuitarPhrase::render(rate);
+    std::vector<T> left(frames), right(frames), outLeft(frames), outRight(frames);
+    for (size_t n = 0; n < frames; ++n)
+    {
+        left[n] = static_cast<T>(x[n]);
+        right[n] = static_cast<T>(-0.5 * x[n]);
+    }
+    size_t done = 0;
+    size_t next = 0;
+    while (done < frames)
+    {
+        size_t end = std::min(done + block - done % block, frames);
+        while (next < changes.size() && changes[next].at <= done)
+        {
+            plugin.setParameter(changes[next].index, changes[next].value);
+            ++next;
+        }
+        if (next < changes.size() && changes[next].at < end)
+            end = changes[next].at;
+        T* in[2] = {left.data() + done, right.data() + done};
+        T* out[2] = {outLeft.data() + done, outRight.data() + done};
+        if constexpr (sizeof(T) == sizeof(float))
+            EXPECT_TRUE(plugin.process(in, out, static_cast<int>(end - done)));
+        else
+            EXPECT_TRUE(plugin.processDouble(in, out, static_cast<int>(end - done)));
+        done = end;
+    }
+    outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+    return outLeft;
+}
+
+} // namespace
+
+TEST(ClapModule, DescribesItself)
+{
+    auto plugin = loadClap();
+    ASSERT_NE(plugin, nullptr);
+    const clap_plugin_descriptor* d = plugin->descriptor();
+    EXPECT_STREQ(d->id, "com.tolvane-amps.zrv4");
+    EXPECT_STREQ(d->name, "ZRV4");
+    EXPECT_STREQ(d->vendor, "Tolvane Amps");
+    EXPECT_STREQ(d->version, ZRV4_VERSION);
+    std::vector<std::string> features;
+    for (const char* const* f = d->features; *f != nullptr; ++f)
+        features.push_back(*f);
+    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "distortion", "mono", "stereo"}));
+    EXPECT_EQ(plugin->numInputs(), 2);
+    EXPECT_EQ(plugin->numOutputs(), 2);
+    for (const char* ext :
+         {CLAP_EXT_PARAMS, CLAP_EXT_AUDIO_PORTS, CLAP_EXT_AUDIO_PORTS_CONFIG, CLAP_EXT_LATENCY,
+          CLAP_EXT_STATE, CLAP_EXT_GUI, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_RENDER})
+        EXPECT_NE(plugin->extension(ext), nullptr) << ext;
+    EXPECT_EQ(plugin->extension("clap.no-such-thing"), nullptr);
+}
+
+// Every parameter as the table describes it: IDs are the VST indices, stepped
+// parameters count their choices, the host sees the table's texts.
+TEST(ClapModule, ParameterListAgreesWithTheTable)
+{
+    auto plugin = loadClap();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->paramCount(), static_cast<uint32_t>(kNumParameters));
+    // Steps: Channel and Oversampling 3 choices, switches and modes 2.
+    const std::vector<int> stepped = {0, 2, 7, 10, 11, 17, 22, 23, 24, 27};
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        clap_param_info info{};
+        ASSERT_TRUE(plugin->paramInfo(static_cast<uint32_t>(i), info));
+        const ParameterInfo& entry = ParameterTable::info(i);
+        EXPECT_EQ(info.id, static_cast<clap_id>(i));
+        EXPECT_STREQ(info.name, entry.name);
+        const bool isStepped = std::find(stepped.begin(), stepped.end(), i) != stepped.end();
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, isStepped) << i;
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, i == kBypass) << i;
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i != kPanelView) << i;
+        EXPECT_EQ(info.min_value, 0.0);
+        EXPECT_EQ(info.max_value, i == kChannel || i == kOversampling ? 2.0 : 1.0) << i;
+        // The default, in the host's units, is the table's normalised default.
+        EXPECT_EQ(info.default_value / info.max_value, entry.defaultValue) << i;
+        EXPECT_EQ(plugin->paramValue(info.id), info.default_value) << i;
+    }
+    clap_param_info none{};
+    EXPECT_FALSE(plugin->paramInfo(kNumParameters, none));
+
+    EXPECT_EQ(plugin->valueText(kChannel, 2.0), "Lead");
+    EXPECT_EQ(plugin->valueText(kOversampling, 0.0), "2x");
+    EXPECT_EQ(plugin->valueText(kPluginMode, 1.0), "Stereo");
+    EXPECT_EQ(plugin->valueText(kBypass, 1.0), "On");
+    EXPECT_EQ(plugin->valueText(kGainLead, 0.5), "5.0");
+    EXPECT_EQ(plugin->valueText(kInputLevel, 0.5), "0.0 dB");
+    EXPECT_EQ(plugin->valueText(kOutputLevel, 1.0), "6.0 dB");
+    double v = -1.0;
+    EXPECT_TRUE(plugin->textValue(kChannel, "rhythm", v));
+    EXPECT_EQ(v, 1.0);
+    EXPECT_TRUE(plugin->textValue(kOversampling, "8x", v));
+    EXPECT_EQ(v, 2.0);
+    EXPECT_TRUE(plugin->textValue(kGainLead, "7.5", v));
+    EXPECT_EQ(v, 0.75);
+    EXPECT_TRUE(plugin->textValue(kInputLevel, "0 dB", v));
+    EXPECT_EQ(v, 0.5);
+    EXPECT_FALSE(plugin->textValue(kChannel, "Crunch", v));
+    EXPECT_FALSE(plugin->textValue(kGainLead, "loud", v));
+    // Every text the plug-in writes reads back as a value with that text.
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        clap_param_info info{};
+        ASSERT_TRUE(plugin->paramInfo(static_cast<uint32_t>(i), info));
+        for (double x = 0.0; x <= info.max_value; x += (info.flags & CLAP_PARAM_IS_STEPPED) ? 1.0 : 0.125)
+        {
+            const std::string text = plugin->valueText(info.id, x);
+            double back = -1.0;
+            EXPECT_TRUE(plugin->textValue(info.id, text, back)) << i << " " << text;
+            EXPECT_EQ(plugin->valueText(info.id, back), text) << i;
+        }
+    }
+}
+
+// The same settings through both formats give the same samples, in every
+// channel, factor and mode, in single and double precision.
+TEST(ClapModule, RendersEqualTheVstRendersBitForBit)
+{
+    constexpr size_t frames = 2205;
+    // Instances that keep both modules loaded, so that each new one copies
+    // the settled engine instead of building it again.
+    auto keepVst = loadVst();
+    auto keepClap = loadClap();
+    for (float channel : {0.0f, 0.5f, 1.0f})
+        for (float factor : {0.0f, 0.5f, 1.0f})
+            for (float mode : {0.0f, 1.0f})
+                for (bool single : {true, false})
+                {
+                    auto vst = loadVst();
+                    auto clap = loadClap();
+                    ASSERT_TRUE(vst && clap);
+                    vst->setParameter(kChannel, channel);
+                    vst->setParameter(kOversampling, factor);
+                    vst->setParameter(kPluginMode, mode);
+                    clap->setParameter(kChannel, channel);
+                    clap->setParameter(kOversampling, factor);
+                    clap->setParameter(kPluginMode, mode);
+                    vst->resume();
+                    clap->resume();
+                    const std::string what = "channel " + std::to_string(channel) + " factor " +
+                                             std::to_string(factor) + " mode " + std::to_string(mode) +
+                                             (single ? " float" : " double");
+                    if (single)
+                        EXPECT_EQ(render<float>(*clap, frames), render<float>(*vst, frames)) << what;
+                    else
+                        EXPECT_EQ(render<double>(*clap, frames), render<double>(*vst, frames)) << what;
+                }
+}
+
+// Parameter events inside a block act from their frame on: one CLAP block
+// with events equals a VST render split at the same frames.
+TEST(ClapModule, EventsAtOffsetsEqualAVstRenderSplitThere)
+{
+    constexpr size_t frames = 2048;
+    const std::vector<Change> changes = {{37, kGainLead, 0.8f},    {37, kChannel, 1.0f},
+                                         {300, kPluginMode, 1.0f}, {301, kBypass, 1.0f},
+                                         {555, kBypass, 0.0f},     {900, kTrebleLead, 0.1f},
+                                         {1500, kChannel, 0.5f},   {2047, kOutputLevel, 0.2f}};
+    auto vst = loadVst();
+    ASSERT_NE(vst, nullptr);
+    vst->resume();
+    const std::vector<float> expected = render<float>(*vst, frames, changes);
+
+    auto clap = loadClap();
+    ASSERT_NE(clap, nullptr);
+    ASSERT_TRUE(clap->activate(rate, frames));
+    const std::vector<float> x = GuitarPhrase::render(rate);
+    std::vector<float> left(x.begin(), x.begin() + frames), right(frames), outLeft(frames), outRight(frames);
+    for (size_t n = 0; n < frames; ++n)
+        right[n] = -0.5f * x[n];
+    std::vector<ClapPlugin::Event> events;
+    for (const Change& c : changes)
+        events.push_back({c.at, static_cast<clap_id>(c.index),
+                          c.index == kChannel ? 2.0 * c.value : static_cast<double>(c.value)});
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    ASSERT_TRUE(clap->process(in, 2, out, frames, events));
+    outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+    EXPECT_EQ(outLeft, expected);
+    EXPECT_EQ(clap->paramValue(kChannel), 1.0);
+    EXPECT_EQ(clap->paramValue(kTrebleLead), 0.1f);
+}
+
+// Latency is that of the factor in force; a factor change while active asks
+// the host for a restart (once), and the new delay comes with reactivation.
+TEST(ClapModule, FactorChangeWhileActiveAsksForARestart)
+{
+    auto clap = loadClap();
+    ASSERT_NE(clap, nullptr);
+    EXPECT_EQ(clap->latency(), 8u);
+    clap->flush({{0, kOversampling, 0.0}});
+    EXPECT_EQ(clap->latency(), 6u) << "inactive: what activation will give";
+    ASSERT_TRUE(clap->activate(rate, block));
+    EXPECT_EQ(clap->latencyChanges(), 1);
+    EXPECT_EQ(clap->restartRequests(), 0);
+    std::vector<float> l(block), r(block);
+    float* io[2] = {l.data(), r.data()};
+    ASSERT_TRUE(clap->process(io, 2, io, block, {{10, kOversampling, 2.0}}));
+    ASSERT_TRUE(clap->process(io, 2, io, block, {{10, kOversampling, 1.0}, {20, kOversampling, 2.0}}));
+    EXPECT_EQ(clap->restartRequests(), 1);
+    EXPECT_EQ(clap->latency(), 6u) << "active: the delay reported at activation";
+    clap->deactivate();
+    ASSERT_TRUE(clap->activate(rate, block));
+    EXPECT_EQ(clap->latency(), 10u);
+    EXPECT_EQ(clap->latencyChanges(), 2);
+    // Back to the delay in force: no restart wanted.
+    ASSERT_TRUE(clap->process(io, 2, io, block, {{0, kOversampling, 1.0}, {1, kOversampling, 2.0}}));
+    EXPECT_EQ(clap->restartRequests(), 1);
+}
+
+TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
+{
+    auto source = loadClap();
+    ASSERT_NE(source, nullptr);
+    source->flush({{0, kChannel, 2.0},
+                   {0, kGainLead, 0.123},
+                   {0, kPluginMode, 1.0},
+                   {0, kBypass, 1.0},
+                   {0, kPanelView, 1.0},
+                   {0, kOversampling, 0.0},
+                   {0, kInputLevel, 0.9}});
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(source->saveState(state));
+    ASSERT_EQ(state.size(), 12u + 4u * kNumParameters);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4", 4), 0);
+
+    auto target = loadClap();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->loadState(state, 5)); // a stream that gives 5 bytes at a time
+    for (clap_id i = 0; i < static_cast<clap_id>(kNumParameters); ++i)
+        EXPECT_EQ(target->paramValue(i), source->paramValue(i)) << i;
+
+    auto fresh = loadClap();
+    ASSERT_NE(fresh, nullptr);
+    std::vector<std::vector<uint8_t>> bad = {
+        {}, {state.begin(), state.begin() + 12}, {state.begin(), state.end() - 1}};
+    std::vector<uint8_t> longer = state;
+    longer.push_back(0);
+    bad.push_back(longer);
+    for (size_t at : {0u, 4u, 8u})
+    {
+        std::vector<uint8_t> b = state;
+        b[at] ^= 0x40; // magic, version, count
+        bad.push_back(b);
+    }
+    std::vector<uint8_t> nan = state;
+    const float notANumber = NAN;
+    std::memcpy(nan.data() + 12 + 4 * 5, &notANumber, 4);
+    bad.push_back(nan);
+    for (size_t k = 0; k < bad.size(); ++k)
+    {
+        EXPECT_FALSE(fresh->loadState(bad[k])) << "stream " << k;
+        for (clap_id i = 0; i < static_cast<clap_id>(kNumParameters); ++i)
+        {
+            clap_param_info info{};
+            ASSERT_TRUE(fresh->paramInfo(i, info));
+            ASSERT_EQ(fresh->paramValue(i), info.default_value) << "stream " << k << " parameter " << i;
+        }
+    }
+}
+
+// A host that asks for a mono input gets the first input on both sides.
+TEST(ClapModule, MonoInputConfigurationFeedsBothSides)
+{
+    auto clap = loadClap();
+    ASSERT_NE(clap, nullptr);
+    const auto* configs =
+        static_cast<const clap_plugin_audio_ports_config*>(clap->extension(CLAP_EXT_AUDIO_PORTS_CONFIG));
+    ASSERT_EQ(configs->count(clap->plugin()), 2u);
+    clap_audio_ports_config config{};
+    ASSERT_TRUE(configs->get(clap->plugin(), 1, &config));
+    EXPECT_EQ(config.main_input_channel_count, 1u);
+    ASSERT_TRUE(configs->select(clap->plugin(), config.id));
+    EXPECT_EQ(clap->numInputs(), 1);
+    clap->flush({{0, kPluginMode, 1.0}});
+    ASSERT_TRUE(clap->activate(rate, block));
+    EXPECT_FALSE(configs->select(clap->plugin(), 0)) << "ports change only while inactive";
+
+    auto vst = loadVst();
+    ASSERT_NE(vst, nullptr);
+    vst->setParameter(kPluginMode, 1.0f);
+    vst->resume();
+    const std::vector<float> x = GuitarPhrase::render(rate);
+    std::vector<float> in(x.begin(), x.begin() + block), copy = in, l(block), r(block), vl(block), vr(block);
+    float* monoIn[1] = {in.data()};
+    float* out[2] = {l.data(), r.data()};
+    ASSERT_TRUE(clap->process(monoIn, 1, out, block));
+    float* vin[2] = {in.data(), copy.data()};
+    float* vout[2] = {vl.data(), vr.data()};
+    ASSERT_TRUE(vst->process(vin, vout, static_cast<int>(block)));
+    EXPECT_EQ(l, vl);
+    EXPECT_EQ(r, vr);
+    EXPECT_EQ(l, r);
+}

@@ -1,0 +1,83 @@
+// Qtractor's own plug-in scanner must list the CLAP module. Qtractor runs
+// qtractor_plugin_scan as a helper and writes it one request per line on
+// standard input, "CLAP:" and the module's path; for each plug-in found the
+// scanner prints a line "CLAP|name|audio in:out|MIDI in:out|params in:out|
+// features|path|index|hash".
+#include "tests/MissingResource.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The scanner as Debian's qtractor package installs it; empty without it.
+std::string installedScanner()
+{
+    FILE* pipe = popen("dpkg -L qtractor 2>/dev/null", "r");
+    if (pipe == nullptr)
+        return {};
+    const std::string name = "/qtractor_plugin_scan";
+    std::string found;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe))
+    {
+        std::string path = line;
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+            path.pop_back();
+        if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+            access(path.c_str(), X_OK) == 0)
+            found = path;
+    }
+    pclose(pipe);
+    return found;
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> result;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '|'))
+        result.push_back(field);
+    return result;
+}
+} // namespace
+
+TEST(QtractorScanner, ListsZRV4WithItsPortsAndParameters)
+{
+    const std::string scanner = installedScanner();
+    if (scanner.empty())
+        SKIP_OR_FAIL_WITHOUT("Qtractor's plug-in scanner (Debian package qtractor)");
+    const std::string command = "printf 'CLAP:%s\\n' '" ZRV4_CLAP_MODULE "' | " + scanner + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pclose(pipe);
+    std::printf("%s", output.c_str());
+    EXPECT_EQ(status, 0) << output;
+
+    std::vector<std::string> listed;
+    std::stringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("CLAP|", 0) == 0)
+            listed.push_back(line);
+    ASSERT_EQ(listed.size(), 1u) << output;
+    const std::vector<std::string> f = fields(listed[0]);
+    ASSERT_GE(f.size(), 8u) << listed[0];
+    EXPECT_EQ(f[1], "ZRV4");
+    EXPECT_EQ(f[2], "2:2") << "audio inputs:outputs";
+    EXPECT_EQ(f[3], "0:0") << "MIDI inputs:outputs";
+    EXPECT_EQ(f[4], "28:0") << "parameters in:out";
+    EXPECT_NE(f[5].find("GUI"), std::string::npos) << "the panel is announced";
+    EXPECT_EQ(f[6], ZRV4_CLAP_MODULE);
+    EXPECT_EQ(f[7], "0");
+}
