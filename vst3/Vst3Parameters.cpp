@@ -131,9 +131,9 @@ void format(int32_t index, double normalized, char* text, size_t size)
     {
         const double db = toPlain(index, normalized);
         if (db <= levelFloorDb)
-            std::snprintf(text, size, "-inf dB");
+            std::snprintf(text, size, "-inf");
         else
-            std::snprintf(text, size, "%.1f dB", db);
+            std::snprintf(text, size, "%.1f", db);
     }
     else
         std::snprintf(text, size, "%.1f", toPlain(index, normalized));

@@ -23,7 +23,8 @@ bool isList(int32_t index);
 // a stepped parameter takes its nearest step.
 float effectValue(int32_t index, double normalized);
 
-// Display text: "5.0" for knobs, "-3.0 dB" for levels, names for choices.
+// Display text without the unit (hosts add it): "5.0" for knobs, "-3.0"
+// for levels (dB), names for choices.
 void format(int32_t index, double normalized, char* text, size_t size);
 // Accepts what format writes, and plain numbers; false for anything else.
 bool parse(int32_t index, const char* text, double& normalized);

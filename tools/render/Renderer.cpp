@@ -1,5 +1,6 @@
 #include "tools/render/Renderer.h"
 
+#include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
@@ -255,7 +256,7 @@ class Progress
 };
 } // namespace
 
-bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
+template <class Plugin> bool Renderer::applySettings(Plugin& plugin, std::string& error)
 {
     for (const RenderOptions::Setting& s : options.settings)
     {
@@ -282,7 +283,12 @@ bool Renderer::applySettings(VstPlugin& plugin, std::string& error)
 
 int Renderer::listParameters(std::string& error)
 {
-    auto plugin = VstPlugin::load(options.plugin, error);
+    return Vst3Plugin::isVst3Path(options.plugin) ? list<Vst3Plugin>(error) : list<VstPlugin>(error);
+}
+
+template <class Plugin> int Renderer::list(std::string& error)
+{
+    auto plugin = Plugin::load(options.plugin, error);
     if (!plugin)
         return 1;
     plugin->open();
@@ -296,6 +302,11 @@ int Renderer::listParameters(std::string& error)
 }
 
 int Renderer::run(std::string& error)
+{
+    return Vst3Plugin::isVst3Path(options.plugin) ? render<Vst3Plugin>(error) : render<VstPlugin>(error);
+}
+
+template <class Plugin> int Renderer::render(std::string& error)
 {
     int major = 0;
     if (!majorFormat(options.output, major))
@@ -311,10 +322,10 @@ int Renderer::run(std::string& error)
     else if (!source.openFile(options.input, error))
         return 1;
 
-    VstPlugin::HostSettings settings;
+    typename Plugin::HostSettings settings;
     settings.sampleRate = static_cast<float>(source.rate);
     settings.blockSize = options.blockSize;
-    auto plugin = VstPlugin::load(options.plugin, error, settings);
+    auto plugin = Plugin::load(options.plugin, error, settings);
     if (!plugin)
         return 1;
     if (plugin->numInputs() < 1 || plugin->numOutputs() < 1 || !plugin->canReplacing())

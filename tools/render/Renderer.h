@@ -4,9 +4,8 @@
 
 #include <string>
 
-class VstPlugin;
-
-// Renders one file (or the built-in phrase) through the plug-in as the
+// Renders one file (or the built-in phrase) through the plug-in (a VST 2.4
+// module, or a VST3 bundle: a path ending in .vst3) as the
 // options say. The result is written to a temporary file in the output's
 // folder and renamed into place only when complete; on any failure or
 // interruption the temporary file is removed and no output is left behind.
@@ -24,7 +23,9 @@ class Renderer
     static volatile int interrupted;
 
   private:
-    bool applySettings(VstPlugin& plugin, std::string& error);
+    template <class Plugin> int render(std::string& error);
+    template <class Plugin> int list(std::string& error);
+    template <class Plugin> bool applySettings(Plugin& plugin, std::string& error);
 
     const RenderOptions& options;
 };
