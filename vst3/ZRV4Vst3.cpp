@@ -32,7 +32,8 @@ ZRV4Vst3::ZRV4Vst3()
 {
     for (int32_t i = 0; i < kNumParameters; ++i)
         shown[i].store(core.getParameter(i), std::memory_order_relaxed);
-    announcedLatency = core.latencySamples();
+    lastCoreFactor = core.requestedFactor();
+    latency.store(core.latencySamples(), std::memory_order_relaxed);
 }
 
 ZRV4Vst3::~ZRV4Vst3()
@@ -220,7 +221,7 @@ tresult ZRV4Vst3::canProcessSampleSize(int32 symbolicSampleSize)
 
 uint32 ZRV4Vst3::getLatencySamples()
 {
-    return static_cast<uint32>(ZRV4Effect::latencyFor(core.requestedFactor()));
+    return static_cast<uint32>(latency.load(std::memory_order_relaxed));
 }
 
 tresult ZRV4Vst3::setupProcessing(ProcessSetup& setup)
@@ -239,7 +240,7 @@ tresult ZRV4Vst3::setProcessing(TBool /*state*/)
 
 uint32 ZRV4Vst3::getTailSamples()
 {
-    return static_cast<uint32>(ZRV4Effect::latencyFor(core.requestedFactor()));
+    return getLatencySamples();
 }
 
 tresult ZRV4Vst3::process(ProcessData& data)
@@ -516,21 +517,28 @@ tresult ZRV4Vst3::setParamNormalized(ParamID id, ParamValue value)
 void ZRV4Vst3::show(int32_t index, float value)
 {
     shown[index].store(value, std::memory_order_relaxed);
+    // The host learns the new factor's delay now; the factor itself reaches
+    // the processor with the host's change, at its sample.
     if (index == kOversampling)
-    {
-        // The factor's delay must be known before the host restarts
-        // processing, ahead of the change reaching the audio path.
-        core.setParameter(kOversampling, value);
-        announceLatency();
-    }
+        reportLatency(ZRV4Effect::latencyFor(ParameterTable::oversamplingFactorFor(value)));
 }
 
 void ZRV4Vst3::announceLatency()
 {
-    const int32_t latency = ZRV4Effect::latencyFor(core.requestedFactor());
-    if (latency == announcedLatency)
+    // Only a factor that changed in the core since the last look counts: a
+    // change the controller announced ahead of the processor is not undone.
+    const unsigned factor = core.requestedFactor();
+    if (factor == lastCoreFactor)
         return;
-    announcedLatency = latency;
+    lastCoreFactor = factor;
+    reportLatency(ZRV4Effect::latencyFor(factor));
+}
+
+void ZRV4Vst3::reportLatency(int32_t samples)
+{
+    if (samples == latency.load(std::memory_order_relaxed))
+        return;
+    latency.store(samples, std::memory_order_relaxed);
     if (handler != nullptr)
         handler->restartComponent(kLatencyChanged);
 }

@@ -99,7 +99,8 @@ class ZRV4Vst3 final : public vst3::IComponent,
     // For the editor view, on the interface thread.
     EditorHost& editorHost() { return panelLink; }
     vst3::int32 knobMode() const { return knobModeValue; }
-    // Announces a latency change that reached the core by the audio path.
+    // Announces a factor change that reached the core by another way than
+    // the controller (the audio path, a state).
     void announceLatency();
 
   private:
@@ -124,6 +125,8 @@ class ZRV4Vst3 final : public vst3::IComponent,
     // A value from the host or the panel, shown by the controller at once.
     void show(int32_t index, float value);
     bool readState(vst3::IBStream* stream);
+    // Reports the delay and, when it changed, restarts the host's processing.
+    void reportLatency(int32_t samples);
 
     // Scratch buffers for a mono bus: the copy of a mono input for the second
     // side, and the discarded second output of a mono output.
@@ -134,7 +137,9 @@ class ZRV4Vst3 final : public vst3::IComponent,
     PanelLink panelLink{*this};
     std::atomic<float> shown[kNumParameters];
     vst3::IComponentHandler* handler = nullptr;
-    int32_t announcedLatency;
+    // The delay reported, and the factor of the core it was last matched to.
+    std::atomic<int32_t> latency{0};
+    unsigned lastCoreFactor = 0;
     vst3::int32 knobModeValue = vst3::kLinearMode;
     bool monoInput = false;
     bool monoOutput = false;
