@@ -358,11 +358,15 @@ template <typename T> void ZRV4Vst3::processAudio(ProcessData& data)
                        (monoOutput || (data.outputs[0].numChannels > 1 && out[1] != nullptr));
 
     ChangeWalk walk(data.inputParameterChanges);
+    // The controller shows what the processor takes, also in hosts that do
+    // not pass their automation on to the controller.
     auto apply = [this](ParamID id, ParamValue value)
     {
-        if (isParameter(id))
-            core.setParameter(static_cast<int32_t>(id),
-                              Vst3Parameters::effectValue(static_cast<int32_t>(id), value));
+        if (!isParameter(id))
+            return;
+        const float v = Vst3Parameters::effectValue(static_cast<int32_t>(id), value);
+        core.setParameter(static_cast<int32_t>(id), v);
+        shown[id].store(v, std::memory_order_relaxed);
     };
     // Split the block at each change point: the values of a point hold from
     // its sample on.
