@@ -1,14 +1,15 @@
-// Speed of a built module as a host loads it, through its entry point: Lead
-// at 4x oversampling, mono and stereo, float blocks of 256 frames of the demo
-// phrase at 44.1 kHz, as times real time (best of 3 runs of 10 s of audio).
-// Built for Linux and for Windows, so that scripts/bench-windows can compare
-// zrv4.so with zrv4.dll under Wine on one machine. A module named .clap is
-// run as a CLAP plug-in. With several modules, their runs alternate (so that
-// a change in the machine's load touches each alike) and each module's cost
-// is given as a ratio to the first one's.
+// Speed of built modules as a host loads them, through their entry points:
+// Lead at 4x oversampling, mono and stereo, float blocks of 256 frames of the
+// demo phrase at 44.1 kHz, as times real time (best of 3 runs of 10 s of
+// audio). Each MODULE is a VST 2.4 module, a CLAP module (PATH.clap) or a
+// VST3 bundle (PATH.vst3); with
+// several, their runs alternate and each is also given as a cost relative to
+// the first. Built for Linux and for Windows, so that scripts/bench-windows
+// can compare zrv4.so with zrv4.dll under Wine on one machine.
 //
 //   zrv4-bench-module MODULE [MODULE...]
 #include "host/ClapPlugin.h"
+#include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
@@ -29,7 +30,7 @@ constexpr int block = 256;
 constexpr double audioSeconds = 10.0;
 
 // Audio seconds processed per second of wall time; sum keeps the output observable.
-template <typename Plugin> double realTimeFactor(Plugin& plugin, const std::vector<float>& x, double& sum)
+template <class Plugin> double realTimeFactor(Plugin& plugin, const std::vector<float>& x, double& sum)
 {
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
     float* in[2] = {inL.data(), inR.data()};
@@ -49,45 +50,36 @@ template <typename Plugin> double realTimeFactor(Plugin& plugin, const std::vect
     return static_cast<double>(x.size() / block * block) / rate / elapsed;
 }
 
-// One loaded module, set to Lead at 4x, ready to process.
-struct Module
+// One module under test, whatever its format.
+struct Subject
 {
     std::string path;
-    std::function<void(float)> setMode;
-    std::function<double(const std::vector<float>&, double&)> run;
+    std::function<void(const char* name, float value)> set;
+    std::function<double(const std::vector<float>&, double&)> measure;
     std::shared_ptr<void> plugin;
 };
 
-template <typename Plugin> bool load(const std::string& path, Module& module)
+template <class Plugin> bool prepare(const std::string& path, Subject& subject, std::string& error)
 {
-    std::string error;
     typename Plugin::HostSettings settings;
     settings.sampleRate = static_cast<float>(rate);
     settings.blockSize = block;
-    std::shared_ptr<Plugin> plugin = Plugin::load(path, error, settings);
+    std::shared_ptr<Plugin> plugin(Plugin::load(path, error, settings));
     if (!plugin)
-    {
-        std::fprintf(stderr, "zrv4-bench-module: %s\n", error.c_str());
         return false;
-    }
     plugin->open();
     plugin->setSampleRate(static_cast<float>(rate));
     plugin->setBlockSize(block);
-    plugin->setParameter(plugin->findParameter("Channel"), 1.0f);
-    plugin->setParameter(plugin->findParameter("Oversampling"), 0.5f);
+    subject.path = path;
+    subject.plugin = plugin;
+    subject.set = [plugin](const char* name, float value)
+    { plugin->setParameter(plugin->findParameter(name), value); };
+    subject.measure = [plugin](const std::vector<float>& x, double& sum)
+    { return realTimeFactor(*plugin, x, sum); };
+    subject.set("Channel", 1.0f);
+    subject.set("Oversampling", 0.5f);
     plugin->resume();
-    const int mode = plugin->findParameter("Plugin Mode");
-    Plugin* p = plugin.get();
-    module.path = path;
-    module.plugin = plugin;
-    module.setMode = [p, mode](float v) { p->setParameter(mode, v); };
-    module.run = [p](const std::vector<float>& x, double& sum) { return realTimeFactor(*p, x, sum); };
     return true;
-}
-
-bool isClap(const std::string& path)
-{
-    return path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
 }
 } // namespace
 
@@ -98,11 +90,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zrv4-bench-module MODULE [MODULE...]\n");
         return 2;
     }
-    std::vector<Module> modules(static_cast<size_t>(argc - 1));
+    std::vector<Subject> subjects(static_cast<size_t>(argc - 1));
     for (int i = 1; i < argc; ++i)
-        if (!(isClap(argv[i]) ? load<ClapPlugin>(argv[i], modules[i - 1])
-                              : load<VstPlugin>(argv[i], modules[i - 1])))
+    {
+        std::string error;
+        const std::string path = argv[i];
+        const bool clap = path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+        const bool ok = clap                             ? prepare<ClapPlugin>(path, subjects[i - 1], error)
+                        : Vst3Plugin::isVst3Path(path) ? prepare<Vst3Plugin>(path, subjects[i - 1], error)
+                                                         : prepare<VstPlugin>(path, subjects[i - 1], error);
+        if (!ok)
+        {
+            std::fprintf(stderr, "zrv4-bench-module: %s\n", error.c_str());
             return 1;
+        }
+    }
 
     const std::vector<float> phrase = GuitarPhrase::render(rate);
     std::vector<float> x(static_cast<size_t>(audioSeconds * rate));
@@ -112,20 +114,19 @@ int main(int argc, char** argv)
     double sum = 0.0;
     for (int stereo = 0; stereo < 2; ++stereo)
     {
-        std::vector<double> best(modules.size(), 0.0);
-        for (Module& m : modules)
-            m.setMode(static_cast<float>(stereo));
-        // Shared machines: the least disturbed of three runs.
+        std::vector<double> best(subjects.size(), 0.0);
+        for (Subject& s : subjects)
+            s.set("Plugin Mode", static_cast<float>(stereo));
+        // Shared machines: the least disturbed of three runs, the modules in turn.
         for (int run = 0; run < 3; ++run)
-            for (size_t m = 0; m < modules.size(); ++m)
-                best[m] = std::max(best[m], modules[m].run(x, sum));
-        for (size_t m = 0; m < modules.size(); ++m)
+            for (size_t m = 0; m < subjects.size(); ++m)
+                best[m] = std::max(best[m], subjects[m].measure(x, sum));
+        for (size_t m = 0; m < subjects.size(); ++m)
         {
-            if (modules.size() == 1)
-                std::printf("Lead 4x %-6s %8.1f x real time\n", stereo ? "stereo" : "mono", best[m]);
-            else
-                std::printf("Lead 4x %-6s %8.1f x real time, cost %.3f of the first  %s\n",
-                            stereo ? "stereo" : "mono", best[m], best[0] / best[m], modules[m].path.c_str());
+            std::printf("Lead 4x %-6s %8.1f x real time", stereo ? "stereo" : "mono", best[m]);
+            if (subjects.size() > 1)
+                std::printf("  cost %.3f of the first  %s", best[0] / best[m], subjects[m].path.c_str());
+            std::printf("\n");
         }
     }
     std::printf("(checksum %g)\n", sum);

@@ -80,6 +80,8 @@ class ClapPlugin
     std::string valueText(clap_id id, double value) const;
     bool textValue(clap_id id, const std::string& text, double& value) const;
     uint32_t latency() const;
+    // The latency under the name VstPlugin gives it, for code that takes any format.
+    int initialDelay() const { return static_cast<int>(latency()); }
 
     // State through the state extension.
     bool saveState(std::vector<uint8_t>& data) const;

@@ -21,6 +21,8 @@ class ModuleLibrary
     // The module's own export of that name, never one of the program or of
     // another module; null when it has none.
     void* symbol(const char* name) const;
+    // The platform's handle (dlopen's, or the HMODULE), for entry points that take it.
+    void* nativeHandle() const { return handle; }
 
   private:
     explicit ModuleLibrary(void* handle) : handle(handle) {}

@@ -1,7 +1,7 @@
-// Ardour's own VST 2.4 scanner must accept our module. The scanner loads the
-// module, instantiates the effect and writes what it found into a cache file
-// under $XDG_CACHE_HOME (or $HOME/.cache)/ardourN/vst/; both its output and
-// that file are checked.
+// Ardour's own scanners must accept our VST 2.4 module and our VST3 bundle.
+// A scanner loads the module, instantiates the effect and writes what it
+// found into a cache file under $XDG_CACHE_HOME (or $HOME/.cache)/ardourN/vst/;
+// both its output and that file are checked.
 #include "tests/MissingResource.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +24,11 @@ namespace
 {
 // The scanner as Debian's ardour package installed it, in a folder named for
 // Ardour's major version; empty when the package or the program is missing.
-std::string installedScanner()
+std::string installedScanner(const std::string& name = "/ardour-vst-scanner")
 {
     FILE* pipe = popen("dpkg -L ardour 2>/dev/null", "r");
     if (pipe == nullptr)
         return {};
-    const std::string name = "/ardour-vst-scanner";
     std::string found;
     char line[4096];
     while (fgets(line, sizeof line, pipe))
@@ -68,6 +67,43 @@ void findFiles(const std::string& dir, const std::string& suffix, std::vector<st
     closedir(d);
 }
 
+// Runs a scanner on a module or bundle with a scratch home; the scanner's
+// output, its exit status, and the cache files it wrote.
+struct Scan
+{
+    std::string output;
+    int status = -1;
+    std::vector<std::string> caches;
+    std::string home;
+    ~Scan() { std::system(("rm -rf '" + home + "'").c_str()); }
+};
+
+void scan(const std::string& scanner, const std::string& path, const std::string& cacheSuffix, Scan& result)
+{
+    const std::string libraries = scanner.substr(0, scanner.rfind('/'));
+    char dirTemplate[] = "/tmp/zrv4-scan-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    result.home = dirTemplate;
+    const std::string command = "env HOME='" + result.home + "' XDG_CACHE_HOME='" + result.home +
+                                "/.cache' " + "LD_LIBRARY_PATH='" + libraries + "' timeout 300 '" + scanner +
+                                "' -v -f '" + path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        result.output += buffer;
+    result.status = pclose(pipe);
+    findFiles(result.home, cacheSuffix, result.caches);
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::map<std::string, std::string> attributes(const std::string& element)
 {
     std::map<std::string, std::string> result;
@@ -84,33 +120,15 @@ TEST(ArdourScanner, AcceptsTheModule)
     const std::string scanner = installedScanner();
     if (scanner.empty())
         SKIP_OR_FAIL_WITHOUT("Ardour's VST scanner (Debian package ardour)");
-    const std::string libraries = scanner.substr(0, scanner.rfind('/'));
-
-    char dirTemplate[] = "/tmp/zrv4-scan-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string home = dirTemplate;
-    const std::string command = "env HOME='" + home + "' XDG_CACHE_HOME='" + home + "/.cache' " +
-                                "LD_LIBRARY_PATH='" + libraries + "' timeout 300 '" + scanner + "' -v -f '" +
-                                ZRV4_MODULE + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    Scan result;
+    scan(scanner, ZRV4_MODULE, ".v2i", result);
+    const std::string& output = result.output;
+    ASSERT_TRUE(WIFEXITED(result.status)) << output;
+    EXPECT_EQ(WEXITSTATUS(result.status), 0) << output;
     EXPECT_NE(output.find("Found Plugin"), std::string::npos) << output;
     EXPECT_NE(output.find("ZRV4 1.0.0"), std::string::npos) << output;
-
-    std::vector<std::string> caches;
-    findFiles(home, ".v2i", caches);
-    ASSERT_EQ(caches.size(), 1u) << output;
-    std::ifstream in(caches[0]);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string cache = text.str();
+    ASSERT_EQ(result.caches.size(), 1u) << output;
+    const std::string cache = contents(result.caches[0]);
 
     std::smatch info;
     ASSERT_TRUE(std::regex_search(cache, info, std::regex("<VST2Info[^>]*>"))) << cache;
@@ -127,6 +145,30 @@ TEST(ArdourScanner, AcceptsTheModule)
     std::smatch cacheTag;
     ASSERT_TRUE(std::regex_search(cache, cacheTag, std::regex("<VST2Cache[^>]*>")));
     EXPECT_EQ(attributes(cacheTag.str(0))["binary"], ZRV4_MODULE);
+}
 
-    std::system(("rm -rf '" + home + "'").c_str());
+TEST(ArdourScanner, AcceptsTheVst3Bundle)
+{
+    const std::string scanner = installedScanner("/ardour-vst3-scanner");
+    if (scanner.empty())
+        SKIP_OR_FAIL_WITHOUT("Ardour's VST3 scanner (Debian package ardour)");
+    Scan result;
+    scan(scanner, ZRV4_VST3_BUNDLE, ".v3i", result);
+    const std::string& output = result.output;
+    std::printf("%s", output.c_str());
+    ASSERT_TRUE(WIFEXITED(result.status)) << output;
+    EXPECT_EQ(WEXITSTATUS(result.status), 0) << output;
+    EXPECT_NE(output.find("Found Plugin: ZRV4"), std::string::npos) << output;
+    ASSERT_EQ(result.caches.size(), 1u) << output;
+    const std::string cache = contents(result.caches[0]);
+    std::smatch info;
+    ASSERT_TRUE(std::regex_search(cache, info, std::regex("<VST3Info[^>]*>"))) << cache;
+    auto a = attributes(info.str(0));
+    EXPECT_EQ(a["name"], "ZRV4");
+    EXPECT_EQ(a["vendor"], "Tolvane Amps");
+    EXPECT_EQ(a["category"], "Fx|Distortion");
+    EXPECT_EQ(a["uid"], "33DAABEBB40421B47C61A4CE48D1DF9B");
+    EXPECT_EQ(a["n_inputs"], "2");
+    EXPECT_EQ(a["n_outputs"], "2");
+    EXPECT_EQ(a["n_midi_inputs"], "0");
 }

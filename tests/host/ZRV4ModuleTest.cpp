@@ -1,17 +1,13 @@
 // Our own module, loaded through its entry point by the host layer as a DAW
 // would load it. The same tests run on the Linux module and, under Wine, on
-// the Windows one; both must give the stored renderings. Built with
-// ZRV4_CLAP_MODULE, they run on the CLAP module through the same operations
-// (the VST-only ones left out).
-#if defined(ZRV4_CLAP_MODULE)
+// the Windows one; both must give the stored renderings. The rendering tests
+// run on every format the build names: the VST 2.4 module (ZRV4_MODULE), the
+// VST3 bundle (ZRV4_VST3_BUNDLE) and the CLAP module (ZRV4_CLAP_MODULE).
 #include "host/ClapPlugin.h"
-using VstPlugin = ClapPlugin;
-#define ZRV4_MODULE ZRV4_CLAP_MODULE
-#else
+#include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
-#endif
 #include "tests/golden/GoldenFile.h"
-#include "tools/render/GuitarPhrase.h"
+#include "tests/host/ModuleRendering.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +18,11 @@ using VstPlugin = ClapPlugin;
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
-std::unique_ptr<VstPlugin> loadModule(float rate = 44100.0f, int blockSize = 512)
-{
-    std::string error;
-    VstPlugin::HostSettings settings;
-    settings.sampleRate = rate;
-    settings.blockSize = blockSize;
-    // ZRV4_TEST_MODULE names another copy of the module (the one unpacked from the package).
-    const char* other = std::getenv("ZRV4_TEST_MODULE");
-    auto plugin = VstPlugin::load(other != nullptr ? other : ZRV4_MODULE, error, settings);
-    EXPECT_NE(plugin, nullptr) << error;
-    if (plugin)
-    {
-        plugin->open();
-        plugin->setSampleRate(rate);
-        plugin->setBlockSize(blockSize);
-    }
-    return plugin;
-}
-
 enum Index
 {
     kChannel = 0,
@@ -53,65 +31,10 @@ enum Index
     kOversampling = 27,
 };
 
-// Runs left and right through the plug-in in blocks of the given sizes (the
-// last one repeated), double or float entry, in place or not; returns the
-// outputs one after the other.
-std::vector<double> run(VstPlugin& plugin, std::vector<double> left, std::vector<double> right,
-                        const std::vector<int>& blocks, bool useFloat = false, bool inPlace = false)
-{
-    const size_t frames = left.size();
-    std::vector<double> outLeft(frames), outRight(frames);
-    std::vector<float> fl(left.begin(), left.end()), fr(right.begin(), right.end());
-    std::vector<float> fol(frames), forr(frames);
-    size_t done = 0;
-    for (size_t b = 0; done < frames || b < blocks.size(); ++b)
-    {
-        const size_t n = std::min(static_cast<size_t>(blocks[std::min(b, blocks.size() - 1)]), frames - done);
-        if (useFloat)
-        {
-            float* in[2] = {fl.data() + done, fr.data() + done};
-            float* out[2] = {fol.data() + done, forr.data() + done};
-            EXPECT_TRUE(plugin.process(in, inPlace ? in : out, static_cast<int>(n)));
-        }
-        else
-        {
-            double* in[2] = {left.data() + done, right.data() + done};
-            double* out[2] = {outLeft.data() + done, outRight.data() + done};
-            EXPECT_TRUE(plugin.processDouble(in, inPlace ? in : out, static_cast<int>(n)));
-        }
-        done += n;
-        if (b > blocks.size() + frames)
-            break;
-    }
-    if (useFloat)
-    {
-        const std::vector<float>& l = inPlace ? fl : fol;
-        const std::vector<float>& r = inPlace ? fr : forr;
-        outLeft.assign(l.begin(), l.end());
-        outRight.assign(r.begin(), r.end());
-    }
-    else if (inPlace)
-    {
-        outLeft = left;
-        outRight = right;
-    }
-    outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
-    return outLeft;
-}
-
 // Largest difference from a stored rendering, relative to its peak. The
 // tube tables are built with our own exp, log and pow, so the Windows module
 // must give the Linux module's rendering as closely as every other case.
 constexpr double tolerance = 1e-6;
-
-std::vector<double> phrase(double rate, size_t frames, double gain = 1.0)
-{
-    const std::vector<float> x = GuitarPhrase::render(rate);
-    std::vector<double> y(frames);
-    for (size_t n = 0; n < frames && n < x.size(); ++n)
-        y[n] = gain * x[n];
-    return y;
-}
 
 const char* const names[28] = {
     "Channel",       "Gain Lead",   "Bright Lead",   "Lows Lead",     "Mids Lead",   "Treble Lead",
@@ -119,9 +42,32 @@ const char* const names[28] = {
     "Lows Rhythm",   "Mids Rhythm", "Treble Rhythm", "Volume Rhythm", "Gain Clean",  "Bright Clean",
     "Lows Clean",    "Mids Clean",  "Treble Clean",  "Volume Clean",  "Plugin Mode", "Bypass",
     "Panel View",    "Input Level", "Output Level",  "Oversampling"};
+
+template <class Plugin> class ZRV4Formats : public ::testing::Test
+{
+};
+struct FormatNames
+{
+    template <class Plugin> static std::string GetName(int)
+    {
+        if (std::is_same<Plugin, VstPlugin>::value)
+            return "Vst2";
+        return std::is_same<Plugin, Vst3Plugin>::value ? "Vst3" : "Clap";
+    }
+};
+using Formats = ::testing::Types<VstPlugin
+#if defined(ZRV4_VST3_BUNDLE)
+                                 ,
+                                 Vst3Plugin
+#endif
+#if defined(ZRV4_CLAP_MODULE)
+                                 ,
+                                 ClapPlugin
+#endif
+                                 >;
+TYPED_TEST_SUITE(ZRV4Formats, Formats, FormatNames);
 } // namespace
 
-#if !defined(ZRV4_CLAP_MODULE)
 TEST(ZRV4Module, AnnouncesItselfToTheHost)
 {
     auto plugin = loadModule();
@@ -162,11 +108,9 @@ TEST(ZRV4Module, ParameterNamesLabelsAndDisplaysThroughTheDispatcher)
     EXPECT_EQ(plugin->parameterLabel(27), "8x");
 }
 
-#endif
-
-TEST(ZRV4Module, ProcessesFloatAndDoubleBlocksInPlace)
+TYPED_TEST(ZRV4Formats, ProcessesFloatAndDoubleBlocksInPlace)
 {
-    auto plugin = loadModule();
+    auto plugin = loadModule<TypeParam>();
     ASSERT_NE(plugin, nullptr);
     plugin->setSampleRate(48000.0f);
     plugin->setBlockSize(256);
@@ -195,7 +139,6 @@ TEST(ZRV4Module, ProcessesFloatAndDoubleBlocksInPlace)
     plugin->suspend();
 }
 
-#if !defined(ZRV4_CLAP_MODULE)
 // A host's own setParameter must not come back to it as automation: a host
 // that records automation would otherwise hear its own writes as edits.
 TEST(ZRV4Module, HostParameterChangesAreNotEchoedAsAutomation)
@@ -207,11 +150,10 @@ TEST(ZRV4Module, HostParameterChangesAreNotEchoedAsAutomation)
     EXPECT_TRUE(plugin->automation().empty());
     EXPECT_FLOAT_EQ(plugin->getParameter(1), 0.7f);
 }
-#endif
 
 // The first quarter second of the demo phrase through each channel at default
 // settings, double entry: the first three cases of the stored engine rendering.
-TEST(ZRV4Module, DoublePathGivesTheGoldenRendering)
+TYPED_TEST(ZRV4Formats, DoublePathGivesTheGoldenRendering)
 {
     constexpr size_t frames = 11025;
     const std::vector<float> stored = golden::read(ZRV4_GOLDEN_DIR "/voicings-44100.f32");
@@ -220,7 +162,7 @@ TEST(ZRV4Module, DoublePathGivesTheGoldenRendering)
     const float channels[] = {0.0f, 0.5f, 1.0f};
     for (int c = 0; c < 3; ++c)
     {
-        auto plugin = loadModule();
+        auto plugin = loadModule<TypeParam>();
         ASSERT_NE(plugin, nullptr);
         plugin->setParameter(kChannel, channels[c]);
         plugin->resume();
@@ -236,7 +178,7 @@ TEST(ZRV4Module, DoublePathGivesTheGoldenRendering)
 // Rates, factors, the float entry and stereo mode, a tenth of a second each,
 // against renderings stored from the Linux module (ZRV4_WRITE_GOLDEN=1 on the
 // Linux zrv4_module_tests writes them).
-TEST(ZRV4Module, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
+TYPED_TEST(ZRV4Formats, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
 {
     const struct
     {
@@ -260,7 +202,7 @@ TEST(ZRV4Module, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
     std::vector<double> all;
     for (const auto& c : cases)
     {
-        auto plugin = loadModule(c.rate, 256);
+        auto plugin = loadModule<TypeParam>(c.rate, 256);
         ASSERT_NE(plugin, nullptr);
         plugin->setParameter(kChannel, c.channel);
         plugin->setParameter(kOversampling, c.oversampling);
@@ -294,9 +236,9 @@ TEST(ZRV4Module, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
 
 // Delayed by the latency the module reports, so that a host that compensates
 // it keeps the bypassed track in time.
-TEST(ZRV4Module, BypassPassesBothInputsThroughUntouchedDelayedByTheLatency)
+TYPED_TEST(ZRV4Formats, BypassPassesBothInputsThroughUntouchedDelayedByTheLatency)
 {
-    auto plugin = loadModule();
+    auto plugin = loadModule<TypeParam>();
     ASSERT_NE(plugin, nullptr);
     plugin->setParameter(kPluginMode, 1.0f);
     plugin->setParameter(kBypass, 1.0f);
@@ -326,15 +268,15 @@ TEST(ZRV4Module, BypassPassesBothInputsThroughUntouchedDelayedByTheLatency)
 
 // Block sizes 0, 1, 7 and 8192, in place or not, give the same samples; NaN
 // and infinite input samples enter as silence and leave the instance sound.
-TEST(ZRV4Module, OddBlocksInPlaceBuffersAndNonFiniteInput)
+TYPED_TEST(ZRV4Formats, OddBlocksInPlaceBuffersAndNonFiniteInput)
 {
     const std::vector<double> input = phrase(44100.0, 8192);
-    auto reference = loadModule(44100.0f, 8192);
+    auto reference = loadModule<TypeParam>(44100.0f, 8192);
     ASSERT_NE(reference, nullptr);
     reference->resume();
     const std::vector<double> expected = run(*reference, input, input, {8192});
 
-    auto blocky = loadModule(44100.0f, 8192);
+    auto blocky = loadModule<TypeParam>(44100.0f, 8192);
     ASSERT_NE(blocky, nullptr);
     blocky->resume();
     EXPECT_EQ(run(*blocky, input, input, {0, 1, 7, 0, 8192}, false, true), expected);
@@ -347,8 +289,8 @@ TEST(ZRV4Module, OddBlocksInPlaceBuffersAndNonFiniteInput)
         hostile[100 + 97 * k] = bad[k % 3];
         silenced[100 + 97 * k] = 0.0;
     }
-    auto fresh = loadModule(44100.0f, 8192);
-    auto attacked = loadModule(44100.0f, 8192);
+    auto fresh = loadModule<TypeParam>(44100.0f, 8192);
+    auto attacked = loadModule<TypeParam>(44100.0f, 8192);
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(attacked, nullptr);
     fresh->resume();

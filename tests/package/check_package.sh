@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Unpacks a .deb into a scratch root and checks that hosts find the formats
-# there: lilv (lv2info) finds the LV2 plug-in with its UI, Ardour's VST
-# scanner accepts the VST module, Qtractor's scanner lists the CLAP plug-in,
-# and every library the binaries need is covered by the package's
-# dependencies.   check_package.sh PACKAGE.deb [BUILD]
+# Unpacks a .deb into a scratch root and checks that hosts find every format
+# there: lilv (lv2info) finds the LV2 plug-in with its UI, Ardour's VST and
+# VST3 scanners accept the VST module and the VST3 bundle, Qtractor's scanner
+# lists the CLAP plug-in, and every library the binaries need is covered by
+# the package's dependencies.   check_package.sh PACKAGE.deb [BUILD]
 # A package for another architecture (arm64) cannot be loaded by this
 # machine's programs: instead of the hosts' scanners, the module tests of its
 # cross build BUILD load the unpacked VST module under the build's emulator,
@@ -23,11 +23,16 @@ multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 bundle="$scratch/root/usr/lib/lv2/zrv4.lv2"
 vst="$scratch/root/usr/lib/vst/zrv4.so"
 clap="$scratch/root/usr/lib/clap/zrv4.clap"
+vst3="$scratch/root/usr/lib/vst3/zrv4.vst3"
+case "$arch" in
+  arm64) vst3so="$vst3/Contents/aarch64-linux/zrv4.so" ;;
+  *) vst3so="$vst3/Contents/x86_64-linux/zrv4.so" ;;
+esac
 standalone="$scratch/root/usr/bin/zrv4-standalone"
 desktop="$scratch/root/usr/share/applications/zrv4-standalone.desktop"
 icon="$scratch/root/usr/share/icons/hicolor/scalable/apps/zrv4-standalone.svg"
 for f in "$bundle/manifest.ttl" "$bundle/zrv4.ttl" "$bundle/presets.ttl" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" \
-  "$vst" "$clap" "$standalone" "$desktop" "$icon"; do
+  "$vst" "$vst3so" "$vst3/Contents/Resources/moduleinfo.json" "$clap" "$standalone" "$desktop" "$icon"; do
   [ -f "$f" ] || fail "missing ${f#$scratch/root}"
 done
 
@@ -41,7 +46,7 @@ case "$arch" in
   arm64) machine=AArch64 ;;
   *) fail "no machine name known for $arch" ;;
 esac
-for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$clap" "$standalone"; do
+for so in "$vst" "$vst3so" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$clap" "$standalone"; do
   readelf -h "$so" | grep -q "Machine: *$machine\$" || fail "${so##*/} is not $arch code"
 done
 
@@ -56,6 +61,9 @@ if ! $foreign; then
   scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
     timeout 300 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" 2>&1) || fail "scanner: $scan"
   grep -q "Found Plugin" <<<"$scan" && grep -q "ZRV4 1.0.0" <<<"$scan" || fail "scanner did not find ZRV4: $scan"
+  scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
+    timeout 300 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$vst3" 2>&1) || fail "VST3 scanner: $scan"
+  grep -q "Found Plugin: ZRV4" <<<"$scan" || fail "VST3 scanner did not find ZRV4: $scan"
   listed=$(printf 'CLAP:%s\n' "$clap" | timeout 120 /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1) ||
     fail "qtractor scanner: $listed"
   grep -q "^CLAP|ZRV4|2:2|0:0|28:0|" <<<"$listed" || fail "qtractor scanner did not list ZRV4: $listed"
@@ -70,7 +78,7 @@ fi
 # Each library a binary needs must belong to a package named in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/([^)]*)//g; s/|/,/g' <<<"$depends" | tr ',' '\n' | tr -d ' ')
-for so in "$vst" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$clap" "$standalone"; do
+for so in "$vst" "$vst3so" "$bundle/zrv4_dsp.so" "$bundle/zrv4_ui.so" "$clap" "$standalone"; do
   for lib in $(objdump -p "$so" | awk '/NEEDED/ {print $2}'); do
     # The readers take all of their input: one that stopped early would end
     # the writer with SIGPIPE, which pipefail reports as a failure.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/windows/Win32TestScreen.h"
@@ -257,6 +258,48 @@ TEST_F(WindowsEditor, BogusOrDestroyedParentNeitherOpensNorCrashes)
     parent = screen.createWindow(originX, originY, panelWidth, panelHeight);
     ASSERT_TRUE(open());
     EXPECT_EQ(differenceTo(false), 0);
+}
+
+// The VST3 bundle's view in a window of ours, idled only by the thread timer
+// it sets on our message loop: the front face, a click reported as an edit
+// gesture, and a close after its parent was destroyed.
+TEST_F(WindowsEditor, Vst3ViewShowsThePanelTakesAClickAndOutlivesItsParent)
+{
+    std::string error;
+    auto vst3 = Vst3Plugin::load(ZRV4_VST3_BUNDLE, error);
+    ASSERT_NE(vst3, nullptr) << error;
+    ASSERT_TRUE(vst3->openEditor(parent));
+    auto run = [&] {
+        for (int i = 0; i < 8; ++i)
+        {
+            screen.pump();
+            Sleep(30);
+        }
+    };
+    run();
+    void* child = Win32TestScreen::firstChild(parent);
+    ASSERT_NE(child, nullptr);
+    float values[28];
+    for (int i = 0; i < 28; ++i)
+        values[i] = vst3->getParameter(i);
+    EXPECT_EQ(differingPixels(screen.grab(child, panelWidth, panelHeight), expectedPanel(decode, false, values)), 0);
+
+    vst3->clearRecords();
+    screen.click(originX + 216 + 14, originY + 34 + 14);
+    run();
+    const auto edits = vst3->edits();
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, 'b');
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[1].id, 17u);
+    EXPECT_EQ(edits[1].value, 1.0);
+    EXPECT_EQ(edits[2].kind, 'e');
+
+    screen.destroyWindow(parent);
+    parent = nullptr;
+    run();
+    vst3->closeEditor();
+    EXPECT_FALSE(vst3->isEditorOpen());
 }
 
 // Wine's GetGuiResources always answers 0: the backend's own count of the

@@ -1,6 +1,7 @@
 #include "tools/render/Renderer.h"
 
 #include "host/ClapPlugin.h"
+#include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ParameterTable.h"
@@ -432,12 +433,16 @@ void Renderer::listPresets()
 
 int Renderer::listParameters(std::string& error)
 {
-    return isClap(options.plugin) ? listParametersOf<ClapPlugin>(options, error)
-                                  : listParametersOf<VstPlugin>(options, error);
+    if (isClap(options.plugin))
+        return listParametersOf<ClapPlugin>(options, error);
+    return Vst3Plugin::isVst3Path(options.plugin) ? listParametersOf<Vst3Plugin>(options, error)
+                                                  : listParametersOf<VstPlugin>(options, error);
 }
 
 int Renderer::run(std::string& error)
 {
-    return isClap(options.plugin) ? renderWith<ClapPlugin>(options, error)
-                                  : renderWith<VstPlugin>(options, error);
+    if (isClap(options.plugin))
+        return renderWith<ClapPlugin>(options, error);
+    return Vst3Plugin::isVst3Path(options.plugin) ? renderWith<Vst3Plugin>(options, error)
+                                                  : renderWith<VstPlugin>(options, error);
 }

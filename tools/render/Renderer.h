@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Renders one file (or the built-in phrase) through the plug-in as the
+// Renders one file (or the built-in phrase) through the plug-in (a VST 2.4
+// module, a VST3 bundle: a path ending in .vst3, or a CLAP module: .clap) as the
 // options say. The result is written to a temporary file in the output's
 // folder and renamed into place only when complete; on any failure or
 // interruption the temporary file is removed and no output is left behind.

@@ -1,0 +1,194 @@
+// A real host renders through the VST3 bundle: Ardour, headless (its Lua
+// session tool on the Dummy backend), records a test signal on one track
+// and, on a second track, what ZRV4 on the first makes of it. zrv4-render,
+// given the recorded input, must give the recorded output. Ardour records the
+// plug-in's output as it comes, delayed by the latency the plug-in reports,
+// and zrv4-render writes it so too: the two line up without a shift.
+#include "tests/MissingResource.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string capture(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    status = pclose(pipe);
+    return output;
+}
+
+std::vector<float> readMono(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> all(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(file, all.data(), info.frames);
+    sf_close(file);
+    std::vector<float> first(static_cast<size_t>(info.frames));
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = all[i * info.channels];
+    return first;
+}
+
+std::string findFile(const std::string& dir, const std::string& contains)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return {};
+    std::string found;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).find(contains) != std::string::npos)
+            found = dir + "/" + e->d_name;
+    closedir(d);
+    return found;
+}
+
+// Takes on two tracks: "take 1" holds the plug-in (Channel at Lead) and
+// records its input; its output feeds "take 2", which records it.
+const char* const script = R"lua(
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_device_name("Sine Sweep Swell")
+local s = create_session(SESSION, "render", 44100)
+assert(s, "no session")
+local tracks = s:new_audio_track(2, 2, nil, 2, "take", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+local amp, after = tracks:front(), tracks:back()
+local plugin = ARDOUR.LuaAPI.new_plugin(s, "ZRV4", ARDOUR.PluginType.VST3, "")
+assert(not plugin:isnil(), "ZRV4 not found")
+assert(amp:add_processor_by_index(plugin, 0, nil, true) == 0)
+ARDOUR.LuaAPI.set_processor_param(plugin, 0, 2)
+local insert = plugin:to_insert():plugin(0)
+for i = 0, insert:parameter_count() - 1 do
+  local _, _, pd = ARDOUR.LuaAPI.plugin_automation(plugin, i)
+  print(string.format("parameter %d '%s' %g..%g default %g%s%s", i, insert:parameter_label(i), pd.lower, pd.upper,
+    pd.normal, pd.toggled and " toggle" or "", pd.integer_step and " integer" or ""))
+end
+amp:output():disconnect_all(nil)
+after:input():disconnect_all(nil)
+for c = 0, 1 do
+  amp:output():audio(c):connect(after:input():audio(c):name())
+end
+print("latency", plugin:signal_latency())
+for _, t in ipairs({amp, after}) do
+  t:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+  t:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+end
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(6000000)
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(1500000)
+s:save_state("", false, false, false, false, false)
+close_session()
+)lua";
+
+} // namespace
+
+TEST(ArdourRender, RecordedOutputEqualsZrv4Render)
+{
+    if (access("/usr/bin/ardour7-lua", X_OK) != 0 ||
+        access("/usr/lib/ardour7/ardour-vst3-scanner", X_OK) != 0)
+        SKIP_OR_FAIL_WITHOUT("Ardour 7 (Debian package ardour)");
+    char dirTemplate[] = "/tmp/zrv4-ardour-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string home = dirTemplate;
+    const std::string session = home + "/session";
+    // Ardour finds VST3 bundles in ~/.vst3, and loads what its scanner cached.
+    ASSERT_EQ(
+        std::system(
+            ("mkdir -p '" + home + "/.vst3' && ln -s '" ZRV4_VST3_BUNDLE "' '" + home + "/.vst3/'").c_str()),
+        0);
+    const std::string env = "env HOME='" + home + "' XDG_CACHE_HOME='" + home + "/.cache' ";
+    int status = -1;
+    std::string output =
+        capture(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q '" + home +
+                    "/.vst3/zrv4.vst3'",
+                status);
+    ASSERT_EQ(status, 0) << output;
+    {
+        std::ofstream lua(home + "/render.lua");
+        lua << "local SESSION = \"" << session << "\"\n" << script;
+    }
+    output = capture(env + "timeout 300 ardour7-lua '" + home + "/render.lua'", status);
+    std::printf("%s", output.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::smatch latencyMatch;
+    ASSERT_TRUE(std::regex_search(output, latencyMatch, std::regex("latency\\s+(\\d+)"))) << output;
+    const int latency = std::stoi(latencyMatch[1]);
+
+    const std::string takes = session + "/interchange/session/audiofiles";
+    const std::string input = findFile(takes, "take 1-1%L");
+    const std::string recorded = findFile(takes, "take 2-1%L");
+    ASSERT_FALSE(input.empty() || recorded.empty()) << capture("ls -R '" + session + "'", status);
+    const std::string rendered = home + "/rendered.wav";
+    output =
+        capture("'" ZRV4_RENDER "' --quiet --format float --plugin '" ZRV4_VST3_BUNDLE "' --set Channel=1 '" +
+                    input + "' '" + rendered + "'",
+                status);
+    ASSERT_EQ(status, 0) << output;
+
+    const std::vector<float> x = readMono(input), y = readMono(recorded), z = readMono(rendered);
+    ASSERT_GT(x.size(), 4 * 44100u + 16384);
+    ASSERT_EQ(z.size(), x.size());
+    // The plug-in processed the monitored input before the recording began;
+    // what that left in its filters has died away after four seconds.
+    const size_t settled = 4 * 44100;
+    // Ardour's recording of the second track is z moved by the plug-in's delay.
+    auto difference = [&](int shift)
+    {
+        double worst = 0.0;
+        for (size_t n = settled; n + 4096 < z.size() && n + shift < y.size(); ++n)
+            worst = std::max(worst, std::fabs(static_cast<double>(y[n + shift]) - z[n]));
+        return worst;
+    };
+    auto peakOf = [](const std::vector<float>& v)
+    {
+        double p = 0.0;
+        for (float s : v)
+            p = std::max(p, std::fabs(static_cast<double>(s)));
+        return p;
+    };
+    const double peak = peakOf(z);
+    std::printf("peaks: input %.3g, recorded %.3g, rendered %.3g\n", peakOf(x), peakOf(y), peak);
+    int best = 0;
+    double least = difference(0);
+    for (int shift = -2048; shift <= 2048; ++shift)
+    {
+        const double d = difference(shift);
+        if (d < least)
+        {
+            least = d;
+            best = shift;
+        }
+    }
+    std::printf("input %zu frames, peak %.3g; latency %d; best alignment %d; largest difference %.3g (%.3g "
+                "of peak)\n",
+                x.size(), peak, latency, best, difference(best), difference(best) / peak);
+    EXPECT_GT(peak, 0.01);
+    EXPECT_EQ(best, 0);
+    EXPECT_LE(difference(best), 1e-6 * peak);
+    EXPECT_EQ(latency, 8) << "the delay of the default 4x oversampler, as the VST 2.4 module reports it";
+    std::system(("rm -rf '" + home + "'").c_str());
+}

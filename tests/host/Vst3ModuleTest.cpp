@@ -1,0 +1,355 @@
+// The VST3 bundle through the host layer: it must sound exactly as the VST
+// 2.4 module does, apply changes at their sample offsets, keep its state
+// exactly and refuse broken state, and describe its parameters as the
+// parameter table does.
+#include "shell/ParameterTable.h"
+#include "shell/StateChunk.h"
+#include "tests/host/ModuleRendering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+namespace
+{
+
+using Vst3 = Vst3Plugin;
+
+std::vector<double> quieter(const std::vector<double>& x, double gain)
+{
+    std::vector<double> y(x);
+    for (double& v : y)
+        v *= gain;
+    return y;
+}
+
+// A value for every parameter that differs from its default and is one the
+// effect keeps as it is (a step of a stepped parameter).
+float unusualValue(int32_t index)
+{
+    switch (index)
+    {
+    case kChannel:
+        return 0.5f;
+    case kPluginMode:
+    case kPanelView:
+        return 1.0f;
+    case kBypass:
+        return 0.0f; // on, the renders compared below would be the input
+    case kOversampling:
+        return 0.0f;
+    default:
+        return ParameterTable::isSwitch(index) ? 1.0f - ParameterTable::info(index).defaultValue
+                                               : 0.1f + 0.03f * static_cast<float>(index);
+    }
+}
+
+void setAll(Vst3& plugin)
+{
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        plugin.setParameter(i, unusualValue(i));
+}
+
+} // namespace
+
+TEST(Vst3Module, RendersEqualTheVst2ModuleInEveryChannelFactorModeAndPrecision)
+{
+    const std::vector<double> left = phrase(44100.0, 1024), right = phrase(44100.0, 1024, -0.5);
+    // Held for the whole test, so that each module is loaded (and its engine
+    // prototype built) once.
+    auto keepVst2 = loadModule<VstPlugin>();
+    auto keepVst3 = loadModule<Vst3>();
+    for (float channel : {0.0f, 0.5f, 1.0f})
+        for (float factor : {0.0f, 0.5f, 1.0f})
+            for (float mode : {0.0f, 1.0f})
+                for (bool useFloat : {false, true})
+                {
+                    auto vst2 = loadModule<VstPlugin>(44100.0f, 256);
+                    auto vst3 = loadModule<Vst3>(44100.0f, 256);
+                    ASSERT_TRUE(vst2 && vst3);
+                    for (int index : {static_cast<int>(kChannel), static_cast<int>(kOversampling),
+                                      static_cast<int>(kPluginMode)})
+                    {
+                        const float v = index == kChannel ? channel : index == kOversampling ? factor : mode;
+                        vst2->setParameter(index, v);
+                        vst3->setParameter(index, v);
+                    }
+                    vst2->resume();
+                    vst3->resume();
+                    const std::vector<double> expected = run(*vst2, left, right, {256}, useFloat);
+                    EXPECT_GT(std::fabs(expected[300]), 0.0);
+                    EXPECT_EQ(run(*vst3, left, right, {256}, useFloat), expected)
+                        << "channel " << channel << ", oversampling " << factor << ", mode " << mode
+                        << (useFloat ? ", float" : ", double");
+                }
+}
+
+// A block with changes inside it sounds as the VST 2.4 module does when its
+// host splits the block at the same samples.
+TEST(Vst3Module, ChangesApplyAtTheirSampleOffsets)
+{
+    const std::vector<double> left = phrase(48000.0, 2048), right = quieter(left, -0.7);
+    struct Change
+    {
+        int index;
+        float value;
+        int offset;
+    };
+    const Change changes[] = {{kChannel, 1.0f, 100},      {kGainLead, 0.8f, 100},
+                              {kOversampling, 1.0f, 333}, {kPluginMode, 1.0f, 700},
+                              {kVolumeLead, 0.3f, 1000},  {kBypass, 1.0f, 1500},
+                              {kBypass, 0.0f, 1501},      {kOversampling, 0.0f, 1800}};
+
+    auto vst2 = loadModule<VstPlugin>(48000.0f, 2048);
+    auto vst3 = loadModule<Vst3>(48000.0f, 2048);
+    ASSERT_TRUE(vst2 && vst3);
+    vst2->resume();
+    vst3->resume();
+    std::vector<double> expected(left.size() * 2);
+    int position = 0;
+    for (size_t c = 0; c <= std::size(changes); ++c)
+    {
+        const int end = c < std::size(changes) ? changes[c].offset : static_cast<int>(left.size());
+        std::vector<double> l(left.begin() + position, left.begin() + end);
+        std::vector<double> r(right.begin() + position, right.begin() + end);
+        const std::vector<double> part = run(*vst2, l, r, {end - position});
+        std::copy(part.begin(), part.begin() + (end - position), expected.begin() + position);
+        std::copy(part.begin() + (end - position), part.end(), expected.begin() + left.size() + position);
+        position = end;
+        if (c < std::size(changes))
+        {
+            vst2->setParameter(changes[c].index, changes[c].value);
+            vst3->setParameterAt(changes[c].index, changes[c].value, changes[c].offset);
+        }
+    }
+    EXPECT_EQ(run(*vst3, left, right, {2048}), expected);
+}
+
+// A guitar is one channel: a mono input feeds both sides, into a stereo or a
+// mono output, also when the host processes in place.
+TEST(Vst3Module, MonoInputIntoStereoOrMonoOutput)
+{
+    const std::vector<double> input = phrase(44100.0, 4096);
+    auto reference = loadModule<VstPlugin>(44100.0f, 512);
+    ASSERT_TRUE(reference);
+    reference->setParameter(kPluginMode, 1.0f);
+    reference->setParameter(kChannel, 1.0f);
+    reference->resume();
+    const std::vector<double> expected = run(*reference, input, input, {512});
+
+    for (vst3::SpeakerArrangement output : {vst3::kArrStereo, vst3::kArrMono})
+    {
+        auto plugin = loadModule<Vst3>(44100.0f, 512);
+        ASSERT_TRUE(plugin);
+        ASSERT_TRUE(plugin->setBusArrangement(vst3::kArrMono, output));
+        EXPECT_EQ(plugin->numInputs(), 1);
+        EXPECT_EQ(plugin->numOutputs(), output == vst3::kArrMono ? 1 : 2);
+        plugin->setParameter(kPluginMode, 1.0f);
+        plugin->setParameter(kChannel, 1.0f);
+        std::vector<double> io = input, right(input.size());
+        for (size_t done = 0; done < io.size(); done += 512)
+        {
+            double* in[2] = {io.data() + done, nullptr};
+            double* out[2] = {io.data() + done, right.data() + done};
+            ASSERT_TRUE(plugin->processDouble(in, out, 512));
+        }
+        EXPECT_TRUE(std::equal(io.begin(), io.end(), expected.begin()));
+        if (output == vst3::kArrStereo)
+        {
+            EXPECT_TRUE(std::equal(right.begin(), right.end(), expected.begin() + input.size()));
+        }
+    }
+    auto plugin = loadModule<Vst3>();
+    ASSERT_TRUE(plugin);
+    EXPECT_FALSE(plugin->setBusArrangement(vst3::kArrStereo, vst3::kArrMono));
+    EXPECT_FALSE(plugin->setBusArrangement(vst3::kSpeakerL, vst3::kArrStereo));
+}
+
+TEST(Vst3Module, StateRoundTripIsExact)
+{
+    auto source = loadModule<Vst3>();
+    ASSERT_TRUE(source);
+    setAll(*source);
+    source->resume();
+    const std::vector<double> silence(64);
+    run(*source, silence, silence, {64}); // the values reach the processor
+    const std::vector<uint8_t> state = source->saveState();
+    ASSERT_EQ(state.size(), StateChunk::size);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\1\0\0\0\34\0\0\0", 12), 0);
+
+    auto restored = loadModule<Vst3>();
+    auto direct = loadModule<Vst3>();
+    ASSERT_TRUE(restored && direct);
+    ASSERT_TRUE(restored->loadState(state));
+    EXPECT_EQ(restored->saveState(), state);
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ(restored->getParameter(i), unusualValue(i)) << i;
+    setAll(*direct);
+    EXPECT_EQ(restored->latencySamples(), direct->latencySamples());
+    const std::vector<double> x = phrase(44100.0, 4096);
+    EXPECT_EQ(run(*restored, x, quieter(x, 0.5), {256}), run(*direct, x, quieter(x, 0.5), {256}));
+}
+
+// Truncated at every length, foreign, of a future version, with a huge count
+// or values that are no normalised numbers: refused, and nothing changed.
+TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
+{
+    auto other = loadModule<Vst3>();
+    ASSERT_TRUE(other);
+    setAll(*other);
+    other->resume();
+    const std::vector<double> silence(64);
+    run(*other, silence, silence, {64});
+    const std::vector<uint8_t> good = other->saveState();
+    ASSERT_EQ(good.size(), StateChunk::size);
+
+    auto plugin = loadModule<Vst3>();
+    ASSERT_TRUE(plugin);
+    const std::vector<uint8_t> before = plugin->saveState();
+    const int latency = plugin->latencySamples();
+    auto unchanged = [&](const char* what, size_t n)
+    {
+        EXPECT_EQ(plugin->saveState(), before) << what << " " << n;
+        EXPECT_EQ(plugin->latencySamples(), latency) << what << " " << n;
+        for (int32_t i = 0; i < kNumParameters; ++i)
+            ASSERT_EQ(plugin->getParameter(i), ParameterTable::info(i).defaultValue) << what << " " << n;
+    };
+    for (size_t n = 0; n < good.size(); ++n)
+    {
+        EXPECT_FALSE(plugin->loadState(std::vector<uint8_t>(good.begin(), good.begin() + n))) << n;
+        unchanged("truncated to", n);
+    }
+    auto altered = [&](size_t at, std::vector<uint8_t> bytes)
+    {
+        std::vector<uint8_t> broken = good;
+        std::copy(bytes.begin(), bytes.end(), broken.begin() + at);
+        return broken;
+    };
+    float nan = std::numeric_limits<float>::quiet_NaN(), big = 1.5f;
+    std::vector<uint8_t> nanBytes(4), bigBytes(4);
+    std::memcpy(nanBytes.data(), &nan, 4);
+    std::memcpy(bigBytes.data(), &big, 4);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"wrong magic", altered(0, {'Z', 'R', 'V', '5'})},
+        {"future version", altered(4, {2, 0, 0, 0})},
+        {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"one value more", altered(8, {29, 0, 0, 0})},
+        {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
+        {"value above 1", altered(StateChunk::headerSize + 4 * kOversampling, bigBytes)},
+        {"garbage", std::vector<uint8_t>(4096, 0xA5)},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(plugin->loadState(c.bytes)) << c.what;
+        unchanged(c.what, c.bytes.size());
+    }
+    EXPECT_TRUE(plugin->loadState(good)); // the same object takes a good one
+}
+
+TEST(Vst3Module, ParametersAgreeWithTheDescription)
+{
+    auto plugin = loadModule<Vst3>();
+    ASSERT_TRUE(plugin);
+    ASSERT_EQ(plugin->numParams(), kNumParameters);
+    int bypassFlags = 0;
+    for (int32_t i = 0; i < kNumParameters; ++i)
+    {
+        const Vst3Plugin::Parameter p = plugin->parameter(i);
+        const ::ParameterInfo& info = ParameterTable::info(i);
+        EXPECT_EQ(p.id, static_cast<uint32_t>(i)); // the VST 2.4 index
+        EXPECT_EQ(p.title, info.name);
+        EXPECT_EQ(p.shortTitle, info.shortLabel);
+        EXPECT_EQ(p.defaultValue, info.defaultValue) << i;
+        EXPECT_EQ(plugin->getParameter(i), info.defaultValue) << i;
+        const int steps = info.kind == ParameterKind::continuous ? 0
+                          : info.kind == ParameterKind::channel || info.kind == ParameterKind::oversampling
+                              ? 2
+                              : 1;
+        EXPECT_EQ(p.stepCount, steps) << i;
+        EXPECT_EQ((p.flags & vst3::ParameterInfo::kCanAutomate) != 0, i != kPanelView) << i;
+        bypassFlags += (p.flags & vst3::ParameterInfo::kIsBypass) != 0 ? 1 + i : 0;
+        EXPECT_EQ(p.units, i == kInputLevel || i == kOutputLevel ? "dB" : "") << i;
+        // Every step's text reads back as that step.
+        for (int s = 0; s <= steps && steps > 0; ++s)
+        {
+            double back = -1.0;
+            EXPECT_TRUE(plugin->parameterValue(p.id, plugin->parameterText(p.id, double(s) / steps), back))
+                << i;
+            EXPECT_EQ(back, double(s) / steps) << i;
+        }
+    }
+    EXPECT_EQ(bypassFlags, 1 + kBypass) << "Bypass, and only Bypass, carries the host's bypass flag";
+    EXPECT_EQ(plugin->parameterText(kChannel, 0.5), "Rhythm");
+    EXPECT_EQ(plugin->parameterText(kPluginMode, 1.0), "Stereo");
+    EXPECT_EQ(plugin->parameterText(kOversampling, 1.0), "8x");
+    EXPECT_EQ(plugin->parameterText(kGainLead, 0.75), "7.5");
+    EXPECT_EQ(plugin->parameterText(kInputLevel, 0.25), "-6.0");
+    double v = 0.0;
+    EXPECT_TRUE(plugin->parameterValue(kOutputLevel, "-6.0206", v));
+    EXPECT_NEAR(v, 0.25, 1e-6);
+    EXPECT_FALSE(plugin->parameterValue(kGainLead, "loud", v));
+}
+
+// The factor's delay reaches the host by a restart from the controller side,
+// once per change, and equals the VST 2.4 module's initial delay.
+TEST(Vst3Module, LatencyChangeIsAnnouncedOnce)
+{
+    auto vst2 = loadModule<VstPlugin>();
+    auto plugin = loadModule<Vst3>();
+    ASSERT_TRUE(vst2 && plugin);
+    EXPECT_EQ(plugin->latencySamples(), vst2->initialDelay());
+    EXPECT_GT(plugin->latencySamples(), 0);
+    for (float factor : {1.0f, 1.0f, 0.0f, 0.5f})
+    {
+        plugin->clearRecords();
+        const int before = plugin->latencySamples();
+        plugin->setParameter(kOversampling, factor);
+        vst2->setParameter(kOversampling, factor);
+        EXPECT_EQ(plugin->latencySamples(), vst2->initialDelay()) << factor;
+        const std::vector<int32_t> restarts = plugin->restarts();
+        const std::vector<int32_t> expected = plugin->latencySamples() == before
+                                                  ? std::vector<int32_t>{}
+                                                  : std::vector<int32_t>{vst3::kLatencyChanged};
+        EXPECT_EQ(restarts, expected) << factor;
+    }
+}
+
+TEST(Vst3Module, BundleAnnouncesTheEffect)
+{
+    auto plugin = loadModule<Vst3>();
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->name(), "ZRV4");
+    EXPECT_EQ(plugin->vendor(), "Tolvane Amps");
+    EXPECT_EQ(plugin->category(), "Audio Module Class");
+    EXPECT_EQ(plugin->subCategories(), "Fx|Distortion");
+    EXPECT_EQ(plugin->version(), ZRV4_VERSION);
+    EXPECT_EQ(plugin->classId(), "33DAABEBB40421B47C61A4CE48D1DF9B");
+    EXPECT_EQ(plugin->numInputs(), 2);
+    EXPECT_EQ(plugin->numOutputs(), 2);
+
+    std::ifstream in(std::string(ZRV4_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"CID\": \"33DAABEBB40421B47C61A4CE48D1DF9B\""), std::string::npos);
+    EXPECT_NE(text.str().find(std::string("\"Version\": \"") + ZRV4_VERSION + "\""), std::string::npos);
+
+    // The module exports the factory and the module entry points, nothing else.
+    FILE* pipe = popen(("nm -D --defined-only '" + plugin->path() + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string exports;
+    char line[512];
+    while (fgets(line, sizeof line, pipe))
+        exports += std::string(line).substr(std::string(line).find_last_of(' ') + 1);
+    pclose(pipe);
+    EXPECT_EQ(exports, "GetPluginFactory\nModuleEntry\nModuleExit\n");
+}

@@ -1,0 +1,163 @@
+// The module's entry points and its class factory: one class, the effect.
+// Linux hosts call ModuleEntry before and ModuleExit after everything else,
+// Windows hosts InitDll and ExitDll; GetPluginFactory is the same on both.
+#include <cstring>
+#include <new>
+
+#include "vst3/Vst3Strings.h"
+#include "vst3/ZRV4Vst3.h"
+
+using namespace vst3;
+
+#ifndef ZRV4_VERSION
+#error "ZRV4_VERSION comes from the build"
+#endif
+
+#if defined(_WIN32)
+#define ZRV4_VST3_EXPORT
+#else
+#define ZRV4_VST3_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace
+{
+
+constexpr const char* vendor = "Tolvane Amps";
+constexpr const char* effectName = "ZRV4";
+constexpr const char* category = "Audio Module Class";
+constexpr const char* subCategories = "Fx|Distortion";
+// The interface version the declarations follow.
+constexpr const char* sdkVersion = "VST 3.7.9";
+
+template <size_t N> void copyText(char (&to)[N], const char* text)
+{
+    std::strncpy(to, text, N - 1);
+    to[N - 1] = '\0';
+}
+
+template <size_t N> void copyWide(char16 (&to)[N], const char* text)
+{
+    size_t i = 0;
+    for (; text[i] != '\0' && i + 1 < N; ++i)
+        to[i] = static_cast<char16>(text[i]);
+    to[i] = 0;
+}
+
+// A static object: reference counting has nothing to free.
+class Factory final : public IPluginFactory3
+{
+  public:
+    tresult ZRV4_VST3_CALL queryInterface(const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (sameUid(iid, FUnknown::iid) || sameUid(iid, IPluginFactory::iid) ||
+            sameUid(iid, IPluginFactory2::iid) || sameUid(iid, IPluginFactory3::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 ZRV4_VST3_CALL addRef() override { return 1; }
+    uint32 ZRV4_VST3_CALL release() override { return 1; }
+
+    tresult ZRV4_VST3_CALL getFactoryInfo(PFactoryInfo* info) override
+    {
+        if (info == nullptr)
+            return kInvalidArgument;
+        std::memset(info, 0, sizeof *info);
+        copyText(info->vendor, vendor);
+        info->flags = PFactoryInfo::kUnicode;
+        return kResultOk;
+    }
+    int32 ZRV4_VST3_CALL countClasses() override { return 1; }
+    tresult ZRV4_VST3_CALL getClassInfo(int32 index, PClassInfo* info) override
+    {
+        if (index != 0 || info == nullptr)
+            return kInvalidArgument;
+        std::memset(info, 0, sizeof *info);
+        std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
+        info->cardinality = PClassInfo::kManyInstances;
+        copyText(info->category, category);
+        copyText(info->name, effectName);
+        return kResultOk;
+    }
+    tresult ZRV4_VST3_CALL getClassInfo2(int32 index, PClassInfo2* info) override
+    {
+        if (index != 0 || info == nullptr)
+            return kInvalidArgument;
+        std::memset(info, 0, sizeof *info);
+        std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
+        info->cardinality = PClassInfo::kManyInstances;
+        copyText(info->category, category);
+        copyText(info->name, effectName);
+        copyText(info->subCategories, subCategories);
+        copyText(info->vendor, vendor);
+        copyText(info->version, ZRV4_VERSION);
+        copyText(info->sdkVersion, sdkVersion);
+        return kResultOk;
+    }
+    tresult ZRV4_VST3_CALL getClassInfoUnicode(int32 index, PClassInfoW* info) override
+    {
+        if (index != 0 || info == nullptr)
+            return kInvalidArgument;
+        std::memset(info, 0, sizeof *info);
+        std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
+        info->cardinality = PClassInfo::kManyInstances;
+        copyText(info->category, category);
+        copyWide(info->name, effectName);
+        copyText(info->subCategories, subCategories);
+        copyWide(info->vendor, vendor);
+        copyWide(info->version, ZRV4_VERSION);
+        copyWide(info->sdkVersion, sdkVersion);
+        return kResultOk;
+    }
+    tresult ZRV4_VST3_CALL setHostContext(FUnknown* /*context*/) override { return kResultOk; }
+
+    tresult ZRV4_VST3_CALL createInstance(FIDString cid, FIDString iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (cid == nullptr || iid == nullptr || !sameUid(cid, ZRV4Vst3::classId))
+            return kNoInterface;
+        ZRV4Vst3* effect = new (std::nothrow) ZRV4Vst3();
+        if (effect == nullptr)
+            return kOutOfMemory;
+        const tresult result = effect->queryInterface(iid, obj);
+        static_cast<IComponent*>(effect)->release(); // the interface asked for holds the reference
+        return result;
+    }
+};
+
+Factory factory;
+
+} // namespace
+
+extern "C" ZRV4_VST3_EXPORT IPluginFactory* ZRV4_VST3_CALL GetPluginFactory()
+{
+    return &factory;
+}
+
+// Nothing to set up or tear down per module: each effect builds its core.
+#if defined(_WIN32)
+extern "C" bool InitDll()
+{
+    return true;
+}
+extern "C" bool ExitDll()
+{
+    return true;
+}
+#else
+extern "C" ZRV4_VST3_EXPORT bool ModuleEntry(void* /*sharedLibraryHandle*/)
+{
+    return true;
+}
+extern "C" ZRV4_VST3_EXPORT bool ModuleExit()
+{
+    return true;
+}
+#endif

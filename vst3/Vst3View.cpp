@@ -1,0 +1,227 @@
+#include "vst3/Vst3View.h"
+
+#include <cstring>
+
+#include "editor/ZRV4_GUI.h"
+#include "toolkit/CFrame.h"
+#include "vst3/ZRV4Vst3.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+using namespace vst3;
+
+namespace
+{
+
+#if defined(_WIN32)
+constexpr FIDString platformType = kPlatformTypeHWND;
+
+// Thread timers carry no user data: their IDs find the view. Views open at
+// once are few; the table is only touched on the interface thread.
+constexpr int maxTimers = 32;
+struct TimerSlot
+{
+    UINT_PTR id;
+    Vst3View* view;
+};
+TimerSlot timers[maxTimers];
+
+void CALLBACK onWindowsTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    for (TimerSlot& slot : timers)
+        if (slot.id == id && slot.view != nullptr)
+            slot.view->onTimer();
+}
+#else
+constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
+#endif
+
+} // namespace
+
+Vst3View::Vst3View(ZRV4Vst3& controller) : controller(controller)
+{
+    controller.addRef(); // the view never outlives its controller
+    editor.reset(new ZRV4_GUI(controller.editorHost(), nullptr));
+}
+
+Vst3View::~Vst3View()
+{
+    removed();
+    setFrame(nullptr);
+    editor.reset();
+    controller.release();
+}
+
+tresult Vst3View::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    void* found = nullptr;
+    if (sameUid(iid, FUnknown::iid) || sameUid(iid, IPlugView::iid))
+        found = static_cast<IPlugView*>(this);
+    else if (sameUid(iid, ITimerHandler::iid))
+        found = static_cast<ITimerHandler*>(this);
+    else if (sameUid(iid, IEventHandler::iid))
+        found = static_cast<IEventHandler*>(this);
+    *obj = found;
+    if (found == nullptr)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 Vst3View::addRef()
+{
+    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 Vst3View::release()
+{
+    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult Vst3View::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, platformType) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3View::attached(void* parent, FIDString type)
+{
+    if (open)
+        return kResultFalse;
+    if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
+        return kInvalidArgument;
+    editor->setKnobMode(controller.knobMode());
+    CFrame* panel = nullptr;
+    if (editor->open(parent))
+        panel = editor->getFrame();
+    if (panel == nullptr || !panel->isValid())
+    {
+        editor->close();
+        return kResultFalse;
+    }
+    open = true;
+    startTimer();
+    return kResultOk;
+}
+
+tresult Vst3View::removed()
+{
+    if (!open)
+        return kResultFalse;
+    stopTimer();
+    // The toolkit tolerates a parent that the host destroyed first.
+    editor->close();
+    open = false;
+    return kResultOk;
+}
+
+tresult Vst3View::getSize(ViewRect* size)
+{
+    if (size == nullptr)
+        return kInvalidArgument;
+    *size = ViewRect{0, 0, width, height};
+    return kResultOk;
+}
+
+tresult Vst3View::onSize(ViewRect* newSize)
+{
+    if (newSize == nullptr)
+        return kInvalidArgument;
+    return newSize->right - newSize->left == width && newSize->bottom - newSize->top == height ? kResultOk
+                                                                                               : kResultFalse;
+}
+
+tresult Vst3View::checkSizeConstraint(ViewRect* rect)
+{
+    if (rect == nullptr)
+        return kInvalidArgument;
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + height;
+    return kResultOk;
+}
+
+tresult Vst3View::setFrame(IPlugFrame* newFrame)
+{
+    if (newFrame != nullptr)
+        newFrame->addRef();
+    if (frame != nullptr)
+        frame->release();
+    frame = newFrame;
+    return kResultOk;
+}
+
+void Vst3View::onTimer()
+{
+    if (!open)
+        return;
+    editor->idle();
+    // A factor changed by automation reaches the core on the audio thread;
+    // the host hears of its delay here, on the interface thread.
+    controller.announceLatency();
+}
+
+void Vst3View::onFDIsSet(int /*fd*/)
+{
+    onTimer();
+}
+
+bool Vst3View::isOpen() const
+{
+    return open;
+}
+
+void Vst3View::startTimer()
+{
+#if defined(_WIN32)
+    for (TimerSlot& slot : timers)
+        if (slot.view == nullptr)
+        {
+            slot.id = SetTimer(nullptr, 0, idleInterval, onWindowsTimer);
+            if (slot.id != 0)
+            {
+                slot.view = this;
+                windowsTimer = slot.id;
+            }
+            break;
+        }
+#else
+    if (frame == nullptr)
+        return;
+    void* loop = nullptr;
+    if (frame->queryInterface(IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr)
+        return;
+    runLoop = static_cast<IRunLoop*>(loop);
+    if (runLoop->registerTimer(this, idleInterval) != kResultOk)
+    {
+        runLoop->release();
+        runLoop = nullptr;
+    }
+#endif
+}
+
+void Vst3View::stopTimer()
+{
+#if defined(_WIN32)
+    if (windowsTimer != 0)
+    {
+        KillTimer(nullptr, windowsTimer);
+        for (TimerSlot& slot : timers)
+            if (slot.id == windowsTimer)
+                slot = TimerSlot{0, nullptr};
+        windowsTimer = 0;
+    }
+#else
+    if (runLoop != nullptr)
+    {
+        runLoop->unregisterTimer(this);
+        runLoop->release();
+        runLoop = nullptr;
+    }
+#endif
+}

@@ -1,0 +1,69 @@
+// The editor view: the panel at its fixed size of 890 x 162, embedded in the
+// host's window (an X11 window ID on Linux, an HWND on Windows). It runs on
+// the host's interface thread only: on Linux the host's run loop calls its
+// timer, on Windows a thread timer of the host's message loop; the view
+// starts no thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "vst3/Vst3Interface.h"
+
+class ZRV4Vst3;
+class ZRV4_GUI;
+
+class Vst3View final : public vst3::IPlugView, public vst3::ITimerHandler, public vst3::IEventHandler
+{
+  public:
+    static constexpr int width = 890;
+    static constexpr int height = 162;
+    // Milliseconds between the panel's idle calls.
+    static constexpr int idleInterval = 25;
+
+    explicit Vst3View(ZRV4Vst3& controller);
+    Vst3View(const Vst3View&) = delete;
+    Vst3View& operator=(const Vst3View&) = delete;
+
+    vst3::tresult ZRV4_VST3_CALL queryInterface(const vst3::TUID iid, void** obj) override;
+    vst3::uint32 ZRV4_VST3_CALL addRef() override;
+    vst3::uint32 ZRV4_VST3_CALL release() override;
+
+    vst3::tresult ZRV4_VST3_CALL isPlatformTypeSupported(vst3::FIDString type) override;
+    vst3::tresult ZRV4_VST3_CALL attached(void* parent, vst3::FIDString type) override;
+    vst3::tresult ZRV4_VST3_CALL removed() override;
+    vst3::tresult ZRV4_VST3_CALL onWheel(float) override { return vst3::kResultFalse; }
+    vst3::tresult ZRV4_VST3_CALL onKeyDown(vst3::char16, vst3::int16, vst3::int16) override
+    {
+        return vst3::kResultFalse;
+    }
+    vst3::tresult ZRV4_VST3_CALL onKeyUp(vst3::char16, vst3::int16, vst3::int16) override
+    {
+        return vst3::kResultFalse;
+    }
+    vst3::tresult ZRV4_VST3_CALL getSize(vst3::ViewRect* size) override;
+    vst3::tresult ZRV4_VST3_CALL onSize(vst3::ViewRect* newSize) override;
+    vst3::tresult ZRV4_VST3_CALL onFocus(vst3::TBool) override { return vst3::kResultOk; }
+    vst3::tresult ZRV4_VST3_CALL setFrame(vst3::IPlugFrame* frame) override;
+    vst3::tresult ZRV4_VST3_CALL canResize() override { return vst3::kResultFalse; }
+    vst3::tresult ZRV4_VST3_CALL checkSizeConstraint(vst3::ViewRect* rect) override;
+
+    // The host's run loop calls these.
+    void ZRV4_VST3_CALL onTimer() override;
+    void ZRV4_VST3_CALL onFDIsSet(int fd) override;
+
+    bool isOpen() const;
+
+  private:
+    ~Vst3View();
+    void startTimer();
+    void stopTimer();
+
+    std::atomic<vst3::uint32> references{1};
+    ZRV4Vst3& controller;
+    std::unique_ptr<ZRV4_GUI> editor;
+    vst3::IPlugFrame* frame = nullptr;
+    vst3::IRunLoop* runLoop = nullptr;
+    uintptr_t windowsTimer = 0;
+    bool open = false;
+};

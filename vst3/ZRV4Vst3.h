@@ -1,0 +1,150 @@
+// The effect as a VST3 host sees it: one object that is both the audio
+// component and its edit controller, on the format-neutral effect core.
+//
+// One object rather than two: the controller then needs no message channel
+// to the processor, the state has one owner, and the latency the controller
+// announces is read from the same core that processes. Hosts ask the
+// component for IEditController before they create a controller of their own.
+//
+// Threads: process runs on the audio thread; everything else on the host's
+// interface thread. The core takes parameter values from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "editor/EditorHost.h"
+#include "shell/ZRV4Effect.h"
+#include "vst3/Vst3Interface.h"
+
+class ZRV4Vst3 final : public vst3::IComponent,
+                       public vst3::IAudioProcessor,
+                       public vst3::IEditController,
+                       public vst3::IEditController2,
+                       public vst3::IProcessContextRequirements
+{
+  public:
+    // The class ID, fixed forever: the MD5 of the text
+    // "Tolvane Amps ZRV4 VST3 audio effect", as four big-endian words:
+    //   printf '%s' 'Tolvane Amps ZRV4 VST3 audio effect' | md5sum
+    //   33daabebb40421b47c61a4ce48d1df9b
+    static constexpr vst3::Uid classId = vst3::makeUid(0x33DAABEB, 0xB40421B4, 0x7C61A4CE, 0x48D1DF9B);
+
+    ZRV4Vst3();
+    ZRV4Vst3(const ZRV4Vst3&) = delete;
+    ZRV4Vst3& operator=(const ZRV4Vst3&) = delete;
+
+    // FUnknown
+    vst3::tresult ZRV4_VST3_CALL queryInterface(const vst3::TUID iid, void** obj) override;
+    vst3::uint32 ZRV4_VST3_CALL addRef() override;
+    vst3::uint32 ZRV4_VST3_CALL release() override;
+
+    // IPluginBase, for the component and the controller alike
+    vst3::tresult ZRV4_VST3_CALL initialize(vst3::FUnknown* context) override;
+    vst3::tresult ZRV4_VST3_CALL terminate() override;
+
+    // IComponent
+    vst3::tresult ZRV4_VST3_CALL getControllerClassId(vst3::TUID classId) override;
+    vst3::tresult ZRV4_VST3_CALL setIoMode(vst3::IoMode mode) override;
+    vst3::int32 ZRV4_VST3_CALL getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
+    vst3::tresult ZRV4_VST3_CALL getBusInfo(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
+                                            vst3::BusInfo& bus) override;
+    vst3::tresult ZRV4_VST3_CALL getRoutingInfo(vst3::RoutingInfo& inInfo,
+                                                vst3::RoutingInfo& outInfo) override;
+    vst3::tresult ZRV4_VST3_CALL activateBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
+                                             vst3::TBool state) override;
+    vst3::tresult ZRV4_VST3_CALL setActive(vst3::TBool state) override;
+    // Component and controller state are the same chunk (StateChunk).
+    vst3::tresult ZRV4_VST3_CALL setState(vst3::IBStream* state) override;
+    vst3::tresult ZRV4_VST3_CALL getState(vst3::IBStream* state) override;
+
+    // IAudioProcessor
+    vst3::tresult ZRV4_VST3_CALL setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
+                                                    vst3::SpeakerArrangement* outputs,
+                                                    vst3::int32 numOuts) override;
+    vst3::tresult ZRV4_VST3_CALL getBusArrangement(vst3::BusDirection dir, vst3::int32 index,
+                                                   vst3::SpeakerArrangement& arr) override;
+    vst3::tresult ZRV4_VST3_CALL canProcessSampleSize(vst3::int32 symbolicSampleSize) override;
+    vst3::uint32 ZRV4_VST3_CALL getLatencySamples() override;
+    vst3::tresult ZRV4_VST3_CALL setupProcessing(vst3::ProcessSetup& setup) override;
+    vst3::tresult ZRV4_VST3_CALL setProcessing(vst3::TBool state) override;
+    vst3::tresult ZRV4_VST3_CALL process(vst3::ProcessData& data) override;
+    vst3::uint32 ZRV4_VST3_CALL getTailSamples() override;
+
+    // IEditController
+    vst3::tresult ZRV4_VST3_CALL setComponentState(vst3::IBStream* state) override;
+    vst3::int32 ZRV4_VST3_CALL getParameterCount() override;
+    vst3::tresult ZRV4_VST3_CALL getParameterInfo(vst3::int32 paramIndex, vst3::ParameterInfo& info) override;
+    vst3::tresult ZRV4_VST3_CALL getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
+                                                       vst3::String128 string) override;
+    vst3::tresult ZRV4_VST3_CALL getParamValueByString(vst3::ParamID id, vst3::char16* string,
+                                                       vst3::ParamValue& valueNormalized) override;
+    vst3::ParamValue ZRV4_VST3_CALL normalizedParamToPlain(vst3::ParamID id,
+                                                           vst3::ParamValue valueNormalized) override;
+    vst3::ParamValue ZRV4_VST3_CALL plainParamToNormalized(vst3::ParamID id,
+                                                           vst3::ParamValue plainValue) override;
+    vst3::ParamValue ZRV4_VST3_CALL getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult ZRV4_VST3_CALL setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+    vst3::tresult ZRV4_VST3_CALL setComponentHandler(vst3::IComponentHandler* handler) override;
+    vst3::IPlugView* ZRV4_VST3_CALL createView(vst3::FIDString name) override;
+
+    // IEditController2
+    vst3::tresult ZRV4_VST3_CALL setKnobMode(vst3::int32 mode) override;
+    vst3::tresult ZRV4_VST3_CALL openHelp(vst3::TBool onlyCheck) override;
+    vst3::tresult ZRV4_VST3_CALL openAboutBox(vst3::TBool onlyCheck) override;
+
+    // IProcessContextRequirements: the effect needs no transport information.
+    vst3::uint32 ZRV4_VST3_CALL getProcessContextRequirements() override { return 0; }
+
+    // For the editor view, on the interface thread.
+    EditorHost& editorHost() { return panelLink; }
+    vst3::int32 knobMode() const { return knobModeValue; }
+    // Announces a factor change that reached the core by another way than
+    // the controller (the audio path, a state).
+    void announceLatency();
+
+  private:
+    // The panel's link: values shown by the controller, edits to the host.
+    class PanelLink : public EditorHost
+    {
+      public:
+        explicit PanelLink(ZRV4Vst3& owner) : owner(owner) {}
+        float getParameter(int32_t index) override;
+        void beginEdit(int32_t index) override;
+        void performEdit(int32_t index, float value) override;
+        void endEdit(int32_t index) override;
+
+      private:
+        ZRV4Vst3& owner;
+    };
+
+    ~ZRV4Vst3();
+
+    template <typename T> void processAudio(vst3::ProcessData& data);
+    template <typename T> void processPart(T* const* in, T* const* out, int32_t start, int32_t frames);
+    // A value from the host or the panel, shown by the controller at once.
+    void show(int32_t index, float value);
+    bool readState(vst3::IBStream* stream);
+    // Reports the delay and, when it changed, restarts the host's processing.
+    void reportLatency(int32_t samples);
+
+    // Scratch buffers for a mono bus: the copy of a mono input for the second
+    // side, and the discarded second output of a mono output.
+    static constexpr int32_t scratchFrames = 512;
+
+    std::atomic<vst3::uint32> references{1};
+    ZRV4Effect core;
+    PanelLink panelLink{*this};
+    std::atomic<float> shown[kNumParameters];
+    vst3::IComponentHandler* handler = nullptr;
+    // The delay reported, and the factor of the core it was last matched to.
+    std::atomic<int32_t> latency{0};
+    unsigned lastCoreFactor = 0;
+    vst3::int32 knobModeValue = vst3::kLinearMode;
+    bool monoInput = false;
+    bool monoOutput = false;
+    float scratchIn32[scratchFrames];
+    float scratchOut32[scratchFrames];
+    double scratchIn64[scratchFrames];
+    double scratchOut64[scratchFrames];
+};
