@@ -4,10 +4,10 @@
 // half-band tick alone in its literal and polyphase forms.
 //
 //   zrv4-bench-engine [MODULE]     (default: zrv4.so of this build folder)
-#include "engine/LiteralOversamplingStages.h"
 #include "engine/OversamplingStages.h"
 #include "engine/ZRV4.h"
 #include "host/VstPlugin.h"
+#include "tests/engine/LiteralOversamplingStages.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <unistd.h>

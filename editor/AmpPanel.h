@@ -15,14 +15,12 @@
 #include <cstdint>
 
 #include "editor/EditorHost.h"
+#include "shell/ParameterTable.h"
 #include "toolkit/CControlListener.h"
 #include "toolkit/CFrame.h"
 
-class CAnimKnob;
 class CBitmap;
 class CControl;
-class CHorizontalSwitch;
-class COnOffButton;
 
 class AmpPanel : public CControlListener, public CFrameOwner
 {
@@ -85,7 +83,7 @@ class AmpPanel : public CControlListener, public CFrameOwner
 
     // Every parameter has one control, held here from open to close whether
     // its face is shown or not.
-    CControl* controls[28] = {};
+    CControl* controls[kNumParameters] = {};
     CBitmap* frontImage = nullptr;
     CBitmap* backImage = nullptr;
 

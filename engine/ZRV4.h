@@ -46,7 +46,7 @@ class ZRV4
     // any new engine.
     ZRV4(const ZRV4& src);
     ZRV4& operator=(const ZRV4&) = delete;
-    virtual ~ZRV4();
+    ~ZRV4();
 
     // Host rates from 8 kHz to 384 kHz; any other value (zero, negative,
     // non-finite, absurd) keeps the rate in use.

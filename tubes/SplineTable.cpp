@@ -7,7 +7,7 @@ const double SplineTable::zero[2] = {0.0, 0.0};
 SplineTable::SplineTable(Samples ys_, double step_, int count_, Samples xs_)
     : lowerBound((*xs_)[0] + 1e-5), upperBound((*xs_)[count_ - 1] - 1e-5),
       stepSquaredOverSix(step_ * 0.16666666666666666 * step_), lastIndex(count_ - 1), ys(std::move(ys_)),
-      xs(std::move(xs_)), count(count_), step(step_), inverseStep(1.0 / step_),
+      xs(std::move(xs_)), count(count_), inverseStep(1.0 / step_),
       lastInterval(count_ > 1 ? count_ - 2 : 0)
 {
     const double* x = xs->data();
@@ -16,8 +16,8 @@ SplineTable::SplineTable(Samples ys_, double step_, int count_, Samples xs_)
     double* s = d2->data();
     std::vector<double> u(count, 0.0);
 
-    // Tridiagonal sweep of the natural spline (both end slopes are above
-    // naturalSlopeLimit, so both ends have a zero second derivative).
+    // Tridiagonal sweep of the natural spline: both ends have a zero second
+    // derivative.
     s[0] = 0.0;
     u[0] = 0.0;
     for (int i = 1; i < count - 1; ++i)

@@ -93,20 +93,14 @@ class SplineTable
         return xData == other.xData && yData == other.yData;
     }
 
-    // Natural end condition: an end slope above this selects it.
-    static constexpr double naturalSlopeLimit = 9.9e29;
-
     double lowerBound = 1e-5;  // first abscissa + 1e-5
     double upperBound = -1e-5; // last abscissa - 1e-5
     double stepSquaredOverSix = 0.0;
     int lastIndex = 0;
     Samples secondDerivatives;
-    double startSlope = 1e40;
-    double endSlope = 1e40;
     Samples ys;
     Samples xs;
     int count = 1;
-    double step = 0.0;
 
   private:
     static const double zero[2];

@@ -14,7 +14,6 @@ class TGSBypassedCathode : public TriodeGainStage
     // Shares the source's plate-current table; filter states, cathodeVoltage
     // and the wiring are those of a fresh stage.
     TGSBypassedCathode(const TGSBypassedCathode& source);
-    virtual ~TGSBypassedCathode() = default;
 
     // New Ck: re-derives gain, impedances, Miller capacitance and the input
     // filter; operating point, tables and states are kept.

@@ -13,7 +13,6 @@ class TGSCathodeFollower : public TriodeGainStage
     TGSCathodeFollower(std::string name, const StageComponents& c);
     // Shares all four tables of the source; states and wiring are fresh.
     TGSCathodeFollower(const TGSCathodeFollower& source);
-    virtual ~TGSCathodeFollower() = default;
 
     void buildTables(double relaxation);
     void buildTransferTable();

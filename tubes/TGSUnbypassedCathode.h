@@ -15,7 +15,6 @@ class TGSUnbypassedCathode : public TriodeGainStage
     TGSUnbypassedCathode(std::string name, const StageComponents& c);
     // Shares all four tables of the source; states and wiring are fresh.
     TGSUnbypassedCathode(const TGSUnbypassedCathode& source);
-    virtual ~TGSUnbypassedCathode() = default;
 
     // Cathode and grid-current tables, conduction threshold, transfer table.
     // Must run before the stage processes; again replaces the tables.

@@ -14,7 +14,6 @@ class Triode
     Triode() noexcept = default;
     Triode(const Triode&) = default;
     Triode& operator=(const Triode&) = default;
-    virtual ~Triode() = default;
 
     // vgk, vpk in volts; returns amperes. Only called while tables are built.
     double plateCurrent(double vgk, double vpk) const noexcept;

@@ -1,6 +1,6 @@
 #include "engine/Oversampler.h"
-#include "engine/LiteralOversamplingStages.h"
 #include "engine/OversamplingStages.h"
+#include "tests/engine/LiteralOversamplingStages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 // The oversampled tick exactly as the circuit description states it, one
 // Oversampler call per sample at every rate and the zero fed through like
 // any other sample. OversamplingStages computes the same numbers with half
-// the half-band work; this form is the reference that proves it.
+// the half-band work; this form is the reference that the oversampler tests
+// and the benchmark compare it with.
 class LiteralOversamplingStages
 {
   public:

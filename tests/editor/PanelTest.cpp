@@ -1,0 +1,90 @@
+// The panel on its own, linked without any plug-in format, as a new front end
+// would use it: its window and event descriptor, values read from the host
+// link, edits reported to it, the knob mode, and what it answers while closed.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/AmpPanel.h"
+#include "tests/MissingResource.h"
+#include "tests/editor/TestScreen.h"
+#include "toolkit/CControl.h"
+
+namespace
+{
+constexpr int originX = 20;
+constexpr int originY = 100;
+
+struct RecordingHost : EditorHost
+{
+    float values[kNumParameters] = {};
+    std::vector<std::string> calls;
+
+    float getParameter(int32_t index) override { return index >= 0 && index < kNumParameters ? values[index] : 0.0f; }
+    void beginEdit(int32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+    void performEdit(int32_t index, float value) override
+    {
+        calls.push_back("edit " + std::to_string(index) + " " + std::to_string(value));
+    }
+    void endEdit(int32_t index) override { calls.push_back("end " + std::to_string(index)); }
+};
+
+void expectClosed(const AmpPanel& panel)
+{
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_EQ(panel.platformWindow(), nullptr);
+    EXPECT_EQ(panel.eventFd(), -1);
+    EXPECT_EQ(panel.getControl(kGainClean), nullptr);
+}
+
+TEST(Panel, WindowEventsValuesEditsAndKnobModeThroughItsOwnInterface)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    RecordingHost host;
+    host.values[kGainClean] = 1.0f;
+    AmpPanel panel(host);
+    expectClosed(panel);
+    EXPECT_FALSE(panel.setKnobMode(3));
+    EXPECT_EQ(panel.getKnobMode(), kLinearKnob);
+    EXPECT_TRUE(panel.setKnobMode(kCircularKnob));
+    EXPECT_EQ(panel.getKnobMode(), kCircularKnob);
+
+    const unsigned long parent = screen.createWindow(originX, originY, AmpPanel::width, AmpPanel::height);
+    ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_NE(panel.platformWindow(), nullptr);
+    ASSERT_NE(panel.getControl(kGainClean), nullptr);
+    EXPECT_EQ(panel.getControl(kGainClean)->getValue(), 1.0f);
+    host.values[kGainClean] = 0.25f;
+    panel.idle();
+    EXPECT_EQ(panel.getControl(kGainClean)->getValue(), 0.25f);
+
+    // A run loop waiting on the descriptor wakes for a click and hands it to
+    // the panel by idling: the channel selector's right lamp selects Lead.
+    const int fd = panel.eventFd();
+    ASSERT_GE(fd, 0);
+    struct stat status;
+    ASSERT_EQ(fstat(fd, &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    screen.click(originX + 215 + 400, originY + 78);
+    pollfd wait = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&wait, 1, 2000), 1);
+    panel.idle();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 0", "edit 0 1.000000", "end 0"}));
+
+    panel.close();
+    expectClosed(panel);
+    panel.close();
+    panel.idle();
+    // A parent window that does not exist: no panel, and the caller is told.
+    EXPECT_FALSE(panel.open(reinterpret_cast<void*>(uintptr_t{0x7ffff0})));
+    expectClosed(panel);
+    screen.destroyWindow(parent);
+}
+} // namespace
