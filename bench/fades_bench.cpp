@@ -1,10 +1,11 @@
 // Cost of the fades: the effect core at 44.1 kHz in blocks of 256 frames of
 // a guitar-like tone (Lead, 4x), each change toggled again and again. Prints
-// the steady cost per block (mono and stereo) and, per change, the mean cost
-// of the four blocks after it, over which its fade runs, as a ratio to a
-// steady block of the same run.
+// the steady cost per block (mono and stereo) and, per change, the cost of a
+// block among the four after it, over which its fade runs, as a ratio to a
+// steady block of the same run (medians over many groups of four blocks).
 //
 //   zrv4-bench-fades
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -51,28 +52,41 @@ class Bench
         return t;
     }
 
-    double steady(int blocks)
+    // Median over groups of four blocks of the mean block time: the machine
+    // may be shared, and the median ignores the groups that were disturbed.
+    double steady(int groups)
     {
-        double t = 0.0;
-        for (int b = 0; b < blocks; ++b)
-            t += run();
-        return t / blocks;
+        std::vector<double> t;
+        for (int g = 0; g < groups; ++g)
+            t.push_back(group());
+        return median(t);
     }
 
-    // Mean seconds of the blocks that hold a fade, over many toggles.
+    // The same for the four blocks after each change, toggled many times.
     double fading(const Toggle& c, int toggles)
     {
-        double t = 0.0;
-        int counted = 0;
+        std::vector<double> t;
         for (int k = 0; k < toggles; ++k)
         {
             fx.setParameter(c.index, k % 2 == 0 ? c.to : c.from);
-            for (int b = 0; b < 4; ++b, ++counted)
-                t += run();
-            for (int b = 0; b < 4; ++b)
-                run();
+            t.push_back(group());
+            group();
         }
-        return t / counted;
+        return median(t);
+    }
+
+    double group()
+    {
+        double t = 0.0;
+        for (int b = 0; b < 4; ++b)
+            t += run();
+        return t / 4.0;
+    }
+
+    static double median(std::vector<double> t)
+    {
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
     }
 
     ZRV4Effect fx;
@@ -96,17 +110,17 @@ int main()
     for (bool stereo : {false, true})
     {
         Bench b(stereo);
-        b.steady(200); // warm caches and clocks
-        const double steady = b.steady(1000);
+        b.steady(50); // warm caches and clocks
+        const double steady = b.steady(250);
         std::printf("%s: steady block %.1f us (%.1f x real time)\n", stereo ? "Stereo" : "Mono", steady * 1e6,
                     block / rate / steady);
         std::printf("  %-34s %10s %8s\n", "block with a fade of", "us", "ratio");
         for (const Toggle& c : toggles)
         {
-            const double t = b.fading(c, 60);
+            const double t = b.fading(c, 100);
             std::printf("  %-34s %10.1f %8.2f\n", c.name, t * 1e6, t / steady);
         }
-        const double again = b.steady(1000);
+        const double again = b.steady(250);
         std::printf("  %-34s %10.1f %8.2f\n", "steady again", again * 1e6, again / steady);
         sink += b.sink;
     }

@@ -172,11 +172,16 @@ TEST(Lv2Plugin, LatencyPortReportsTheVstModulesInitialDelay)
     std::vector<double> in(block, 0.0), out0(block), out1(block);
     double* ins[2] = {in.data(), in.data()};
     double* outs[2] = {out0.data(), out1.data()};
+    // A factor change crossfades over 20 ms; one made during that fade lands
+    // when it ends. 32 blocks of 128 frames cover it.
     for (float factor : {2.0f, 8.0f, 4.0f})
     {
         apply(*lv2, *vst, {{kOversampling, factor}});
-        lv2->run(block);
-        vst->processDouble(ins, outs, block);
+        for (int b = 0; b < 32; ++b)
+        {
+            lv2->run(block);
+            vst->processDouble(ins, outs, block);
+        }
         EXPECT_EQ(lv2->control("latency"), static_cast<float>(vst->initialDelay())) << factor << "x";
         EXPECT_GT(vst->initialDelay(), 0);
     }
