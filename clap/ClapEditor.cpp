@@ -5,8 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "editor/ZRV4_GUI.h"
-#include "toolkit/CFrame.h"
+#include "editor/AmpPanel.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -47,9 +46,11 @@ const char* const ClapEditor::api = CLAP_WINDOW_API_X11;
 
 ClapEditor::ClapEditor(EditorHost& link, const clap_host* host) : link(link), host(host)
 {
-    if (host != nullptr && host->get_extension != nullptr)
-        timers =
-            static_cast<const clap_host_timer_support*>(host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
+    if (host == nullptr || host->get_extension == nullptr)
+        return;
+    timers = static_cast<const clap_host_timer_support*>(host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
+    fds =
+        static_cast<const clap_host_posix_fd_support*>(host->get_extension(host, CLAP_EXT_POSIX_FD_SUPPORT));
 }
 
 ClapEditor::~ClapEditor()
@@ -66,7 +67,7 @@ bool ClapEditor::create(const char* name, bool floating)
 {
     if (created || !isApiSupported(name, floating))
         return false;
-    panel.reset(new (std::nothrow) ZRV4_GUI(link, nullptr));
+    panel.reset(new (std::nothrow) AmpPanel(link));
     if (!panel)
         return false;
     created = true;
@@ -79,6 +80,7 @@ void ClapEditor::destroy()
     if (!created)
         return;
     stopTimer();
+    unwatchFd();
     panel->close();
     panel.reset();
     created = false;
@@ -96,22 +98,16 @@ bool ClapEditor::setParent(const clap_window* window)
     if (parent == nullptr)
         return false;
     // A second parent: the panel moves into the new window.
-    panel->close();
+    unwatchFd();
     if (!panel->open(parent))
         return false;
-    CFrame* frame = panel->getFrame();
-    if (frame == nullptr || !frame->isValid())
-    {
-        panel->close();
-        return false;
-    }
+    watchFd();
     return true;
 }
 
 bool ClapEditor::isOpen() const
 {
-    CFrame* frame = panel ? panel->getFrame() : nullptr;
-    return frame != nullptr && frame->isValid();
+    return panel && panel->isOpen();
 }
 
 void ClapEditor::idle()
@@ -153,4 +149,21 @@ void ClapEditor::stopTimer()
     }
 #endif
     ownTimer = 0;
+}
+
+void ClapEditor::watchFd()
+{
+    // Events on the panel's display connection are handled as they arrive,
+    // not only at the next timer tick.
+    const int fd = panel->eventFd();
+    if (fd >= 0 && fds != nullptr && fds->register_fd != nullptr &&
+        fds->register_fd(host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+        watchedFd = fd;
+}
+
+void ClapEditor::unwatchFd()
+{
+    if (watchedFd >= 0 && fds->unregister_fd != nullptr)
+        fds->unregister_fd(host, watchedFd);
+    watchedFd = -1;
 }

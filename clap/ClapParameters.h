@@ -12,8 +12,8 @@
 namespace ClapParameters
 {
 
-// Steps of a parameter: 0 continuous; Channel and Oversampling 2; switches,
-// Plugin Mode, Bypass and Panel View 1.
+// Steps of a parameter, as the table counts them: 0 continuous; Channel and
+// Oversampling 2; switches, Plugin Mode, Bypass and Panel View 1.
 int stepCount(int32_t index);
 
 // A host value (a step for a stepped parameter) as the normalised value the
@@ -22,8 +22,8 @@ float toNormalised(int32_t index, double value);
 // The host value of a normalised value: its step, or the value itself.
 double fromNormalised(int32_t index, float value);
 
-// Display text of a host value, and the host value of a text; false for a
-// text that names no value.
+// Display text of a host value, and the host value of a text (the table's
+// texts); false for a text that names no value.
 void format(int32_t index, double value, char* text, size_t size);
 bool parse(int32_t index, const char* text, double& value);
 

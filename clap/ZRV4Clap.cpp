@@ -11,8 +11,8 @@
 
 #include "clap/ClapInterface.h"
 #include "clap/ClapParameters.h"
-#include "clap/ClapState.h"
 #include "editor/EditorHost.h"
+#include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
 
 #if ZRV4_WITH_EDITOR
@@ -378,6 +378,7 @@ class ZRV4Clap
     }
     static const clap_plugin_gui guiExtension;
     static const clap_plugin_timer_support timerExtension;
+    static const clap_plugin_posix_fd_support fdExtension;
     std::unique_ptr<ClapEditor> editor;
 #endif
 };
@@ -445,6 +446,15 @@ const clap_plugin_timer_support ZRV4Clap::timerExtension = {
             e->idle();
     },
 };
+
+const clap_plugin_posix_fd_support ZRV4Clap::fdExtension = {
+    [](const clap_plugin* p, int fd, uint32_t)
+    {
+        ClapEditor* e = editorOf(p);
+        if (e != nullptr && e->ownsFd(fd))
+            e->idle();
+    },
+};
 #endif
 
 const clap_plugin_params ZRV4Clap::paramsExtension = {
@@ -476,7 +486,7 @@ bool ZRV4Clap::paramInfo(const clap_plugin* p, uint32_t index, clap_param_info* 
         info->flags |= CLAP_PARAM_IS_ENUM;
     if (i == kBypass)
         info->flags |= CLAP_PARAM_IS_BYPASS;
-    if (i != kPanelView)
+    if (entry.automatable)
         info->flags |= CLAP_PARAM_IS_AUTOMATABLE;
     std::snprintf(info->name, sizeof info->name, "%s", entry.name);
     std::snprintf(info->module, sizeof info->module, "%s",
@@ -587,8 +597,8 @@ bool ZRV4Clap::saveState(const clap_plugin* p, const clap_ostream* stream)
     ZRV4Clap* s = self(p);
     if (s == nullptr || stream == nullptr || stream->write == nullptr)
         return false;
-    uint8_t chunk[ClapState::size];
-    ClapState::save(s->core, chunk);
+    uint8_t chunk[StateChunk::size];
+    StateChunk::save(s->core, chunk);
     // A stream may take less than asked at a time.
     size_t written = 0;
     while (written < sizeof chunk)
@@ -608,24 +618,24 @@ bool ZRV4Clap::loadState(const clap_plugin* p, const clap_istream* stream)
         return false;
     // Reads the header, then what it announces; one byte more is asked for,
     // so that a longer stream is seen as foreign.
-    uint8_t chunk[ClapState::size + 1];
+    uint8_t chunk[StateChunk::size + 1];
     size_t have = 0;
-    size_t want = ClapState::headerSize;
+    size_t want = StateChunk::headerSize;
     while (have < want)
     {
         const int64_t n = stream->read(stream, chunk + have, want - have);
         if (n <= 0)
             break;
         have += static_cast<size_t>(n);
-        if (have == ClapState::headerSize && want == ClapState::headerSize)
+        if (have == StateChunk::headerSize && want == StateChunk::headerSize)
         {
-            const size_t payload = ClapState::payloadSize(chunk);
+            const size_t payload = StateChunk::payloadSize(chunk);
             if (payload == 0)
                 return false;
-            want = ClapState::headerSize + payload + 1;
+            want = StateChunk::headerSize + payload + 1;
         }
     }
-    if (have != want - 1 || !ClapState::load(s->core, chunk, have))
+    if (have != want - 1 || !StateChunk::load(s->core, chunk, have))
         return false;
     s->checkLatency();
     return true;
@@ -658,6 +668,10 @@ const void* ZRV4Clap::extension(const char* id)
         return &guiExtension;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timerExtension;
+#if !defined(_WIN32)
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &fdExtension;
+#endif
 #endif
     return nullptr;
 }

@@ -152,6 +152,37 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
             return true;
         },
     };
+    static const clap_host_posix_fd_support fds = {
+        [](const clap_host* h, int fd, uint32_t)
+        {
+            ClapPlugin* p = owner(h);
+            if (p == nullptr || fd < 0)
+                return false;
+            std::lock_guard<std::mutex> guard(p->lock);
+            if (std::find(p->fds.begin(), p->fds.end(), fd) != p->fds.end())
+                return false;
+            p->fds.push_back(fd);
+            return true;
+        },
+        [](const clap_host* h, int fd, uint32_t)
+        {
+            ClapPlugin* p = owner(h);
+            std::lock_guard<std::mutex> guard(p->lock);
+            return std::find(p->fds.begin(), p->fds.end(), fd) != p->fds.end();
+        },
+        [](const clap_host* h, int fd)
+        {
+            ClapPlugin* p = owner(h);
+            if (p == nullptr)
+                return false;
+            std::lock_guard<std::mutex> guard(p->lock);
+            auto it = std::find(p->fds.begin(), p->fds.end(), fd);
+            if (it == p->fds.end())
+                return false;
+            p->fds.erase(it);
+            return true;
+        },
+    };
     static const clap_host_state state = {[](const clap_host*) {}};
     if (id == nullptr)
         return nullptr;
@@ -165,6 +196,8 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
         return &timers;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &state;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &fds;
     return nullptr;
 }
 
@@ -474,6 +507,25 @@ size_t ClapPlugin::timerCount() const
 {
     std::lock_guard<std::mutex> guard(lock);
     return timers.size();
+}
+
+void ClapPlugin::fireFds()
+{
+    const auto* ext = static_cast<const clap_plugin_posix_fd_support*>(extension(CLAP_EXT_POSIX_FD_SUPPORT));
+    std::vector<int> watched;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        watched = fds;
+    }
+    if (ext != nullptr)
+        for (int fd : watched)
+            ext->on_fd(instance, fd, CLAP_POSIX_FD_READ);
+}
+
+size_t ClapPlugin::fdCount() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return fds.size();
 }
 
 // ---- The VST 2.4 host layer's subset

@@ -89,11 +89,14 @@ class ClapPlugin
     bool loadState(const std::vector<uint8_t>& data, size_t chunkSize = SIZE_MAX) const;
 
     // GUI in a native parent window (X11 window id, HWND); timers the
-    // plug-in registered are fired by fireTimers.
+    // plug-in registered are fired by fireTimers, its file descriptors (as
+    // readable) by fireFds.
     bool openGui(void* parent);
     void closeGui();
     void fireTimers();
     size_t timerCount() const;
+    void fireFds();
+    size_t fdCount() const;
 
     // What the plug-in asked of the host.
     int restartRequests() const { return restarts.load(); }
@@ -145,6 +148,7 @@ class ClapPlugin
     mutable std::mutex lock;
     std::vector<Event> received;
     std::vector<clap_id> timers;
+    std::vector<int> fds;
     clap_id nextTimer = 1;
     std::atomic<int> restarts{0};
     std::atomic<int> latencyChanged{0};

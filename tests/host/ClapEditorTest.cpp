@@ -1,7 +1,7 @@
 // The CLAP module's panel embedded by the host layer into a host window on a
-// private X server: it runs on the host's timer, clicks reach the host as
-// parameter events framed by gestures, and many open/close rounds leave no
-// window and no timer behind.
+// private X server: it runs on the host's timer and the host's watch of its
+// display connection, clicks reach the host as parameter events framed by
+// gestures, and many open/close rounds leave no window, timer or watch behind.
 #include "host/ClapPlugin.h"
 #include "tests/MissingResource.h"
 #include "tests/host/PrivateXServer.h"
@@ -57,11 +57,13 @@ class ClapEditor : public ::testing::Test
         }
     }
 
-    // The host's timers fire, as its event loop would.
+    // The host's timers fire, and its watch of the display connection, as
+    // its event loop would.
     void idle(int rounds)
     {
         for (int i = 0; i < rounds; ++i)
         {
+            plugin->fireFds();
             plugin->fireTimers();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -109,6 +111,7 @@ TEST_F(ClapEditor, EmbedsAtThePanelSizeOnTheHostTimer)
     EXPECT_EQ(width, 890u);
     EXPECT_EQ(height, 162u);
     EXPECT_EQ(plugin->timerCount(), 1u);
+    EXPECT_EQ(plugin->fdCount(), 1u);
     EXPECT_EQ(childWindows(), 1u);
     idle(5);
 
@@ -117,6 +120,7 @@ TEST_F(ClapEditor, EmbedsAtThePanelSizeOnTheHostTimer)
     {
         plugin->closeGui();
         ASSERT_EQ(plugin->timerCount(), 0u) << round;
+        ASSERT_EQ(plugin->fdCount(), 0u) << round;
         ASSERT_EQ(childWindows(), 0u) << round;
         ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent))) << round;
         idle(1);

@@ -142,7 +142,8 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
     EXPECT_EQ(plugin->valueText(kChannel, 2.0), "Lead");
     EXPECT_EQ(plugin->valueText(kOversampling, 0.0), "2x");
     EXPECT_EQ(plugin->valueText(kPluginMode, 1.0), "Stereo");
-    EXPECT_EQ(plugin->valueText(kBypass, 1.0), "On");
+    EXPECT_EQ(plugin->valueText(kBypass, 1.0), "ON");
+    EXPECT_EQ(plugin->valueText(kBrightLead, 0.0), "Off");
     EXPECT_EQ(plugin->valueText(kGainLead, 0.5), "5.0");
     EXPECT_EQ(plugin->valueText(kInputLevel, 0.5), "0.0 dB");
     EXPECT_EQ(plugin->valueText(kOutputLevel, 1.0), "6.0 dB");
