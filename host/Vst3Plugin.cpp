@@ -844,6 +844,11 @@ int Vst3Plugin::timersRegistered() const
     return static_cast<int>(hostObjects->frame.timers.size());
 }
 
+int Vst3Plugin::descriptorsWatched() const
+{
+    return static_cast<int>(hostObjects->frame.watches.size());
+}
+
 bool Vst3Plugin::editorRect(int& width, int& height)
 {
     if (view == nullptr)

@@ -131,6 +131,7 @@ class Vst3Plugin
     bool editorRect(int& width, int& height);
     bool isEditorOpen() const { return view != nullptr; }
     int timersRegistered() const;
+    int descriptorsWatched() const;
 
     // What the controller told the host.
     std::vector<Edit> edits() const;

@@ -5,8 +5,12 @@
 
 #include "shell/ZRV4Effect.h"
 
+namespace StateChunk
+{
 namespace
 {
+
+constexpr uint8_t magic[4] = {'Z', 'R', 'V', '4'};
 
 uint32_t readU32(const uint8_t* p)
 {
@@ -22,47 +26,49 @@ void writeU32(uint8_t* p, uint32_t v)
 
 } // namespace
 
-namespace StateChunk
-{
-
 size_t payloadSize(const uint8_t* header)
 {
-    if (header == nullptr || std::memcmp(header, "ZRV4", 4) != 0 || readU32(header + 4) != version ||
-        readU32(header + 8) != kNumParameters)
+    if (header == nullptr || std::memcmp(header, magic, sizeof(magic)) != 0 ||
+        readU32(header + 4) != version || readU32(header + 8) != kNumParameters)
         return 0;
     return size - headerSize;
 }
 
 bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters])
 {
-    if (data == nullptr || length < size || payloadSize(data) != size - headerSize)
+    if (data == nullptr || length != size || payloadSize(data) != size - headerSize)
         return false;
     float read[kNumParameters];
     for (int32_t i = 0; i < kNumParameters; ++i)
     {
-        const uint32_t bits = readU32(data + headerSize + 4 * i);
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        if (!(v >= 0.0f && v <= 1.0f)) // also refuses NaN
+        const uint32_t bits = readU32(data + headerSize + 4 * static_cast<size_t>(i));
+        std::memcpy(&read[i], &bits, sizeof(float));
+        if (std::isnan(read[i]))
             return false;
-        read[i] = v;
     }
-    std::memcpy(values, read, sizeof read);
+    std::memcpy(values, read, sizeof(read));
     return true;
 }
 
-void save(const ZRV4Effect& effect, uint8_t (&out)[size])
+void write(const float (&values)[kNumParameters], uint8_t (&out)[size])
 {
-    std::memcpy(out, "ZRV4", 4);
+    std::memcpy(out, magic, sizeof(magic));
     writeU32(out + 4, version);
     writeU32(out + 8, kNumParameters);
     for (int32_t i = 0; i < kNumParameters; ++i)
     {
-        const float v = effect.getParameter(i);
         uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        writeU32(out + headerSize + 4 * i, bits);
+        std::memcpy(&bits, &values[i], sizeof(float));
+        writeU32(out + headerSize + 4 * static_cast<size_t>(i), bits);
     }
+}
+
+void save(const ZRV4Effect& effect, uint8_t (&out)[size])
+{
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = effect.getParameter(i);
+    write(values, out);
 }
 
 bool load(ZRV4Effect& effect, const uint8_t* data, size_t length)

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "editor/ZRV4_GUI.h"
-#include "toolkit/CFrame.h"
+#include "editor/AmpPanel.h"
 #include "vst3/ZRV4Vst3.h"
 
 #if defined(_WIN32)
@@ -43,14 +42,14 @@ constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
 Vst3View::Vst3View(ZRV4Vst3& controller) : controller(controller)
 {
     controller.addRef(); // the view never outlives its controller
-    editor.reset(new ZRV4_GUI(controller.editorHost(), nullptr));
+    panel.reset(new AmpPanel(controller.editorHost()));
 }
 
 Vst3View::~Vst3View()
 {
     removed();
     setFrame(nullptr);
-    editor.reset();
+    panel.reset();
     controller.release();
 }
 
@@ -96,15 +95,9 @@ tresult Vst3View::attached(void* parent, FIDString type)
         return kResultFalse;
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kInvalidArgument;
-    editor->setKnobMode(controller.knobMode());
-    CFrame* panel = nullptr;
-    if (editor->open(parent))
-        panel = editor->getFrame();
-    if (panel == nullptr || !panel->isValid())
-    {
-        editor->close();
+    panel->setKnobMode(controller.knobMode());
+    if (!panel->open(parent))
         return kResultFalse;
-    }
     open = true;
     startTimer();
     return kResultOk;
@@ -116,7 +109,7 @@ tresult Vst3View::removed()
         return kResultFalse;
     stopTimer();
     // The toolkit tolerates a parent that the host destroyed first.
-    editor->close();
+    panel->close();
     open = false;
     return kResultOk;
 }
@@ -125,7 +118,7 @@ tresult Vst3View::getSize(ViewRect* size)
 {
     if (size == nullptr)
         return kInvalidArgument;
-    *size = ViewRect{0, 0, width, height};
+    *size = ViewRect{0, 0, AmpPanel::width, AmpPanel::height};
     return kResultOk;
 }
 
@@ -133,16 +126,17 @@ tresult Vst3View::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr)
         return kInvalidArgument;
-    return newSize->right - newSize->left == width && newSize->bottom - newSize->top == height ? kResultOk
-                                                                                               : kResultFalse;
+    const bool panelSize = newSize->right - newSize->left == AmpPanel::width &&
+                           newSize->bottom - newSize->top == AmpPanel::height;
+    return panelSize ? kResultOk : kResultFalse;
 }
 
 tresult Vst3View::checkSizeConstraint(ViewRect* rect)
 {
     if (rect == nullptr)
         return kInvalidArgument;
-    rect->right = rect->left + width;
-    rect->bottom = rect->top + height;
+    rect->right = rect->left + AmpPanel::width;
+    rect->bottom = rect->top + AmpPanel::height;
     return kResultOk;
 }
 
@@ -160,7 +154,7 @@ void Vst3View::onTimer()
 {
     if (!open)
         return;
-    editor->idle();
+    panel->idle();
     // A factor changed by automation reaches the core on the audio thread;
     // the host hears of its delay here, on the interface thread.
     controller.announceLatency();
@@ -197,7 +191,11 @@ void Vst3View::startTimer()
     if (frame->queryInterface(IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr)
         return;
     runLoop = static_cast<IRunLoop*>(loop);
-    if (runLoop->registerTimer(this, idleInterval) != kResultOk)
+    // Events of the panel's window wake it at once; the timer moves the
+    // controls when the host changes values.
+    const int fd = panel->eventFd();
+    watchingFd = fd >= 0 && runLoop->registerEventHandler(this, fd) == kResultOk;
+    if (runLoop->registerTimer(this, idleInterval) != kResultOk && !watchingFd)
     {
         runLoop->release();
         runLoop = nullptr;
@@ -219,6 +217,9 @@ void Vst3View::stopTimer()
 #else
     if (runLoop != nullptr)
     {
+        if (watchingFd)
+            runLoop->unregisterEventHandler(this);
+        watchingFd = false;
         runLoop->unregisterTimer(this);
         runLoop->release();
         runLoop = nullptr;

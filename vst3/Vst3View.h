@@ -1,8 +1,9 @@
-// The editor view: the panel at its fixed size of 890 x 162, embedded in the
-// host's window (an X11 window ID on Linux, an HWND on Windows). It runs on
-// the host's interface thread only: on Linux the host's run loop calls its
-// timer, on Windows a thread timer of the host's message loop; the view
-// starts no thread.
+// The editor view: the amplifier panel at its fixed size of 890 x 162,
+// embedded in the host's window (an X11 window ID on Linux, an HWND on
+// Windows). It runs on the host's interface thread only: on Linux the host's
+// run loop calls it when the panel's display connection has events and on
+// its timer, on Windows a thread timer of the host's message loop idles it;
+// the view starts no thread.
 #pragma once
 
 #include <atomic>
@@ -11,13 +12,11 @@
 #include "vst3/Vst3Interface.h"
 
 class ZRV4Vst3;
-class ZRV4_GUI;
+class AmpPanel;
 
 class Vst3View final : public vst3::IPlugView, public vst3::ITimerHandler, public vst3::IEventHandler
 {
   public:
-    static constexpr int width = 890;
-    static constexpr int height = 162;
     // Milliseconds between the panel's idle calls.
     static constexpr int idleInterval = 25;
 
@@ -61,7 +60,8 @@ class Vst3View final : public vst3::IPlugView, public vst3::ITimerHandler, publi
 
     std::atomic<vst3::uint32> references{1};
     ZRV4Vst3& controller;
-    std::unique_ptr<ZRV4_GUI> editor;
+    std::unique_ptr<AmpPanel> panel;
+    bool watchingFd = false;
     vst3::IPlugFrame* frame = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
     uintptr_t windowsTimer = 0;

@@ -462,7 +462,7 @@ tresult ZRV4Vst3::getParameterInfo(int32 paramIndex, vst3::ParameterInfo& info)
     info.defaultNormalizedValue = description.defaultValue;
     info.unitId = 0;
     // Panel View is which face the panel shows: stored, never automated.
-    if (paramIndex != kPanelView)
+    if (description.automatable)
         info.flags |= vst3::ParameterInfo::kCanAutomate;
     if (paramIndex == kBypass)
         info.flags |= vst3::ParameterInfo::kIsBypass;

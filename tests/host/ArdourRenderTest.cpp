@@ -97,7 +97,12 @@ for _, t in ipairs({amp, after}) do
 end
 s:maybe_enable_record(false)
 s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(6000000)
+-- Six seconds of the session's time, however long a loaded machine takes.
+local waited = 0
+while s:transport_sample() < 6 * 44100 and waited < 600 do
+  ARDOUR.LuaAPI.usleep(100000)
+  waited = waited + 1
+end
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(1500000)
 s:save_state("", false, false, false, false, false)

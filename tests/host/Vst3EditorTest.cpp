@@ -132,6 +132,7 @@ TEST_F(Vst3Editor, ShowsThePanelAsTheVst2EditorDoes)
     EXPECT_EQ(width, 890);
     EXPECT_EQ(height, 162);
     EXPECT_EQ(plugin->timersRegistered(), 1) << "the view's timer runs in the host's run loop";
+    EXPECT_EQ(plugin->descriptorsWatched(), 1) << "and so does the panel's display connection";
     idle(*plugin, 20);
     const std::vector<unsigned long> shot = screenshot(parent);
     writePpm("vst3-editor.ppm", shot);
@@ -180,7 +181,7 @@ TEST_F(Vst3Editor, OpensManyTimesAndSurvivesAParentDestroyedFirst)
         ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(parent))) << round;
         idle(*plugin, 1);
         plugin->closeEditor();
-        ASSERT_EQ(plugin->timersRegistered(), 0) << round;
+        ASSERT_EQ(plugin->timersRegistered() + plugin->descriptorsWatched(), 0) << round;
     }
     ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(parent)));
     idle(*plugin, 5);
@@ -189,7 +190,7 @@ TEST_F(Vst3Editor, OpensManyTimesAndSurvivesAParentDestroyedFirst)
     XSync(display, False);
     idle(*plugin, 5);
     plugin->closeEditor();
-    EXPECT_EQ(plugin->timersRegistered(), 0);
+    EXPECT_EQ(plugin->timersRegistered() + plugin->descriptorsWatched(), 0);
     // The effect goes on: a new parent takes a new view.
     parent = makeParent(0);
     ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(parent)));

@@ -197,7 +197,7 @@ TEST(Vst3Module, StateRoundTripIsExact)
 }
 
 // Truncated at every length, foreign, of a future version, with a huge count
-// or values that are no normalised numbers: refused, and nothing changed.
+// or a value that is no number: refused, and nothing changed.
 TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
 {
     auto other = loadModule<Vst3>();
@@ -231,10 +231,9 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         std::copy(bytes.begin(), bytes.end(), broken.begin() + at);
         return broken;
     };
-    float nan = std::numeric_limits<float>::quiet_NaN(), big = 1.5f;
-    std::vector<uint8_t> nanBytes(4), bigBytes(4);
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<uint8_t> nanBytes(4);
     std::memcpy(nanBytes.data(), &nan, 4);
-    std::memcpy(bigBytes.data(), &big, 4);
     const struct
     {
         const char* what;
@@ -245,7 +244,6 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
         {"one value more", altered(8, {29, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
-        {"value above 1", altered(StateChunk::headerSize + 4 * kOversampling, bigBytes)},
         {"garbage", std::vector<uint8_t>(4096, 0xA5)},
     };
     for (const auto& c : cases)
@@ -276,7 +274,7 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
                               ? 2
                               : 1;
         EXPECT_EQ(p.stepCount, steps) << i;
-        EXPECT_EQ((p.flags & vst3::ParameterInfo::kCanAutomate) != 0, i != kPanelView) << i;
+        EXPECT_EQ((p.flags & vst3::ParameterInfo::kCanAutomate) != 0, info.automatable) << i;
         bypassFlags += (p.flags & vst3::ParameterInfo::kIsBypass) != 0 ? 1 + i : 0;
         EXPECT_EQ(p.units, i == kInputLevel || i == kOutputLevel ? "dB" : "") << i;
         // Every step's text reads back as that step.
