@@ -136,7 +136,6 @@ class ZRV4Clap
         hostLatency = hostExtension<clap_host_latency>(CLAP_EXT_LATENCY);
         hostState = hostExtension<clap_host_state>(CLAP_EXT_STATE);
         threadCheck = hostExtension<clap_host_thread_check>(CLAP_EXT_THREAD_CHECK);
-        hostAudioPorts = hostExtension<clap_host_audio_ports>(CLAP_EXT_AUDIO_PORTS);
 #if ZRV4_WITH_EDITOR
         editor.reset(new (std::nothrow) ClapEditor(panelLink, host));
 #endif
@@ -317,6 +316,9 @@ class ZRV4Clap
         // Out of processing the host flushes on request.
         if (hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush(host);
+        // A finished edit is a change the project has to save.
+        if (type == CLAP_EVENT_PARAM_GESTURE_END && hostState != nullptr && hostState->mark_dirty != nullptr)
+            hostState->mark_dirty(host);
     }
 
   private:
@@ -347,7 +349,6 @@ class ZRV4Clap
     const clap_host_latency* hostLatency = nullptr;
     const clap_host_state* hostState = nullptr;
     const clap_host_thread_check* threadCheck = nullptr;
-    const clap_host_audio_ports* hostAudioPorts = nullptr;
 
     ZRV4Effect core;
     EditQueue edits;
