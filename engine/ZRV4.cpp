@@ -2,20 +2,13 @@
 
 #include <cmath>
 
+#include "engine/ControlLaws.h"
+
+using ControlLaws::linear;
+using ControlLaws::potTaper;
+
 namespace
 {
-// Control law of the potentiometers: v / (k - (k - 1) v) + 1e-25.
-double potTaper(float v, double k)
-{
-    const double x = v;
-    return x / (k - (k - 1.0) * x) + 1e-25;
-}
-
-double linear(float v)
-{
-    return static_cast<double>(v) + 1e-25;
-}
-
 // The warm-up on silence. The slow states (cathode and coupling capacitors,
 // with time constants up to about 0.15 s) first settle at a low inner rate,
 // where seconds of circuit time cost few samples: their resting values do not
@@ -134,17 +127,18 @@ void ZRV4::setChannel(float v)
     if (!blocks)
         return;
     const uint16_t before = selectedChannel;
-    if (v >= 0.0f && v < 0.25f && selectedChannel != clean)
+    const ControlLaws::Channel choice = ControlLaws::channelFor(v);
+    if (choice == ControlLaws::clean && selectedChannel != clean)
     {
         selectedChannel = clean;
         setInputStageCathodeCapacitor(2.3e-05);
     }
-    else if (v >= 0.25f && v < 0.75f && selectedChannel != rhythm)
+    else if (choice == ControlLaws::rhythm && selectedChannel != rhythm)
     {
         selectedChannel = rhythm;
         setInputStageCathodeCapacitor(1e-06);
     }
-    else if (v >= 0.75f && selectedChannel != lead)
+    else if (choice == ControlLaws::lead && selectedChannel != lead)
     {
         selectedChannel = lead;
         setInputStageCathodeCapacitor(1e-06);
@@ -172,50 +166,51 @@ bool ZRV4::hasRhythmModeNetworks() const
 void ZRV4::setLeadGain(float gain, float bright)
 {
     if (blocks)
-        blocks->leadGainNetwork.setControls(potTaper(gain, 5.5), linear(bright));
+        blocks->leadGainNetwork.setControls(potTaper(gain, ControlLaws::gainTaper), linear(bright));
 }
 
 void ZRV4::setRhythmGain(float gain, float bright)
 {
     if (blocks)
-        blocks->rhythmGainNetwork.setControls(potTaper(gain, 5.5), linear(bright));
+        blocks->rhythmGainNetwork.setControls(potTaper(gain, ControlLaws::gainTaper), linear(bright));
 }
 
 void ZRV4::setCleanGain(float gain, float bright)
 {
     if (blocks)
-        blocks->cleanGainNetwork.setControls(potTaper(gain, 5.5), linear(bright));
+        blocks->cleanGainNetwork.setControls(potTaper(gain, ControlLaws::gainTaper), linear(bright));
 }
 
 void ZRV4::setLeadTone(float lows, float mids, float treble, float presence, float volume, float shape)
 {
     if (blocks)
-        blocks->leadToneStack.setControls(potTaper(lows, 2.5), linear(mids), linear(treble),
-                                          potTaper(presence, 3.5), potTaper(volume, 5.5), linear(shape));
+        blocks->leadToneStack.setControls(potTaper(lows, ControlLaws::lowsTaper), linear(mids),
+                                          linear(treble), potTaper(presence, ControlLaws::presenceTaper),
+                                          potTaper(volume, ControlLaws::gainTaper), linear(shape));
 }
 
 void ZRV4::setRhythmTone(float lows, float mids, float treble, float volume)
 {
     if (blocks)
-        blocks->rhythmToneStack.setControls(potTaper(lows, 2.5), linear(mids), linear(treble),
-                                            potTaper(volume, 5.5));
+        blocks->rhythmToneStack.setControls(potTaper(lows, ControlLaws::lowsTaper), linear(mids),
+                                            linear(treble), potTaper(volume, ControlLaws::gainTaper));
 }
 
 void ZRV4::setCleanTone(float lows, float mids, float treble, float volume)
 {
     if (blocks)
-        blocks->cleanToneStack.setControls(potTaper(lows, 2.5), linear(mids), linear(treble),
-                                           potTaper(volume, 5.5));
+        blocks->cleanToneStack.setControls(potTaper(lows, ControlLaws::lowsTaper), linear(mids),
+                                           linear(treble), potTaper(volume, ControlLaws::gainTaper));
 }
 
 void ZRV4::setInputLevel(float v)
 {
     if (std::isfinite(v))
-        inGain = (static_cast<double>(v) + 1e-25) * 2.0;
+        inGain = ControlLaws::levelGain(v);
 }
 
 void ZRV4::setOutputLevel(float v)
 {
     if (std::isfinite(v))
-        outGain = (static_cast<double>(v) + 1e-25) * 2.0;
+        outGain = ControlLaws::levelGain(v);
 }

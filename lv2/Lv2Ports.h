@@ -38,11 +38,8 @@ enum class Form
     enabled      // the host's enable designation: 1 processes, 0 bypasses
 };
 
-struct ScalePoint
-{
-    const char* label;
-    float value;
-};
+// The description's choices, as the port's scale points.
+using ScalePoint = PlainChoice;
 
 struct ControlPort
 {

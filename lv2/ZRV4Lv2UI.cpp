@@ -1,6 +1,6 @@
-// The LV2 UI: lv2ui_descriptor and the panel editor embedded in the host's
+// The LV2 UI: lv2ui_descriptor and the amplifier panel embedded in the host's
 // window (ui:parent), driven by the host's idle calls, at the panel's fixed
-// size. Port events reach the editor through its host link, which it reads
+// size. Port events reach the panel through its host link, which it reads
 // when it idles; edits go back through the host's write function.
 #include <cstring>
 #include <new>
@@ -8,10 +8,9 @@
 #include <lv2/core/lv2_util.h>
 #include <lv2/ui/ui.h>
 
-#include "editor/ZRV4_GUI.h"
+#include "editor/AmpPanel.h"
 #include "lv2/Lv2EditorHost.h"
 #include "lv2/Lv2Uris.h"
-#include "toolkit/CFrame.h"
 
 namespace
 {
@@ -19,12 +18,11 @@ namespace
 struct Ui
 {
     Lv2EditorHost host;
-    ZRV4_GUI editor;
+    AmpPanel panel;
     Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
-        : host(write, controller, touch), editor(host, nullptr)
+        : host(write, controller, touch), panel(host)
     {
     }
-    ~Ui() { editor.close(); }
 };
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
@@ -40,18 +38,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     Ui* ui = new (std::nothrow) Ui(write, controller, touch);
     if (ui == nullptr)
         return nullptr;
-    ERect* rect = nullptr;
-    CFrame* frame = nullptr;
-    if (ui->editor.getRect(&rect) && ui->editor.open(parent))
-        frame = ui->editor.getFrame();
-    if (frame == nullptr || !frame->isValid())
+    if (!ui->panel.open(parent))
     {
         delete ui;
         return nullptr;
     }
-    *widget = static_cast<LV2UI_Widget>(frame->getPlatformWindow());
-    if (resize != nullptr && rect != nullptr)
-        resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
+    *widget = static_cast<LV2UI_Widget>(ui->panel.platformWindow());
+    if (resize != nullptr)
+        resize->ui_resize(resize->handle, AmpPanel::width, AmpPanel::height);
     return ui;
 }
 
@@ -67,7 +61,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 
 int idle(LV2UI_Handle handle)
 {
-    static_cast<Ui*>(handle)->editor.idle();
+    static_cast<Ui*>(handle)->panel.idle();
     return 0;
 }
 

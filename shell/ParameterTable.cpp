@@ -1,40 +1,50 @@
 #include "shell/ParameterTable.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ControlLaws.h"
+
 namespace
 {
 
 using K = ParameterKind;
 using G = ParameterGroup;
 
+// Symbols are what sessions store: they never change, whatever the names do.
+// Bypass keeps the symbol of the host's enable switch, its first form.
 const ParameterInfo table[kNumParameters] = {
-    {"Channel", "Channel", 0.0f, K::channel, G::global},
-    {"Gain Lead", "Gain Ld", 0.5f, K::continuous, G::lead},
-    {"Bright Lead", "Brt Ld", 1.0f, K::toggle, G::lead},
-    {"Lows Lead", "Lows Ld", 0.5f, K::continuous, G::lead},
-    {"Mids Lead", "Mids Ld", 0.5f, K::continuous, G::lead},
-    {"Treble Lead", "Treb Ld", 0.5f, K::continuous, G::lead},
-    {"Presence Lead", "Pres Ld", 0.5f, K::continuous, G::lead},
-    {"Shape Lead", "Shp Ld", 1.0f, K::toggle, G::lead},
-    {"Volume Lead", "Vol Ld", 0.5f, K::continuous, G::lead},
-    {"Gain Rhythm", "Gain Rh", 0.5f, K::continuous, G::rhythm},
-    {"Mode Rhythm", "Mode Rh", 0.0f, K::toggle, G::rhythm},
-    {"Bright Rhythm", "Brt Rh", 0.0f, K::toggle, G::rhythm},
-    {"Lows Rhythm", "Lows Rh", 0.5f, K::continuous, G::rhythm},
-    {"Mids Rhythm", "Mids Rh", 0.5f, K::continuous, G::rhythm},
-    {"Treble Rhythm", "Treb Rh", 0.5f, K::continuous, G::rhythm},
-    {"Volume Rhythm", "Vol Rh", 0.5f, K::continuous, G::rhythm},
-    {"Gain Clean", "Gain Cl", 0.5f, K::continuous, G::clean},
-    {"Bright Clean", "Brt Cl", 0.0f, K::toggle, G::clean},
-    {"Lows Clean", "Lows Cl", 0.5f, K::continuous, G::clean},
-    {"Mids Clean", "Mids Cl", 0.5f, K::continuous, G::clean},
-    {"Treble Clean", "Treb Cl", 0.5f, K::continuous, G::clean},
-    {"Volume Clean", "Vol Cl", 0.5f, K::continuous, G::clean},
-    {"Plugin Mode", "Mode", 0.0f, K::pluginMode, G::global},
-    {"Bypass", "Bypass", 0.0f, K::onOff, G::global},
-    {"Panel View", "Panel", 0.0f, K::panelView, G::global},
-    {"Input Level", "Input", 0.5f, K::continuous, G::global},
-    {"Output Level", "Output", 0.5f, K::continuous, G::global},
-    {"Oversampling", "Oversmp", 0.5f, K::oversampling, G::global},
+    {"channel", "Channel", "Channel", 0.0f, K::channel, G::global, true},
+    {"gain_lead", "Gain Lead", "Gain Ld", 0.5f, K::continuous, G::lead, true},
+    {"bright_lead", "Bright Lead", "Brt Ld", 1.0f, K::toggle, G::lead, true},
+    {"lows_lead", "Lows Lead", "Lows Ld", 0.5f, K::continuous, G::lead, true},
+    {"mids_lead", "Mids Lead", "Mids Ld", 0.5f, K::continuous, G::lead, true},
+    {"treble_lead", "Treble Lead", "Treb Ld", 0.5f, K::continuous, G::lead, true},
+    {"presence_lead", "Presence Lead", "Pres Ld", 0.5f, K::continuous, G::lead, true},
+    {"shape_lead", "Shape Lead", "Shp Ld", 1.0f, K::toggle, G::lead, true},
+    {"volume_lead", "Volume Lead", "Vol Ld", 0.5f, K::continuous, G::lead, true},
+    {"gain_rhythm", "Gain Rhythm", "Gain Rh", 0.5f, K::continuous, G::rhythm, true},
+    {"mode_rhythm", "Mode Rhythm", "Mode Rh", 0.0f, K::toggle, G::rhythm, true},
+    {"bright_rhythm", "Bright Rhythm", "Brt Rh", 0.0f, K::toggle, G::rhythm, true},
+    {"lows_rhythm", "Lows Rhythm", "Lows Rh", 0.5f, K::continuous, G::rhythm, true},
+    {"mids_rhythm", "Mids Rhythm", "Mids Rh", 0.5f, K::continuous, G::rhythm, true},
+    {"treble_rhythm", "Treble Rhythm", "Treb Rh", 0.5f, K::continuous, G::rhythm, true},
+    {"volume_rhythm", "Volume Rhythm", "Vol Rh", 0.5f, K::continuous, G::rhythm, true},
+    {"gain_clean", "Gain Clean", "Gain Cl", 0.5f, K::continuous, G::clean, true},
+    {"bright_clean", "Bright Clean", "Brt Cl", 0.0f, K::toggle, G::clean, true},
+    {"lows_clean", "Lows Clean", "Lows Cl", 0.5f, K::continuous, G::clean, true},
+    {"mids_clean", "Mids Clean", "Mids Cl", 0.5f, K::continuous, G::clean, true},
+    {"treble_clean", "Treble Clean", "Treb Cl", 0.5f, K::continuous, G::clean, true},
+    {"volume_clean", "Volume Clean", "Vol Cl", 0.5f, K::continuous, G::clean, true},
+    {"plugin_mode", "Plugin Mode", "Mode", 0.0f, K::pluginMode, G::global, true},
+    {"enabled", "Bypass", "Bypass", 0.0f, K::onOff, G::global, true},
+    {"panel_view", "Panel View", "Panel", 0.0f, K::panelView, G::global, false},
+    {"input_level", "Input Level", "Input", 0.5f, K::continuous, G::global, true},
+    {"output_level", "Output Level", "Output", 0.5f, K::continuous, G::global, true},
+    {"oversampling", "Oversampling", "Oversmp", 0.5f, K::oversampling, G::global, true},
 };
 
 } // namespace
@@ -66,9 +76,9 @@ const char* ParameterTable::label(int32_t index, float value, unsigned oversampl
     switch (table[index].kind)
     {
     case ParameterKind::channel:
-        if (value < 0.25f)
+        if (value < ControlLaws::rhythmFrom)
             return "Clean";
-        return value < 0.75f ? "Rhythm" : "Lead";
+        return value < ControlLaws::leadFrom ? "Rhythm" : "Lead";
     case ParameterKind::pluginMode:
         if (value == 1.0f)
             return "Stereo";
@@ -97,11 +107,7 @@ const char* ParameterTable::label(int32_t index, float value, unsigned oversampl
 
 unsigned ParameterTable::oversamplingFactorFor(float value)
 {
-    if (value == 0.0f)
-        return 2;
-    if (value == 1.0f)
-        return 8;
-    return value > 0.0f && value < 1.0f ? 4 : 0;
+    return ControlLaws::oversamplingFactorFor(value);
 }
 
 bool ParameterTable::isSwitch(int32_t index)
@@ -144,4 +150,276 @@ int ParameterTable::groupSize(ParameterGroup group)
     for (const ParameterInfo& p : table)
         n += p.group == group;
     return n;
+}
+
+namespace
+{
+
+const PlainChoice channelChoices[] = {{"Clean", 0.0f}, {"Rhythm", 1.0f}, {"Lead", 2.0f}};
+const PlainChoice pluginModeChoices[] = {{"Mono", 0.0f}, {"Stereo", 1.0f}};
+const PlainChoice faceChoices[] = {{"Front", 0.0f}, {"Back", 1.0f}};
+const PlainChoice factorChoices[] = {{"2\u00d7", 2.0f}, {"4\u00d7", 4.0f}, {"8\u00d7", 8.0f}};
+
+// A level's gain is 2v: 0 dB at the default 0.5, +6.02 dB at the top. The
+// bottom of the plain range stands for the knob fully down (v = 0, silence).
+constexpr float levelFloorDb = -60.0f;
+constexpr float levelTopDb = 6.0206f; // 20 log10(2), rounded up to the display's precision
+constexpr float knobScale = 10.0f;
+
+bool isLevel(int32_t index)
+{
+    return index == kInputLevel || index == kOutputLevel;
+}
+
+float clamp01(float v)
+{
+    return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
+}
+
+template <size_t N> void setChoices(PlainRange& range, PlainForm form, const PlainChoice (&choices)[N])
+{
+    range.form = form;
+    range.choices = choices;
+    range.numChoices = static_cast<int>(N);
+    range.minimum = choices[0].value;
+    range.maximum = choices[N - 1].value;
+}
+
+PlainRange describe(int32_t index)
+{
+    PlainRange range{PlainForm::knob, 0.0f, knobScale, 0.0f, nullptr, 0, nullptr};
+    switch (table[index].kind)
+    {
+    case ParameterKind::continuous:
+        if (isLevel(index))
+        {
+            range.form = PlainForm::level;
+            range.minimum = levelFloorDb;
+            range.maximum = levelTopDb;
+            range.unit = "db";
+        }
+        break;
+    case ParameterKind::toggle:
+    case ParameterKind::onOff:
+        range.form = PlainForm::toggle;
+        range.maximum = 1.0f;
+        break;
+    case ParameterKind::channel:
+        setChoices(range, PlainForm::choice, channelChoices);
+        break;
+    case ParameterKind::pluginMode:
+        setChoices(range, PlainForm::choice, pluginModeChoices);
+        break;
+    case ParameterKind::panelView:
+        setChoices(range, PlainForm::toggle, faceChoices);
+        break;
+    case ParameterKind::oversampling:
+        setChoices(range, PlainForm::choice, factorChoices);
+        break;
+    }
+    range.defaultValue = ParameterTable::toPlain(index, table[index].defaultValue);
+    return range;
+}
+
+struct PlainTable
+{
+    PlainRange ranges[kNumParameters];
+    PlainTable()
+    {
+        for (int32_t i = 0; i < kNumParameters; ++i)
+            ranges[i] = describe(i);
+    }
+};
+
+// The level in dB of a value, unbounded below (-inf for 0).
+double levelDb(float v)
+{
+    return 20.0 * std::log10(ControlLaws::levelGain(v));
+}
+
+bool equalsIgnoringCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// A number at the start of text, followed by nothing but blanks and the
+// optional unit word.
+bool readNumber(const char* text, const char* unit, double& number)
+{
+    char* end = nullptr;
+    number = std::strtod(text, &end);
+    if (end == text || !std::isfinite(number))
+        return false;
+    while (std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (unit != nullptr && std::strncmp(end, unit, std::strlen(unit)) == 0)
+        end += std::strlen(unit);
+    while (std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    return *end == '\0';
+}
+
+} // namespace
+
+int ParameterTable::stepCount(int32_t index)
+{
+    switch (table[index].kind)
+    {
+    case ParameterKind::continuous:
+        return 0;
+    case ParameterKind::channel:
+    case ParameterKind::oversampling:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+const PlainRange& ParameterTable::plain(int32_t index)
+{
+    static const PlainTable plainTable;
+    return plainTable.ranges[index];
+}
+
+float ParameterTable::toPlain(int32_t index, float v)
+{
+    switch (table[index].kind)
+    {
+    case ParameterKind::continuous:
+        if (isLevel(index))
+        {
+            if (!(v > 0.0f))
+                return levelFloorDb;
+            const float db = static_cast<float>(20.0 * std::log10(2.0 * v));
+            return db < levelFloorDb ? levelFloorDb : (db > levelTopDb ? levelTopDb : db);
+        }
+        return clamp01(v) * knobScale;
+    case ParameterKind::channel:
+        switch (ControlLaws::channelFor(v))
+        {
+        case ControlLaws::rhythm:
+            return 1.0f;
+        case ControlLaws::lead:
+            return 2.0f;
+        default:
+            return 0.0f;
+        }
+    case ParameterKind::oversampling:
+    {
+        const unsigned factor = ControlLaws::oversamplingFactorFor(v);
+        return static_cast<float>(factor != 0 ? factor : 4);
+    }
+    case ParameterKind::toggle:
+        return v > 0.5f ? 1.0f : 0.0f;
+    default: // Plugin Mode, Bypass and Panel View take exactly 1
+        return v == 1.0f ? 1.0f : 0.0f;
+    }
+}
+
+float ParameterTable::fromPlain(int32_t index, float p)
+{
+    // As everywhere in the effect, a NaN counts as 0.
+    if (std::isnan(p))
+        return 0.0f;
+    switch (table[index].kind)
+    {
+    case ParameterKind::continuous:
+        if (isLevel(index))
+        {
+            if (p <= levelFloorDb)
+                return 0.0f;
+            return clamp01(static_cast<float>(0.5 * std::pow(10.0, p / 20.0)));
+        }
+        return clamp01(p / knobScale);
+    case ParameterKind::channel:
+        if (p < 0.5f)
+            return 0.0f;
+        return p < 1.5f ? 0.5f : 1.0f;
+    case ParameterKind::oversampling:
+        if (p < 3.0f)
+            return 0.0f;
+        return p < 6.0f ? 0.5f : 1.0f;
+    default: // switches, Plugin Mode, Bypass, Panel View
+        return p > 0.5f ? 1.0f : 0.0f;
+    }
+}
+
+void ParameterTable::formatValue(int32_t index, float value, char* text, size_t size)
+{
+    if (text == nullptr || size == 0)
+        return;
+    const ParameterKind kind = table[index].kind;
+    if (kind == ParameterKind::continuous && isLevel(index))
+    {
+        const float v = clamp01(conform(index, value));
+        if (v > 0.0f)
+            std::snprintf(text, size, "%.1f dB", levelDb(v));
+        else
+            std::snprintf(text, size, "-inf dB");
+    }
+    else if (kind == ParameterKind::continuous)
+        std::snprintf(text, size, "%.1f", static_cast<double>(toPlain(index, value)));
+    else if (kind == ParameterKind::toggle)
+        std::snprintf(text, size, "%s", value > 0.5f ? "On" : "Off");
+    else
+        std::snprintf(text, size, "%s", label(index, value, 4));
+}
+
+bool ParameterTable::parseValue(int32_t index, const char* text, float& value)
+{
+    if (text == nullptr)
+        return false;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const ParameterKind kind = table[index].kind;
+    double number = 0.0;
+    if (kind == ParameterKind::continuous && isLevel(index))
+    {
+        if (equalsIgnoringCase(text, "-inf") || equalsIgnoringCase(text, "-inf dB"))
+        {
+            value = 0.0f;
+            return true;
+        }
+        if (!readNumber(text, "dB", number))
+            return false;
+        value = clamp01(static_cast<float>(0.5 * std::pow(10.0, number / 20.0)));
+        return true;
+    }
+    if (kind == ParameterKind::continuous)
+    {
+        if (!readNumber(text, nullptr, number))
+            return false;
+        value = clamp01(static_cast<float>(number / knobScale));
+        return true;
+    }
+    // Names of the choices, the texts formatValue writes, or a plain number.
+    const int steps = stepCount(index);
+    for (int s = 0; s <= steps; ++s)
+    {
+        const float v = static_cast<float>(s) / static_cast<float>(steps);
+        char shown[16];
+        formatValue(index, v, shown, sizeof(shown));
+        const PlainRange& range = plain(index);
+        if (equalsIgnoringCase(text, shown) ||
+            (range.choices != nullptr && equalsIgnoringCase(text, range.choices[s].label)))
+        {
+            value = v;
+            return true;
+        }
+    }
+    if (!readNumber(text, nullptr, number))
+        return false;
+    value = fromPlain(index, static_cast<float>(number));
+    return true;
+}
+
+int32_t ParameterTable::findSymbol(const char* symbol)
+{
+    for (int32_t i = 0; symbol != nullptr && i < kNumParameters; ++i)
+        if (std::strcmp(table[i].symbol, symbol) == 0)
+            return i;
+    return -1;
 }

@@ -1,8 +1,11 @@
-// The 28 plug-in parameters: indices, names, defaults, kinds and label texts.
+// The one description of the 28 plug-in parameters, which every plug-in
+// format, the editor and the tools read: indices, symbols, names, kinds,
+// defaults, texts, and the plain values that formats showing units use.
 // Values are normalised floats 0..1, as the host, the editor and the program
-// table exchange them.
+// table exchange them; for a stepped parameter, step s of n is the value s/n.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum ParameterIndex : int32_t
@@ -60,11 +63,40 @@ enum class ParameterGroup
 
 struct ParameterInfo
 {
+    const char* symbol;     // never changes: sessions and state files store it
     const char* name;       // at most 15 characters
     const char* shortLabel; // at most 7 characters
     float defaultValue;
     ParameterKind kind;
     ParameterGroup group;
+    bool automatable; // false: a session setting that hosts should not automate
+};
+
+// How formats that show plain values present a parameter: knobs 0 to 10 as
+// printed on the panel, levels in dB, choices as the numbers of their labels.
+enum class PlainForm
+{
+    knob,
+    level,
+    toggle, // 0 off, 1 on (Bypass: 1 bypassed)
+    choice  // numbered choices; their numbers are in `choices`
+};
+
+struct PlainChoice
+{
+    const char* label;
+    float value;
+};
+
+struct PlainRange
+{
+    PlainForm form;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    const PlainChoice* choices; // null when the form has no labels
+    int numChoices;
+    const char* unit; // local name under the LV2 units vocabulary ("db"), or null
 };
 
 class ParameterTable
@@ -88,6 +120,32 @@ class ParameterTable
     // The factor that an Oversampling value selects, or 0 for a value that
     // selects none (outside 0..1, or NaN).
     static unsigned oversamplingFactorFor(float value);
+
+    // Number of steps above the first: 0 for continuous parameters, 1 for
+    // switches, Plugin Mode (Mono, Stereo) and Panel View, 2 for Channel and
+    // Oversampling.
+    static int stepCount(int32_t index);
+
+    // The plain view of a valid index.
+    static const PlainRange& plain(int32_t index);
+    // The plain value that shows a normalised value. fromPlain of it gives
+    // the value again for every value the editor or a program can hold, up
+    // to float rounding of knob and level positions.
+    static float toPlain(int32_t index, float value);
+    // The normalised value the effect takes for a plain value, whatever a
+    // host sends (NaN counts as 0, out of range is held, a value between two
+    // choices takes the nearest).
+    static float fromPlain(int32_t index, float plainValue);
+
+    // Text of a value for hosts that show one: "Clean", "5.0", "-6.0 dB",
+    // "4x", "On". Writes at most size - 1 characters and a NUL.
+    static void formatValue(int32_t index, float value, char* text, size_t size);
+    // The value a typed text stands for (what formatValue writes, a plain
+    // number, or a choice's name, in any case); false for text it cannot read.
+    static bool parseValue(int32_t index, const char* text, float& value);
+
+    // Index of the parameter with that symbol, or -1.
+    static int32_t findSymbol(const char* symbol);
 
     // Switches take 0 or 1 only.
     static bool isSwitch(int32_t index);

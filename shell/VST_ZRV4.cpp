@@ -7,7 +7,7 @@
 #include "vst/AEffEditor.h"
 
 #if ZRV4_WITH_EDITOR
-#include "editor/ZRV4_GUI.h"
+#include "shell/ZRV4_GUI.h"
 #endif
 
 namespace

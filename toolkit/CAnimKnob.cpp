@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "toolkit/AEffGUIEditor.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CFrame.h"
 
@@ -48,6 +47,12 @@ double CAnimKnob::angleOf(const CPoint& where) const
     return std::atan2(dx, -dy) * 180.0 / pi;
 }
 
+int CAnimKnob::knobMode() const
+{
+    const CFrame* f = getFrame();
+    return f != nullptr && f->getOwner() != nullptr ? f->getOwner()->getKnobMode() : kLinearKnob;
+}
+
 void CAnimKnob::onMouseDown(const CPoint& where, long /*modifiers*/)
 {
     dragging = true;
@@ -55,10 +60,8 @@ void CAnimKnob::onMouseDown(const CPoint& where, long /*modifiers*/)
     last = where;
     lastAngle = angleOf(where);
     dragValue = getValue();
-    const VstInt32 mode = getFrame() != nullptr && getFrame()->getEditor() != nullptr
-                              ? getFrame()->getEditor()->getKnobMode()
-                              : kLinearMode;
-    if (mode == kCircularMode)
+    const int mode = knobMode();
+    if (mode == kCircularKnob)
         changeByUser(static_cast<float>(clamp01((lastAngle + halfSweep) / (2.0 * halfSweep))));
 }
 
@@ -66,18 +69,16 @@ void CAnimKnob::onMouseMoved(const CPoint& where, long modifiers)
 {
     if (!dragging)
         return;
-    const VstInt32 mode = getFrame() != nullptr && getFrame()->getEditor() != nullptr
-                              ? getFrame()->getEditor()->getKnobMode()
-                              : kLinearMode;
+    const int mode = knobMode();
     const double scale = fineScale(modifiers);
     const double angle = angleOf(where);
-    if (mode == kCircularMode)
+    if (mode == kCircularKnob)
     {
         // Below the knob, between the two ends of the sweep, the value stays put.
         if (std::fabs(angle) <= halfSweep)
             dragValue = clamp01((angle + halfSweep) / (2.0 * halfSweep));
     }
-    else if (mode == kRelativCircularMode)
+    else if (mode == kRelativeCircularKnob)
     {
         double delta = angle - lastAngle;
         if (delta > 180.0)

@@ -1,5 +1,5 @@
 // A knob drawn from a vertical strip of sub-images: value v shows sub-image
-// floor(v * (count - 1)). Dragging follows the knob mode of the frame's editor:
+// floor(v * (count - 1)). Dragging follows the knob mode of the frame's owner:
 // linear (vertical drag, the default), circular (the pointer follows the
 // mouse angle) or relative circular (angle changes add up). The wheel moves
 // it by wheelStep per notch. Shift or Control while dragging or turning the
@@ -33,6 +33,8 @@ public:
 
 private:
     double angleOf(const CPoint& where) const;
+    // The frame owner's knob mode; linear without one.
+    int knobMode() const;
 
     long subPixmaps;
     long heightOfOneImage;

@@ -14,20 +14,41 @@
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CView.h"
 
-class AEffGUIEditor;
+// How a knob follows a drag: the click sets the angle (circular), the angle
+// turned moves it (relative circular), or a vertical drag moves it (linear).
+enum CKnobMode : int
+{
+    kCircularKnob = 0,
+    kRelativeCircularKnob = 1,
+    kLinearKnob = 2,
+};
+
+// What a frame asks of the editor that made it. Any thread may ask.
+class CFrameOwner
+{
+public:
+    virtual int getKnobMode() const = 0;
+
+protected:
+    ~CFrameOwner() = default;
+};
 
 class CFrame : public CView
 {
 public:
     // parentWindow is the host's native window: an X11 window id (null: a
-    // top-level window) or an HWND (null or not a window: no frame).
-    CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
+    // top-level window) or an HWND (null or not a window: no frame). owner
+    // may be null (knobs then drag linearly).
+    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner);
     ~CFrame() override;
 
     // Whether the window could be made.
     bool isValid() const;
     // The frame's own native window (X11 id or HWND; null when not valid).
     void* getPlatformWindow() const;
+    // On X11 the file descriptor of the frame's display connection, readable
+    // when events wait for idle(); -1 when not valid and on other platforms.
+    int getEventFd() const;
 
     // Native handles (windows, connections, device contexts, images, window
     // classes) the backend holds now, over all frames of the module: zero
@@ -52,7 +73,7 @@ public:
     void draw(CDrawContext* context) override;
 
     CDrawContext* getContext() { return &context; }
-    AEffGUIEditor* getEditor() const { return editor; }
+    CFrameOwner* getOwner() const { return owner; }
 
 private:
     struct Platform;
@@ -74,7 +95,7 @@ private:
     void redraw(const CRect& area);
     void collectDirty(std::vector<CRect>& rects);
 
-    AEffGUIEditor* editor;
+    CFrameOwner* owner;
     CDrawContext context;
     std::vector<CView*> views;
     CView* captured = nullptr;

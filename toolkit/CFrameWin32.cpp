@@ -226,8 +226,8 @@ LRESULT CFrame::Platform::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-CFrame::CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor)
-    : CView(size), editor(editor), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner)
+    : CView(size), owner(owner), context(size.width(), size.height()), window(new Platform)
 {
     Platform& w = *window;
     w.frame = this;
@@ -274,6 +274,11 @@ bool CFrame::isValid() const
 void* CFrame::getPlatformWindow() const
 {
     return window->hwnd;
+}
+
+int CFrame::getEventFd() const
+{
+    return -1;
 }
 
 long CFrame::liveNativeHandles()

@@ -116,8 +116,8 @@ struct CFrame::Platform
     }
 };
 
-CFrame::CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor)
-    : CView(size), editor(editor), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner)
+    : CView(size), owner(owner), context(size.width(), size.height()), window(new Platform)
 {
     Platform& w = *window;
     w.display = XOpenDisplay(nullptr);
@@ -204,6 +204,11 @@ bool CFrame::isValid() const
 void* CFrame::getPlatformWindow() const
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(window->id));
+}
+
+int CFrame::getEventFd() const
+{
+    return window->id != 0 ? ConnectionNumber(window->display) : -1;
 }
 
 long CFrame::liveNativeHandles()

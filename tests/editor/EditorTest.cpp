@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/ZRV4_GUI.h"
+#include "shell/ZRV4_GUI.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
@@ -123,8 +123,8 @@ protected:
     float param(VstInt32 index) { return effect->getParameter(effect, index); }
     void set(VstInt32 index, float v) { effect->setParameter(effect, index, v); }
 
-    ZRV4_GUI* gui() { return dynamic_cast<ZRV4_GUI*>(static_cast<AudioEffect*>(effect->object)->getEditor()); }
-    long shownViews() { return gui()->getFrame() != nullptr ? gui()->getFrame()->getNbViews() : -1; }
+    AmpPanel& panel() { return dynamic_cast<ZRV4_GUI&>(*static_cast<AudioEffect*>(effect->object)->getEditor()).panel(); }
+    long shownViews() { return panel().getFrame() != nullptr ? panel().getFrame()->getNbViews() : -1; }
 
     void click(int x, int y)
     {
@@ -174,7 +174,7 @@ TEST_F(EditorTest, FrontFaceShowsItsControlsInTheEditorRectangle)
 
     ASSERT_TRUE(open());
     EXPECT_EQ(shownViews(), 25);
-    EXPECT_FALSE(gui()->isBackShown());
+    EXPECT_FALSE(panel().isBackShown());
     const std::vector<uint32_t> shot = screenshot();
     EXPECT_TRUE(writePng("editor-front.png", shot, panelWidth, panelHeight));
     EXPECT_EQ(differingPixels(shot, expected(false)), 0);
@@ -190,7 +190,7 @@ TEST_F(EditorTest, BackFaceShowsFourControlsWhenPanelViewIsOne)
     set(24, 1.0f);
     ASSERT_TRUE(open());
     EXPECT_EQ(shownViews(), 4);
-    EXPECT_TRUE(gui()->isBackShown());
+    EXPECT_TRUE(panel().isBackShown());
     const std::vector<uint32_t> shot = screenshot();
     EXPECT_TRUE(writePng("editor-back.png", shot, panelWidth, panelHeight));
     EXPECT_EQ(differingPixels(shot, expected(true)), 0);
@@ -240,7 +240,7 @@ TEST_F(EditorTest, OversamplingSelectorThirdsGiveTheThreeFactors)
 TEST_F(EditorTest, PanelButtonTurnsThePanelBothWays)
 {
     ASSERT_TRUE(open());
-    CControl* button = gui()->getControl(24);
+    CControl* button = panel().getControl(24);
     click(878, 81);
     EXPECT_EQ(param(24), 1.0f);
     EXPECT_TRUE(automated(24, 1.0f));
@@ -250,7 +250,7 @@ TEST_F(EditorTest, PanelButtonTurnsThePanelBothWays)
     EXPECT_EQ(param(24), 0.0f);
     EXPECT_TRUE(automated(24, 0.0f));
     EXPECT_EQ(shownViews(), 25);
-    EXPECT_EQ(gui()->getControl(24), button);
+    EXPECT_EQ(panel().getControl(24), button);
     expectFace(false);
 }
 
@@ -331,7 +331,7 @@ TEST_F(EditorTest, ClickOutsideEveryControlChangesNothing)
 TEST_F(EditorTest, HostChangesMoveTheControls)
 {
     ASSERT_TRUE(open());
-    auto* gainClean = dynamic_cast<CAnimKnob*>(gui()->getControl(16));
+    auto* gainClean = dynamic_cast<CAnimKnob*>(panel().getControl(16));
     ASSERT_NE(gainClean, nullptr);
     set(16, 0.5f);
     idle();
@@ -343,7 +343,7 @@ TEST_F(EditorTest, HostChangesMoveTheControls)
     expectFace(false);
 
     // Bypass: lamp lit (upper picture) while 0, dark while 1.
-    auto* power = dynamic_cast<COnOffButton*>(gui()->getControl(23));
+    auto* power = dynamic_cast<COnOffButton*>(panel().getControl(23));
     ASSERT_NE(power, nullptr);
     set(23, 1.0f);
     idle();
@@ -357,7 +357,7 @@ TEST_F(EditorTest, HostChangesMoveTheControls)
     // A switch parameter arrives as the stored 0 or 1.
     set(17, 0.7f);
     idle();
-    EXPECT_EQ(gui()->getControl(17)->getValue(), 1.0f);
+    EXPECT_EQ(panel().getControl(17)->getValue(), 1.0f);
     expectFace(false);
 }
 
@@ -369,7 +369,7 @@ TEST_F(EditorTest, HiddenKnobShowsItsNewValueWhenThePanelTurns)
     set(24, 0.0f);
     idle();
     EXPECT_EQ(shownViews(), 25);
-    EXPECT_EQ(dynamic_cast<CAnimKnob*>(gui()->getControl(12))->getShownImage(), 88);
+    EXPECT_EQ(dynamic_cast<CAnimKnob*>(panel().getControl(12))->getShownImage(), 88);
     expectFace(false);
 }
 
@@ -378,14 +378,14 @@ TEST_F(EditorTest, PanelViewBetweenHalfAndOneTurnsToTheBackUntilReopened)
     ASSERT_TRUE(open());
     set(24, 0.7f);
     idle();
-    EXPECT_TRUE(gui()->isBackShown());
+    EXPECT_TRUE(panel().isBackShown());
     EXPECT_EQ(shownViews(), 4);
     char label[64] = {};
     dispatch(effGetParamLabel, 24, 0, label);
     EXPECT_STREQ(label, "FRONT");
     dispatch(effEditClose);
     ASSERT_TRUE(open());
-    EXPECT_FALSE(gui()->isBackShown());
+    EXPECT_FALSE(panel().isBackShown());
     EXPECT_EQ(shownViews(), 25);
 }
 
@@ -395,9 +395,9 @@ TEST_F(EditorTest, ForeignTagsAndIndicesAreIgnored)
     float before[28];
     for (VstInt32 i = 0; i < 28; ++i)
         before[i] = param(i);
-    COnOffButton* stranger = new COnOffButton(CRect(0, 0, 10, 10), gui(), 30, nullptr);
+    COnOffButton* stranger = new COnOffButton(CRect(0, 0, 10, 10), &panel(), 30, nullptr);
     stranger->setValue(1.0f);
-    gui()->valueChanged(nullptr, stranger);
+    panel().valueChanged(nullptr, stranger);
     stranger->forget();
     set(30, 0.7f);
     set(-1, 0.7f);
@@ -416,7 +416,7 @@ TEST_F(EditorTest, OpensAndClosesAHundredTimes)
         set(24, static_cast<float>(i % 2));
         idle(1);
         dispatch(effEditClose);
-        EXPECT_EQ(gui()->getFrame(), nullptr);
+        EXPECT_EQ(panel().getFrame(), nullptr);
         set(16, 0.01f * i); // reaches a closed editor: nothing happens
     }
     set(24, 0.0f);
@@ -514,10 +514,10 @@ TEST_F(EditorTest, ParentWindowGoneOrBogusDoesNotEndTheHost)
     set(16, 0.9f);
     idle();
     dispatch(effEditClose);
-    EXPECT_EQ(gui()->getFrame(), nullptr);
+    EXPECT_EQ(panel().getFrame(), nullptr);
 
     EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x7ffff0})), 0);
-    EXPECT_EQ(gui()->getFrame(), nullptr);
+    EXPECT_EQ(panel().getFrame(), nullptr);
     idle();
     ASSERT_TRUE(open());
     expectFace(false);

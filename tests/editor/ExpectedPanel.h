@@ -1,19 +1,19 @@
-// The editor's face as it should look, composited here from the panel images
-// and the parameter values, independently of the toolkit: the reference for
-// screenshots of the editor on every platform. The caller decodes the images.
+// The editor's face as it should look, composited here from the panel images,
+// the panel's layout table and the parameter values, independently of the
+// toolkit: the reference for screenshots of the editor on every platform. The
+// caller decodes the images.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
-#include "vst/aeffectx.h"
+#include "editor/PanelLayout.h"
 
 namespace expected_panel
 {
-constexpr int panelWidth = 890;
-constexpr int panelHeight = 162;
+constexpr int panelWidth = panel_layout::width;
+constexpr int panelHeight = panel_layout::height;
 
 struct Image
 {
@@ -22,49 +22,17 @@ struct Image
     std::vector<uint8_t> rgba;
 };
 
-enum Kind
+// The picture a control's strip shows for value v, as the toolkit's controls
+// should choose it: a knob floor(v * 98), a switch on for any value but 0, a
+// selector the nearest of its three lamps.
+inline int subImageOf(panel_layout::Image strip, float v)
 {
-    knob,
-    onOff,
-    selector
-};
-
-struct Control
-{
-    VstInt32 index;
-    long image;
-    int subImages;
-    int x;
-    int y;
-    Kind kind;
-};
-
-// The controls of each face, in the order they are attached.
-inline const Control frontControls[] = {
-    {16, 131, 99, 125, 10, knob}, {9, 131, 99, 320, 10, knob},  {1, 131, 99, 515, 10, knob},
-    {21, 131, 99, 245, 10, knob}, {15, 131, 99, 440, 10, knob}, {8, 131, 99, 695, 10, knob},
-    {18, 131, 99, 125, 70, knob}, {12, 131, 99, 320, 70, knob}, {3, 131, 99, 515, 70, knob},
-    {19, 131, 99, 185, 70, knob}, {13, 131, 99, 380, 70, knob}, {4, 131, 99, 575, 70, knob},
-    {20, 131, 99, 245, 70, knob}, {14, 131, 99, 440, 70, knob}, {5, 131, 99, 635, 70, knob},
-    {6, 131, 99, 695, 70, knob},  {0, 136, 3, 215, 68, selector}, {17, 130, 2, 216, 34, onOff},
-    {11, 130, 2, 394, 34, onOff}, {2, 130, 2, 604, 34, onOff},  {7, 130, 2, 664, 34, onOff},
-    {10, 130, 2, 426, 34, onOff}, {22, 130, 2, 787, 40, onOff}, {23, 133, 2, 782, 68, onOff},
-    {24, 134, 2, 870, 72, onOff},
-};
-inline const Control backControls[] = {
-    {25, 131, 99, 720, 15, knob},
-    {26, 131, 99, 785, 15, knob},
-    {24, 134, 2, 870, 72, onOff},
-    {27, 135, 3, 589, 42, selector},
-};
-
-inline int subImageOf(Kind kind, float v)
-{
-    switch (kind)
+    switch (strip)
     {
-    case knob: return static_cast<int>(std::floor(v * 98.0));
-    case onOff: return v == 0.0f ? 0 : 1;
-    default: return static_cast<int>(std::lround(v * 2.0));
+    case panel_layout::knob: return static_cast<int>(std::floor(v * 98.0));
+    case panel_layout::channelLamps:
+    case panel_layout::oversamplingLamps: return static_cast<int>(std::lround(v * 2.0));
+    default: return v == 0.0f ? 0 : 1;
     }
 }
 
@@ -90,19 +58,19 @@ inline void blend(std::vector<uint32_t>& panel, const Image& image, int x0, int 
 // chosen sub-image on one control (index, sub-image), to show that a
 // comparison tells neighbouring pictures apart.
 inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, const float* values,
-                                           VstInt32 overrideIndex = -1, int overrideImage = 0)
+                                           int32_t overrideIndex = -1, int overrideImage = 0)
 {
-    const Image face = decode(back ? 129 : 128);
+    const Image face = decode(back ? panel_layout::backFace : panel_layout::frontFace);
     std::vector<uint32_t> panel(static_cast<size_t>(panelWidth) * panelHeight, 0);
     blend(panel, face, 0, 0, 0, face.height);
-    const Control* begin = back ? backControls : frontControls;
-    const Control* end = back ? std::end(backControls) : std::end(frontControls);
-    for (const Control* c = begin; c != end; ++c)
+    for (const panel_layout::Control& c : panel_layout::controls)
     {
-        const Image strip = decode(c->image);
-        const int height = strip.height / c->subImages;
-        const int sub = c->index == overrideIndex ? overrideImage : subImageOf(c->kind, values[c->index]);
-        blend(panel, strip, c->x, c->y, sub * height, height);
+        if (!panel_layout::isOnFace(c, back))
+            continue;
+        const Image strip = decode(c.strip);
+        const int height = strip.height / panel_layout::subImagesOf(c.strip);
+        const int sub = c.index == overrideIndex ? overrideImage : subImageOf(c.strip, values[c.index]);
+        blend(panel, strip, static_cast<int>(c.x), static_cast<int>(c.y), sub * height, height);
     }
     return panel;
 }

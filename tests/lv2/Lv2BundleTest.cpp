@@ -147,6 +147,13 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
         EXPECT_EQ(Lv2Ports::parameterValue(i, d), info.defaultValue);
         EXPECT_LE(lo, d);
         EXPECT_GE(hi, d);
+        // The symbol and the plain view of the description (Bypass shows as
+        // the host's enable switch, its plain value turned round).
+        EXPECT_EQ(text(lilv_port_get_symbol(plugin, p)), info.symbol);
+        const PlainRange& plain = ParameterTable::plain(i);
+        EXPECT_EQ(lo, plain.minimum);
+        EXPECT_EQ(hi, plain.maximum);
+        EXPECT_EQ(d, i == kBypass ? 1.0f - plain.defaultValue : plain.defaultValue);
 
         const bool toggled = has(p, LV2_CORE__toggled);
         const bool enumeration = has(p, LV2_CORE__enumeration);
@@ -186,11 +193,19 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
         {
             EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u, expected);
         }
+        EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u, static_cast<unsigned>(plain.numChoices));
         LILV_FOREACH(scale_points, it, points)
         {
             const LilvScalePoint* sp = lilv_scale_points_get(points, it);
             std::string label = text(lilv_scale_point_get_label(sp));
             const float v = Lv2Ports::parameterValue(i, lilv_node_as_float(lilv_scale_point_get_value(sp)));
+            const float plainValue = lilv_node_as_float(lilv_scale_point_get_value(sp));
+            const PlainChoice* choice = nullptr;
+            for (int c = 0; c < plain.numChoices; ++c)
+                if (plain.choices[c].value == plainValue)
+                    choice = &plain.choices[c];
+            ASSERT_NE(choice, nullptr) << plainValue;
+            EXPECT_EQ(label, choice->label);
             if (info.kind == ParameterKind::panelView)
                 EXPECT_EQ(label, v == 1.0f ? "Back" : "Front");
             else

@@ -234,6 +234,12 @@ TEST_F(EffectTest, ParameterPropertiesDescribeEveryParameter)
         EXPECT_STREQ(p.label, table[i].name);
         EXPECT_LE(std::strlen(p.shortLabel), 7u);
         EXPECT_GT(std::strlen(p.shortLabel), 0u);
+        // What the description says, as this format shows it.
+        const ParameterInfo& info = ParameterTable::info(i);
+        EXPECT_STREQ(p.label, info.name);
+        EXPECT_STREQ(p.shortLabel, info.shortLabel);
+        EXPECT_EQ(p.category, static_cast<int>(info.group) + 1);
+        EXPECT_EQ(label(i), ParameterTable::label(i, get(i), 4));
         const bool isSwitch = (p.flags & kVstParameterIsSwitch) != 0;
         const bool stepped = (p.flags & kVstParameterUsesIntegerMinMax) != 0;
         EXPECT_EQ(isSwitch, i == kBrightLead || i == kBrightRhythm || i == kBrightClean || i == kShapeLead ||
@@ -248,6 +254,7 @@ TEST_F(EffectTest, ParameterPropertiesDescribeEveryParameter)
         if (stepped)
         {
             EXPECT_EQ(p.minInteger, 0);
+            EXPECT_EQ(p.maxInteger, ParameterTable::stepCount(i));
             EXPECT_EQ(p.stepInteger, 1);
             std::vector<std::string> labels;
             for (VstInt32 k = p.minInteger; k <= p.maxInteger; ++k)

@@ -1,20 +1,58 @@
 #!/usr/bin/python3
 """Draws the editor's eight panel and control images into resources/.
 
-Run: /usr/bin/python3 tools/artwork/make_artwork.py [output folder]
+Run: /usr/bin/python3 tools/artwork/make_artwork.py [output folder | --check]
 Needs Debian's python3-cairo, python3-pil, python3-numpy and the fonts of
 fonts-dejavu-core and fonts-urw-base35 (script lettering). The drawing is
-seeded, so a rerun gives the same pictures.
+seeded, so a rerun gives the same pictures. With --check nothing is written:
+the exit status is 1 when an image in resources/ differs from what the drawing
+gives now, for instance after a change of the panel's layout table.
+
+The panel's size and where its controls stand come from the layout table that
+the editor is built from (editor/PanelLayout.h); the captions, scales and
+pockets on the faces are placed relative to the controls they belong to.
 """
 import math
 import os
+import re
 import sys
+import tempfile
 
 import cairo
 import numpy as np
 from PIL import Image, ImageFilter
 
-W, H = 890, 162
+HERE = os.path.dirname(os.path.abspath(__file__))
+RESOURCES = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
+LAYOUT = os.path.normpath(os.path.join(HERE, "..", "..", "editor", "PanelLayout.h"))
+
+
+def read_layout(path):
+    """The panel's width and height, and each parameter's control as its row
+    of the layout table: {"kGainClean": (strip, x, y), ...}."""
+    with open(path) as f:
+        source = f.read()
+    size = dict(re.findall(r"^constexpr int (width|height) = (\d+);", source, re.M))
+    rows = re.findall(r"^\s*\{(k\w+),\s*(\w+),\s*(\d+),\s*(\d+),\s*(\w+)\},", source, re.M)
+    controls = {name: (strip, int(x), int(y)) for name, strip, x, y, _ in rows}
+    if set(size) != {"width", "height"} or not rows or len(controls) != len(rows):
+        sys.exit("%s: no panel size or no table of distinct controls found" % path)
+    return int(size["width"]), int(size["height"]), controls
+
+
+W, H, CONTROLS = read_layout(LAYOUT)
+
+
+def place(name):
+    """Top left corner of a parameter's control on the panel."""
+    return CONTROLS[name][1:]
+
+
+# Picture sizes of the control strips drawn below, as far as captions need them.
+KNOB_CENTRE = 39.5  # of the 80 x 80 knob picture
+TOGGLE_CENTRE = 11  # of the 22 pixels wide toggle
+POWER_CENTRE = 18.5  # of the 37 pixels wide power switch
+OVERSAMPLING_LAMPS = (10, 50, 90)  # lamp centres across the 100 pixels wide selector
 RED = (0.86, 0.12, 0.08)
 SANS = "DejaVu Sans"
 SCRIPT = "Z003"
@@ -208,20 +246,30 @@ def front_face():
             ctx.line_to(b, 14)
             ctx.stroke()
 
+    # Captions below the knobs and toggles; the stereo/mono toggle has one above
+    # and one below, the power switch one below.
     small = 6.3
-    upper = {16: "GAIN", 21: "VOLUME", 9: "GAIN", 15: "VOLUME", 1: "GAIN", 8: "VOLUME"}
-    xs = {16: 125, 21: 245, 9: 320, 15: 440, 1: 515, 8: 695}
-    for idx, name in upper.items():
-        text(ctx, name, xs[idx] + 39.5, 83, small)
-    lower = [(125, "BASS"), (185, "MID"), (245, "TREBLE"), (320, "BASS"), (380, "MID"), (440, "TREBLE"),
-             (515, "BASS"), (575, "MID"), (635, "TREBLE"), (695, "PRESENCE")]
-    for x, name in lower:
-        text(ctx, name, x + 39.5, 147, small)
-    for x, name in [(216, "BRIGHT"), (394, "BRIGHT"), (426, "BOOST"), (604, "BRIGHT"), (664, "SHAPE")]:
-        text(ctx, name, x + 11, 64, 5.6)
-    text(ctx, "STEREO", 798, 37, 5.8)
-    text(ctx, "MONO", 798, 68, 5.8)
-    text(ctx, "POWER", 800.5, 139, 6.3)
+    upper = [("kGainClean", "GAIN"), ("kVolumeClean", "VOLUME"), ("kGainRhythm", "GAIN"),
+             ("kVolumeRhythm", "VOLUME"), ("kGainLead", "GAIN"), ("kVolumeLead", "VOLUME")]
+    for param, name in upper:
+        x, y = place(param)
+        text(ctx, name, x + KNOB_CENTRE, y + 73, small)
+    lower = [("kLowsClean", "BASS"), ("kMidsClean", "MID"), ("kTrebleClean", "TREBLE"),
+             ("kLowsRhythm", "BASS"), ("kMidsRhythm", "MID"), ("kTrebleRhythm", "TREBLE"),
+             ("kLowsLead", "BASS"), ("kMidsLead", "MID"), ("kTrebleLead", "TREBLE"), ("kPresenceLead", "PRESENCE")]
+    for param, name in lower:
+        x, y = place(param)
+        text(ctx, name, x + KNOB_CENTRE, y + 77, small)
+    toggles = [("kBrightClean", "BRIGHT"), ("kBrightRhythm", "BRIGHT"), ("kModeRhythm", "BOOST"),
+               ("kBrightLead", "BRIGHT"), ("kShapeLead", "SHAPE")]
+    for param, name in toggles:
+        x, y = place(param)
+        text(ctx, name, x + TOGGLE_CENTRE, y + 30, 5.6)
+    x, y = place("kPluginMode")
+    text(ctx, "STEREO", x + TOGGLE_CENTRE, y - 3, 5.8)
+    text(ctx, "MONO", x + TOGGLE_CENTRE, y + 28, 5.8)
+    x, y = place("kBypass")
+    text(ctx, "POWER", x + POWER_CENTRE, y + 71, 6.3)
 
     # Product name beside the input jack, logo block below.
     text(ctx, "ZRV4", 14, 47, 25, colour=(0.80, 0.80, 0.83), italic=True, align="left")
@@ -237,11 +285,16 @@ def front_face():
     text(ctx, "HAND-BUILT TUBE TONE", 62.5, 116, 5.2)
     text(ctx, "THREE CHANNEL PREAMP", 62.5, 125, 5.2, colour=(0.7, 0.7, 0.72))
 
-    # Recessed pocket for the panel-turn arrow.
-    rounded_rect(ctx, 868.5, 70.5, 20, 22, 3)
+    arrow_pocket(ctx)
+    return s
+
+
+def arrow_pocket(ctx):
+    # Recessed pocket for the panel-turn arrow, on both faces.
+    x, y = place("kPanelView")
+    rounded_rect(ctx, x - 1.5, y - 1.5, 20, 22, 3)
     ctx.set_source_rgba(0, 0, 0, 0.45)
     ctx.fill()
-    return s
 
 
 def vent_slots(ctx, x0, y0, cols, rows, w, h, gx, gy):
@@ -363,9 +416,10 @@ def back_face():
     text(ctx, "MADE WITH CARE", 433, 141, 5.2, colour=(0.7, 0.7, 0.72))
 
     # Oversampling selector captions; the lamps come from their own image.
-    text(ctx, "OVERSAMPLING", 639, 37, 6.5)
-    for x, name in ((599, "2X"), (639, "4X"), (679, "8X")):
-        text(ctx, name, x, 74, 6.3)
+    x, y = place("kOversampling")
+    text(ctx, "OVERSAMPLING", x + OVERSAMPLING_LAMPS[1], y - 5, 6.5)
+    for centre, name in zip(OVERSAMPLING_LAMPS, ("2X", "4X", "8X")):
+        text(ctx, name, x + centre, y + 32, 6.3)
 
     # Effects loop: decoration only.
     text(ctx, "FX LOOP", 639, 92, 6.5)
@@ -378,21 +432,21 @@ def back_face():
         text(ctx, name, x, 133, 4.9)
 
     # Level knobs: scale dots, captions, cables in the jacks below.
-    for cx, name in ((759.5, "INPUT"), (824.5, "OUTPUT")):
-        text(ctx, "LEVEL", cx, 17, 6.3)
+    for param, name in (("kInputLevel", "INPUT"), ("kOutputLevel", "OUTPUT")):
+        x, y = place(param)
+        cx, cy = x + KNOB_CENTRE, y + KNOB_CENTRE
+        text(ctx, "LEVEL", cx, y + 2, 6.3)
         for i in range(11):
             a = math.radians(-135 + 27 * i)
             r = 1.6 if i in (0, 5, 10) else 1.1
-            ctx.arc(cx + 31 * math.sin(a), 54.5 - 31 * math.cos(a), r, 0, 2 * math.pi)
+            ctx.arc(cx + 31 * math.sin(a), cy - 31 * math.cos(a), r, 0, 2 * math.pi)
             ctx.set_source_rgb(*RED)
             ctx.fill()
-        text(ctx, name, cx, 97, 6.3)
-        plug(ctx, cx, 120)
+        text(ctx, name, cx, y + 82, 6.3)
+        plug(ctx, cx, y + 105)
 
     text(ctx, "ZRV4 VERSION 1.0.0", 14, 152, 6.3, colour=(0.78, 0.78, 0.8), align="left")
-    rounded_rect(ctx, 868.5, 70.5, 20, 22, 3)
-    ctx.set_source_rgba(0, 0, 0, 0.45)
-    ctx.fill()
+    arrow_pocket(ctx)
     return s
 
 
@@ -628,8 +682,11 @@ def lamp_strip(width, centres, colours):
     return strip
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "resources")
+IMAGES = ["front_128.png", "back_129.png", "toggle_130.png", "knob_131.png", "power_133.png",
+          "panel_arrow_134.png", "oversampling_135.png", "channel_136.png"]
+
+
+def draw(out):
     blue = (0.25, 0.55, 1.0)
     save_rgb(front_face(), os.path.join(out, "front_128.png"))
     save_rgb(back_face(), os.path.join(out, "back_129.png"))
@@ -637,9 +694,26 @@ def main():
     save_rgba(knob_strip(), os.path.join(out, "knob_131.png"))
     save_rgba(power_switch(), os.path.join(out, "power_133.png"))
     save_rgba(panel_arrow(), os.path.join(out, "panel_arrow_134.png"))
-    save_rgba(lamp_strip(100, (10, 50, 90), ((0.2, 0.9, 0.3), blue, (1.0, 0.65, 0.1))),
+    save_rgba(lamp_strip(100, OVERSAMPLING_LAMPS, ((0.2, 0.9, 0.3), blue, (1.0, 0.65, 0.1))),
               os.path.join(out, "oversampling_135.png"))
     save_rgba(lamp_strip(439, (10, 205, 429), (blue, blue, blue)), os.path.join(out, "channel_136.png"))
+
+
+def main():
+    if sys.argv[1:] == ["--check"]:
+        with tempfile.TemporaryDirectory() as scratch:
+            draw(scratch)
+            stale = []
+            for name in IMAGES:
+                with open(os.path.join(scratch, name), "rb") as new, open(os.path.join(RESOURCES, name), "rb") as old:
+                    if new.read() != old.read():
+                        stale.append(name)
+        if stale:
+            print("resources/ differs from the drawing in: " + ", ".join(stale))
+            print("rerun tools/artwork/make_artwork.py and tools/artwork/embed_resources.py")
+            sys.exit(1)
+        return
+    draw(sys.argv[1] if len(sys.argv) > 1 else RESOURCES)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "tools/render/Renderer.h"
 
+#include "shell/ParameterTable.h"
+
 #include "host/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "tools/render/GuitarPhrase.h"
@@ -300,10 +302,21 @@ int Renderer::listParameters(std::string& error)
     plugin->open();
     std::printf("%s by %s, %d parameters\n", plugin->effectName().c_str(), plugin->vendor().c_str(),
                 plugin->numParams());
+    // For our own parameters, the description adds the symbol that sessions
+    // store and the value as hosts with plain values show it.
     for (int i = 0; i < plugin->numParams(); ++i)
-        std::printf("%3d  %-16s default %.4g  (%s %s)\n", i, plugin->parameterName(i).c_str(),
-                    plugin->getParameter(i), plugin->parameterDisplay(i).c_str(),
-                    plugin->parameterLabel(i).c_str());
+    {
+        const std::string name = plugin->parameterName(i);
+        std::printf("%3d  %-16s default %.4g  (%s %s)", i, name.c_str(), plugin->getParameter(i),
+                    plugin->parameterDisplay(i).c_str(), plugin->parameterLabel(i).c_str());
+        if (ParameterTable::isValid(i) && name == ParameterTable::info(i).name)
+        {
+            char shown[32];
+            ParameterTable::formatValue(i, plugin->getParameter(i), shown, sizeof(shown));
+            std::printf("  %s = %s", ParameterTable::info(i).symbol, shown);
+        }
+        std::printf("\n");
+    }
     return 0;
 }
 

@@ -1,0 +1,188 @@
+#include "editor/AmpPanel.h"
+
+#include "editor/PanelLayout.h"
+#include "toolkit/CAnimKnob.h"
+#include "toolkit/CBitmap.h"
+#include "toolkit/CHorizontalSwitch.h"
+#include "toolkit/COnOffButton.h"
+
+namespace
+{
+using namespace panel_layout;
+
+template <class View> void release(View*& view)
+{
+    if (view != nullptr)
+        view->forget();
+    view = nullptr;
+}
+
+// The control of one row of the layout, drawn from its strip.
+CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* listener)
+{
+    const int count = subImagesOf(row.strip);
+    const long pictureHeight = strip->getHeight() / count;
+    const CRect place(row.x, row.y, row.x + strip->getWidth(), row.y + pictureHeight);
+    switch (row.strip)
+    {
+    case knob:
+        return new CAnimKnob(place, listener, row.index, count, pictureHeight, strip, CPoint(0, 0));
+    case channelLamps:
+    case oversamplingLamps:
+        return new CHorizontalSwitch(place, listener, row.index, count, pictureHeight, count, strip,
+                                     CPoint(0, 0));
+    default:
+        return new COnOffButton(place, listener, row.index, strip);
+    }
+}
+} // namespace
+
+static_assert(AmpPanel::width == panel_layout::width && AmpPanel::height == panel_layout::height,
+              "the panel has the size of its layout");
+
+AmpPanel::AmpPanel(EditorHost& host) : host(host)
+{
+    frontImage = new CBitmap(frontFace);
+    backImage = new CBitmap(backFace);
+}
+
+AmpPanel::~AmpPanel()
+{
+    // A host may destroy its side with the window still open.
+    close();
+    frontImage->forget();
+    backImage->forget();
+}
+
+bool AmpPanel::open(void* parentWindow)
+{
+    if (isOpen())
+        close();
+
+    CFrame* newFrame = new CFrame(CRect(0, 0, width, height), parentWindow, this);
+    newFrame->setBackground(frontImage);
+    // Each strip is decoded once; the controls keep references to theirs.
+    CBitmap* strips[channelLamps - frontFace + 1] = {};
+    for (const Control& row : panel_layout::controls)
+    {
+        CBitmap*& strip = strips[row.strip - frontFace];
+        if (strip == nullptr)
+            strip = new CBitmap(row.strip);
+        controls[row.index] = makeControl(row, strip, this);
+    }
+    for (CBitmap*& strip : strips)
+        release(strip);
+    pollValues();
+
+    frame.store(newFrame, std::memory_order_release);
+    // Opened, only exactly 1 shows the back; afterwards every change of the
+    // value turns the panel to what the button then shows.
+    panelValue = host.getParameter(kPanelView);
+    showPanel(panelValue < 1.0f);
+
+    if (!newFrame->isValid())
+    {
+        // No display or no window: nothing to show, and the host should know.
+        close();
+        return false;
+    }
+    return true;
+}
+
+void AmpPanel::close()
+{
+    delete frame.exchange(nullptr, std::memory_order_acq_rel);
+    // The panel holds the first reference of every control, shown or not.
+    for (CControl*& control : controls)
+        release(control);
+}
+
+void* AmpPanel::platformWindow() const
+{
+    const CFrame* f = getFrame();
+    return f != nullptr ? f->getPlatformWindow() : nullptr;
+}
+
+int AmpPanel::eventFd() const
+{
+    const CFrame* f = getFrame();
+    return f != nullptr ? f->getEventFd() : -1;
+}
+
+bool AmpPanel::setKnobMode(int mode)
+{
+    if (mode != kCircularKnob && mode != kRelativeCircularKnob && mode != kLinearKnob)
+        return false;
+    knobMode.store(mode, std::memory_order_relaxed);
+    return true;
+}
+
+CControl* AmpPanel::getControl(int32_t index) const
+{
+    return index >= 0 && index < kNumParameters ? controls[index] : nullptr;
+}
+
+void AmpPanel::showPanel(bool front)
+{
+    CFrame* f = getFrame();
+    if (f == nullptr)
+        return;
+    f->setBackground(front ? frontImage : backImage);
+    f->removeAll();
+    for (const Control& row : panel_layout::controls)
+        if (isOnFace(row, !front))
+            f->addView(controls[row.index]);
+    backShown = !front;
+}
+
+void AmpPanel::pollValues()
+{
+    // The stored values: for the switch parameters already 0 or 1. A control
+    // redraws only when its value changed.
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        if (CControl* control = getControl(i))
+            control->setValue(host.getParameter(i));
+}
+
+void AmpPanel::idle()
+{
+    CFrame* f = getFrame();
+    if (f == nullptr)
+        return;
+    // Read before the controls are polled: a change that lands between the
+    // two reads is then seen again at the next idle, not lost.
+    const float panel = host.getParameter(kPanelView);
+    pollValues();
+    CControl* panelButton = getControl(kPanelView);
+    if (panel != panelValue && panelButton != nullptr)
+    {
+        panelValue = panel;
+        showPanel(panelButton->getValue() < 0.5f);
+    }
+    f->idle();
+}
+
+bool AmpPanel::isParameterTag(long tag)
+{
+    return tag >= 0 && tag < kNumParameters;
+}
+
+void AmpPanel::valueChanged(CDrawContext* /*context*/, CControl* control)
+{
+    if (control == nullptr || !isParameterTag(control->getTag()))
+        return;
+    host.performEdit(static_cast<int32_t>(control->getTag()), control->getValue());
+    control->setDirty(true);
+}
+
+void AmpPanel::controlBeginEdit(CControl* control)
+{
+    if (control != nullptr && isParameterTag(control->getTag()))
+        host.beginEdit(static_cast<int32_t>(control->getTag()));
+}
+
+void AmpPanel::controlEndEdit(CControl* control)
+{
+    if (control != nullptr && isParameterTag(control->getTag()))
+        host.endEdit(static_cast<int32_t>(control->getTag()));
+}

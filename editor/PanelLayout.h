@@ -1,0 +1,116 @@
+// Where the panel's controls stand: one row per parameter, each a control on
+// the front face, the back face or both. The rows are in the order the
+// controls are attached to a face: later ones lie on top and take the mouse
+// where they overlap. The editor builds its controls from this table, the
+// screenshot tests composite the expected faces from it, and
+// tools/artwork/make_artwork.py places the captions by it, reading the rows
+// as text: keep each row on one line, in the form below.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/ParameterTable.h"
+
+namespace panel_layout
+{
+constexpr int width = 890;
+constexpr int height = 162;
+
+// The panel images, by resource number: the two faces and the control strips.
+enum Image : long
+{
+    frontFace = 128,
+    backFace = 129,
+    smallSwitch = 130,
+    knob = 131,
+    powerSwitch = 133,
+    panelArrow = 134,
+    oversamplingLamps = 135,
+    channelLamps = 136,
+};
+
+// How many pictures a control strip stacks vertically: a knob strip one per
+// position of its travel, a switch off and on, a selector its three lamps.
+constexpr int subImagesOf(Image strip)
+{
+    switch (strip)
+    {
+    case knob:
+        return 99;
+    case channelLamps:
+    case oversamplingLamps:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+enum Face : unsigned
+{
+    front = 1,
+    back = 2,
+    both = front | back,
+};
+
+struct Control
+{
+    ParameterIndex index;
+    Image strip;
+    // Top left corner of the control in panel pixels; its size is that of one
+    // picture of its strip.
+    long x;
+    long y;
+    Face faces;
+};
+
+// clang-format off
+inline constexpr Control controls[] = {
+    // parameter      strip              x    y   faces
+    {kGainClean,      knob,              125, 10, front},
+    {kGainRhythm,     knob,              320, 10, front},
+    {kGainLead,       knob,              515, 10, front},
+    {kVolumeClean,    knob,              245, 10, front},
+    {kVolumeRhythm,   knob,              440, 10, front},
+    {kVolumeLead,     knob,              695, 10, front},
+    {kLowsClean,      knob,              125, 70, front},
+    {kLowsRhythm,     knob,              320, 70, front},
+    {kLowsLead,       knob,              515, 70, front},
+    {kMidsClean,      knob,              185, 70, front},
+    {kMidsRhythm,     knob,              380, 70, front},
+    {kMidsLead,       knob,              575, 70, front},
+    {kTrebleClean,    knob,              245, 70, front},
+    {kTrebleRhythm,   knob,              440, 70, front},
+    {kTrebleLead,     knob,              635, 70, front},
+    {kPresenceLead,   knob,              695, 70, front},
+    {kChannel,        channelLamps,      215, 68, front},
+    {kBrightClean,    smallSwitch,       216, 34, front},
+    {kBrightRhythm,   smallSwitch,       394, 34, front},
+    {kBrightLead,     smallSwitch,       604, 34, front},
+    {kShapeLead,      smallSwitch,       664, 34, front},
+    {kModeRhythm,     smallSwitch,       426, 34, front},
+    {kPluginMode,     smallSwitch,       787, 40, front},
+    {kBypass,         powerSwitch,       782, 68, front},
+    {kInputLevel,     knob,              720, 15, back},
+    {kOutputLevel,    knob,              785, 15, back},
+    {kPanelView,      panelArrow,        870, 72, both},
+    {kOversampling,   oversamplingLamps, 589, 42, back},
+};
+// clang-format on
+
+constexpr int numControls = static_cast<int>(sizeof(controls) / sizeof(controls[0]));
+static_assert(numControls == kNumParameters, "one control per parameter");
+
+// The row of a parameter's control, or null.
+constexpr const Control* controlOf(int32_t index)
+{
+    for (const Control& c : controls)
+        if (c.index == index)
+            return &c;
+    return nullptr;
+}
+
+constexpr bool isOnFace(const Control& c, bool onBack)
+{
+    return (c.faces & (onBack ? back : front)) != 0;
+}
+} // namespace panel_layout

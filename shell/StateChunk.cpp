@@ -1,0 +1,84 @@
+#include "shell/StateChunk.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "shell/ZRV4Effect.h"
+
+namespace StateChunk
+{
+namespace
+{
+
+constexpr uint8_t magic[4] = {'Z', 'R', 'V', '4'};
+
+uint32_t readU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void writeU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+size_t payloadSize(const uint8_t* header)
+{
+    if (header == nullptr || std::memcmp(header, magic, sizeof(magic)) != 0 ||
+        readU32(header + 4) != version || readU32(header + 8) != kNumParameters)
+        return 0;
+    return size - headerSize;
+}
+
+bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters])
+{
+    if (data == nullptr || length != size || payloadSize(data) != size - headerSize)
+        return false;
+    float read[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+    {
+        const uint32_t bits = readU32(data + headerSize + 4 * static_cast<size_t>(i));
+        std::memcpy(&read[i], &bits, sizeof(float));
+        if (std::isnan(read[i]))
+            return false;
+    }
+    std::memcpy(values, read, sizeof(read));
+    return true;
+}
+
+void write(const float (&values)[kNumParameters], uint8_t (&out)[size])
+{
+    std::memcpy(out, magic, sizeof(magic));
+    writeU32(out + 4, version);
+    writeU32(out + 8, kNumParameters);
+    for (int32_t i = 0; i < kNumParameters; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof(float));
+        writeU32(out + headerSize + 4 * static_cast<size_t>(i), bits);
+    }
+}
+
+void save(const ZRV4Effect& effect, uint8_t (&out)[size])
+{
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = effect.getParameter(i);
+    write(values, out);
+}
+
+bool load(ZRV4Effect& effect, const uint8_t* data, size_t length)
+{
+    float values[kNumParameters];
+    if (!parse(data, length, values))
+        return false;
+    for (int32_t index : ZRV4Effect::applyOrder)
+        effect.setParameter(index, values[index]);
+    return true;
+}
+
+} // namespace StateChunk
