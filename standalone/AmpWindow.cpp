@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "editor/AmpPanel.h"
 #include "editor/EditorHost.h"
-#include "editor/ZRV4_GUI.h"
 #include "shell/ZRV4Effect.h"
 #include "toolkit/CFrame.h"
 
 namespace
 {
-constexpr int panelWidth = 890;
-constexpr int panelHeight = 162;
+constexpr int panelWidth = AmpPanel::width;
+constexpr int panelHeight = AmpPanel::height;
 
 // The panel's link to the effect: values are the effect's own; edits set
 // them and tell the owner that the sound is no longer a stored preset.
@@ -47,7 +47,7 @@ class EffectEditorHost : public EditorHost
 struct AmpWindow::Impl
 {
     Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks.onEdit), panel(host, nullptr), callbacks(std::move(callbacks))
+        : host(effect, callbacks.onEdit), panel(host), callbacks(std::move(callbacks))
     {
     }
     ~Impl()
@@ -88,7 +88,7 @@ struct AmpWindow::Impl
     }
 
     EffectEditorHost host;
-    ZRV4_GUI panel;
+    AmpPanel panel;
     Callbacks callbacks;
     bool menuRequested = false;
     int chosen = -1;
@@ -153,8 +153,7 @@ bool AmpWindow::open(std::string& error)
     XSync(w.display, False);
 
     void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(w.window));
-    ERect* rect = nullptr;
-    if (!w.panel.getRect(&rect) || !w.panel.open(parent))
+    if (!w.panel.open(parent))
     {
         error = "the amplifier panel could not open";
         return false;

@@ -11,20 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lv2/Lv2Ports.h"
-
 namespace
 {
 
 const char* const firstLine = "# ZRV4 settings 1";
-
-int32_t parameterOf(const std::string& symbol)
-{
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        if (symbol == Lv2Ports::control(i).symbol)
-            return i;
-    return -1;
-}
 
 std::string trimmed(const std::string& s)
 {
@@ -102,7 +92,8 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
         if (line.empty() || line[0] == '#')
             continue;
         const size_t eq = line.find('=');
-        const int32_t index = eq == std::string::npos ? -1 : parameterOf(trimmed(line.substr(0, eq)));
+        const int32_t index =
+            eq == std::string::npos ? -1 : ParameterTable::findSymbol(trimmed(line.substr(0, eq)).c_str());
         if (index < 0)
         {
             problem = "line " + std::to_string(lineNumber) + " names no parameter";
@@ -140,7 +131,7 @@ bool write(const std::string& path, const float (&values)[kNumParameters], std::
     }
     std::fprintf(f, "%s\n", firstLine);
     for (int32_t i = 0; i < kNumParameters; ++i)
-        std::fprintf(f, "%s=%.9g\n", Lv2Ports::control(i).symbol, static_cast<double>(values[i]));
+        std::fprintf(f, "%s=%.9g\n", ParameterTable::info(i).symbol, static_cast<double>(values[i]));
     bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     if (!ok)
         problem = std::strerror(errno);
