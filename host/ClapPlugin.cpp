@@ -445,7 +445,8 @@ bool ClapPlugin::loadState(const std::vector<uint8_t>& data, size_t chunkSize) c
         {
             auto* r = static_cast<Reader*>(s->ctx);
             const size_t n = std::min({static_cast<size_t>(size), r->data.size() - r->at, r->chunk});
-            std::memcpy(buffer, r->data.data() + r->at, n);
+            if (n > 0) // an empty vector has no data to copy from
+                std::memcpy(buffer, r->data.data() + r->at, n);
             r->at += n;
             return static_cast<int64_t>(n);
         }};
