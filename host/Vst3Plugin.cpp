@@ -345,6 +345,8 @@ std::string Vst3Plugin::modulePathOf(const std::string& bundle)
         name.resize(name.size() - 5);
 #if defined(_WIN32)
     return base + "/Contents/x86_64-win/" + name + ".vst3";
+#elif defined(__aarch64__)
+    return base + "/Contents/aarch64-linux/" + name + ".so";
 #else
     return base + "/Contents/x86_64-linux/" + name + ".so";
 #endif

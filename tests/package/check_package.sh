@@ -70,7 +70,7 @@ if ! $foreign; then
 else
   [ -f "$build/CMakeCache.txt" ] || fail "a package for $arch is checked with its cross build folder"
   loaded=$(ZRV4_TEST_MODULE="$vst" ctest --test-dir "$build" --no-tests=error --output-on-failure \
-    -R '^ZRV4Module\.(AnnouncesItselfToTheHost|RatesFactorsFloatAndStereoGiveTheStoredRenderings)$' 2>&1) ||
+    -R '^(ZRV4Module\.AnnouncesItselfToTheHost|ZRV4Formats/Vst2\.RatesFactorsFloatAndStereoGiveTheStoredRenderings)$' 2>&1) ||
     fail "the unpacked module under emulation: $loaded"
   grep -q "100% tests passed, 0 tests failed out of 2" <<<"$loaded" || fail "module tests: $loaded"
 fi
