@@ -1,5 +1,7 @@
 #include "clap/ClapParameters.h"
 
+#include "engine/ControlLaws.h"
+
 #include <cmath>
 
 namespace ClapParameters
@@ -31,7 +33,15 @@ double fromNormalised(int32_t index, float value)
     switch (ParameterTable::info(index).kind)
     {
     case ParameterKind::channel:
-        return value < 0.25f ? 0.0 : value < 0.75f ? 1.0 : 2.0;
+        switch (ControlLaws::channelFor(value))
+        {
+        case ControlLaws::rhythm:
+            return 1.0;
+        case ControlLaws::lead:
+            return 2.0;
+        default:
+            return 0.0;
+        }
     case ParameterKind::oversampling:
         return value <= 0.0f ? 0.0 : value >= 1.0f ? 2.0 : 1.0;
     default:
