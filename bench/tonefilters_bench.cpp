@@ -13,6 +13,7 @@
 // relative to its peak, over the defaults and eight grid settings; nanoseconds
 // per inner sample and per coefficient update (H(s) included).
 
+#include "tests/tone/Quad.h"
 #include "tests/tone/ToneTestSupport.h"
 #include "tone/DeltaFilter.h"
 #include "tone/LeadToneStack.h"
@@ -339,7 +340,7 @@ void compare(const char* name, double rate, const std::vector<Controls>& setting
         const Controls c = s == 0 ? LeadToneStack::defaults : settings[s - 1];
         stack.analogCoefficients(c, n, d);
         Filter f;
-        DirectForm<__float128> reference;
+        DirectForm<Quad> reference;
         f.set(n, d, 2.0 * rate);
         reference.set(n, d, 2.0 * rate);
         double peak = 0.0, worst = 0.0;

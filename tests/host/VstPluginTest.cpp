@@ -20,11 +20,6 @@ std::string fakeModule(int variant)
     return std::string(FAKE_MODULE_DIR) + "/fake_effect_" + std::to_string(variant) + ".so";
 }
 
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), R_OK) == 0;
-}
-
 // Keeps a module loaded alongside the host's own reference, so that what the
 // fake effect logged survives the host's unloading.
 class ModuleLog
@@ -230,7 +225,14 @@ TEST(VstPluginFake, ShutdownOrderEndsWithClose)
 }
 
 // Third-party VST 2.4 plug-ins (Debian's dpf-plugins-vst, stereo and mono):
-// load, read, play, close, as a host does.
+// load, read, play, close, as a host does. Only where they are of the build's
+// own architecture: the build machine's cannot load into a cross build.
+#if ZRV4_THIRD_PARTY_PLUGINS
+static bool exists(const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
+
 class ThirdPartyPlugin : public ::testing::TestWithParam<const char*>
 {
 };
@@ -289,3 +291,4 @@ TEST_P(ThirdPartyPlugin, LoadsReportsProcessesAndCloses)
 INSTANTIATE_TEST_SUITE_P(DpfPlugins, ThirdPartyPlugin,
                          ::testing::Values("MVerb-vst.so", "3BandEQ-vst.so", "PingPongPan-vst.so",
                                            "MaFreeverb-vst.so"));
+#endif

@@ -7,6 +7,7 @@
 // form's rounding lies far below anything a double holds. wideToneFilters
 // selects whose output goes on; both always run, so their states stay
 // settled alike whichever is chosen.
+#include "tests/tone/Quad.h"
 #include "tone/DeltaFilter.h"
 
 #include <array>
@@ -17,13 +18,7 @@ inline bool wideToneFilters = true;
 
 template <int Order> class WideToneFilter
 {
-    // x86-64 has quad precision as __float128; on aarch64 it is long double.
-#if defined(__SIZEOF_FLOAT128__)
-    using Wide = __float128;
-#else
-    using Wide = long double;
-    static_assert(std::numeric_limits<long double>::digits >= 113, "no quad precision type");
-#endif
+    using Wide = Quad;
 
   public:
     static constexpr int order = Order;
