@@ -23,5 +23,5 @@ set(ENV{PKG_CONFIG_PATH} "")
 # Programs built here (the tests, and the tools run at build time) run under
 # qemu's user-mode emulator, which finds the arm64 loader and libraries that
 # multiarch installs in /lib and /usr/lib/aarch64-linux-gnu.
-find_program(ZRV4_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZRV4_QEMU_AARCH64})
+find_program(ZRV4_EMULATOR NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZRV4_EMULATOR})

@@ -6,7 +6,8 @@
 # the package's dependencies.   check_package.sh PACKAGE.deb [BUILD]
 # A package for another architecture (arm64) cannot be loaded by this
 # machine's programs: instead of the hosts' scanners, the module tests of its
-# cross build BUILD load the unpacked VST module under the build's emulator,
+# cross build BUILD load the unpacked VST 2.4, VST3 and CLAP modules under the
+# build's emulator, which also runs the standalone's --help,
 # and the libraries are looked up among that architecture's multiarch ones.
 set -euo pipefail
 deb=$(realpath "$1")
@@ -69,10 +70,14 @@ if ! $foreign; then
   grep -q "^CLAP|ZRV4|2:2|0:0|28:0|" <<<"$listed" || fail "qtractor scanner did not list ZRV4: $listed"
 else
   [ -f "$build/CMakeCache.txt" ] || fail "a package for $arch is checked with its cross build folder"
-  loaded=$(ZRV4_TEST_MODULE="$vst" ctest --test-dir "$build" --no-tests=error --output-on-failure \
-    -R '^(ZRV4Module\.AnnouncesItselfToTheHost|ZRV4Formats/Vst2\.RatesFactorsFloatAndStereoGiveTheStoredRenderings)$' 2>&1) ||
-    fail "the unpacked module under emulation: $loaded"
-  grep -q "100% tests passed, 0 tests failed out of 2" <<<"$loaded" || fail "module tests: $loaded"
+  emulator=$(sed -n 's/^ZRV4_EMULATOR:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [ -n "$emulator" ] || fail "$build names no emulator for $arch programs"
+  "$emulator" "$standalone" --help | grep -q "pw-jack" || fail "zrv4-standalone --help does not run under $emulator"
+  loaded=$(ZRV4_TEST_MODULE="$vst" ZRV4_TEST_VST3="$vst3" ZRV4_TEST_CLAP="$clap" \
+    ctest --test-dir "$build" --no-tests=error --output-on-failure \
+    -R '^(ZRV4Module\.AnnouncesItselfToTheHost$|ZRV4Formats\.RatesFactorsFloatAndStereoGiveTheStoredRenderings<)' 2>&1) ||
+    fail "the unpacked modules under emulation: $loaded"
+  grep -q "100% tests passed, 0 tests failed out of 4" <<<"$loaded" || fail "module tests: $loaded"
 fi
 
 # Each library a binary needs must belong to a package named in Depends.
