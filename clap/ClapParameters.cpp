@@ -1,7 +1,5 @@
 #include "clap/ClapParameters.h"
 
-#include "engine/ControlLaws.h"
-
 #include <cmath>
 
 namespace ClapParameters
@@ -28,20 +26,12 @@ double fromNormalised(int32_t index, float value)
     const int n = stepCount(index);
     if (n == 0)
         return value;
-    // Channel by its ranges, Oversampling by the factor it selects; the
+    // Channel as its plain value (0, 1, 2), Oversampling by the factor it selects; the
     // others are exactly 0 or 1 for the host, nearest step otherwise.
     switch (ParameterTable::info(index).kind)
     {
     case ParameterKind::channel:
-        switch (ControlLaws::channelFor(value))
-        {
-        case ControlLaws::rhythm:
-            return 1.0;
-        case ControlLaws::lead:
-            return 2.0;
-        default:
-            return 0.0;
-        }
+        return ParameterTable::toPlain(index, value);
     case ParameterKind::oversampling:
         return value <= 0.0f ? 0.0 : value >= 1.0f ? 2.0 : 1.0;
     default:
