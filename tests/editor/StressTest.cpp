@@ -56,6 +56,7 @@ float randomValue(std::mt19937& rng)
 
 TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
 {
+    constexpr long minimumBlocks = 200, minimumRounds = 200;
     TestScreen screen;
     if (!screen.available())
         SKIP_OR_FAIL_WITHOUT("an X display (run under xvfb-run)");
@@ -65,14 +66,17 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
     dispatch(e, effMainsChanged, 1);
 
     std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0}, badSamples{0};
+    std::atomic<long> blocks{0}, badSamples{0}, stormRounds[2] = {{0}, {0}};
 
     auto storm = [&](unsigned seed)
     {
         std::mt19937 rng(seed);
         while (!stop.load())
+        {
             for (VstInt32 i = 0; i < 28; ++i)
                 e->setParameter(e, i, randomValue(rng));
+            stormRounds[seed - 1].fetch_add(1);
+        }
     };
     auto audio = [&]
     {
@@ -142,12 +146,17 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
     for (std::thread& t : makers)
         t.join();
     interfaceThread.join();
+    // The storms and the audio thread go on until each has done its share of
+    // work, however slowly a loaded machine runs them: the verdict is about
+    // what the calls did, never about how many fit into some time.
+    while (blocks.load() < minimumBlocks || stormRounds[0].load() < minimumRounds ||
+           stormRounds[1].load() < minimumRounds)
+        std::this_thread::yield();
     stop = true;
     for (std::thread& t : threads)
         t.join();
 
     EXPECT_EQ(opened.load(), 100);
-    EXPECT_GT(blocks.load(), 100);
     EXPECT_EQ(badSamples.load(), 0);
     EXPECT_GT(ioChanges.load(), 0);
     dispatch(e, effClose);
