@@ -2,6 +2,7 @@
 // and applied by the audio thread before its next block.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -135,6 +136,11 @@ TEST(EffectCore, FactorChangeFromAnotherThreadLandsBetweenBlocks)
         SCOPED_TRACE(run);
         const float factorValue = run % 2 == 0 ? 1.0f : 0.0f;
         const int32_t newDelay = ZRV4Effect::latencyFor(run % 2 == 0 ? 8 : 2);
+        // The changer waits until processing runs, then changes at once (after a
+        // pause that differs per run); processing waits for the change before
+        // its last blocks, so that it lands within the render however the
+        // threads are scheduled.
+        std::atomic<bool> processing{false}, changed{false};
         auto render = [&](ZRV4Effect& fx, int changeBefore, int* landed)
         {
             std::vector<float> out0(in.size()), out1(in.size());
@@ -144,6 +150,11 @@ TEST(EffectCore, FactorChangeFromAnotherThreadLandsBetweenBlocks)
             {
                 if (b == changeBefore)
                     fx.setParameter(kOversampling, factorValue);
+                if (landed != nullptr && b == 20)
+                    processing = true;
+                if (landed != nullptr && b == blocks - 20)
+                    while (!changed)
+                        std::this_thread::yield();
                 const size_t at = static_cast<size_t>(b) * frames;
                 fx.process(in.data() + at, in.data() + at, out0.data() + at, out1.data() + at, frames);
                 if (landed != nullptr && *landed < 0 && fx.latencySamples() == newDelay)
@@ -157,8 +168,11 @@ TEST(EffectCore, FactorChangeFromAnotherThreadLandsBetweenBlocks)
         std::thread changer(
             [&]
             {
-                std::this_thread::sleep_for(std::chrono::microseconds(300 + 700 * run));
+                while (!processing)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(100 * run));
                 threaded.setParameter(kOversampling, factorValue);
+                changed = true;
             });
         const std::vector<float> a = render(threaded, -1, &landed);
         changer.join();
