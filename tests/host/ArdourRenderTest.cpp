@@ -104,6 +104,12 @@ while s:transport_sample() < 6 * 44100 and waited < 600 do
   waited = waited + 1
 end
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+-- The capture is written once the transport has stopped, however long that takes.
+waited = 0
+while s:transport_rolling() and waited < 600 do
+  ARDOUR.LuaAPI.usleep(100000)
+  waited = waited + 1
+end
 ARDOUR.LuaAPI.usleep(1500000)
 s:save_state("", false, false, false, false, false)
 close_session()

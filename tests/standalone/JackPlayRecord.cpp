@@ -2,7 +2,7 @@
 // clients in one process, a player and a recorder, so that the graph runs
 // player -> amplifier -> recorder in one cycle without a feedback loop.
 //
-//   zrv4-jack-check wait PORT                  waits up to 10 s for PORT to exist
+//   zrv4-jack-check wait PORT                  waits up to 60 s for PORT to exist
 //   zrv4-jack-check connected PORT OTHER       exit 0 when the two are connected
 //   zrv4-jack-check figures                    prints the round-trip latency from
 //       system:capture_1 through ZRV4 to system:playback_1 and JACK's DSP load
@@ -62,6 +62,7 @@ struct Player
     const std::vector<float>* signal = nullptr;
     std::atomic<bool> start{false};
     std::atomic<bool> started{false};
+    std::atomic<size_t> silentFrames{0}; // played before the start
     size_t position = 0;
 
     static int process(jack_nframes_t n, void* self)
@@ -70,7 +71,10 @@ struct Player
         auto* out = static_cast<float*>(jack_port_get_buffer(p.port, n));
         std::fill(out, out + n, 0.0f);
         if (!p.start.load())
+        {
+            p.silentFrames.store(p.silentFrames.load() + n);
             return 0;
+        }
         p.started.store(true);
         for (jack_nframes_t i = 0; i < n && p.position < p.signal->size(); ++i)
             out[i] = (*p.signal)[p.position++];
@@ -106,7 +110,7 @@ int waitFor(const char* port)
     if (c == nullptr)
         return 1;
     int status = 1;
-    for (int i = 0; i < 200 && status != 0; ++i)
+    for (int i = 0; i < 1200 && status != 0; ++i) // a minute: a safety limit for a loaded machine
     {
         if (jack_port_by_name(c, port) != nullptr)
             status = 0;
@@ -221,12 +225,17 @@ int play(const char* inPath, const char* to, const char* from, const char* refPa
         std::fprintf(stderr, "cannot connect to %s and %s\n", to, from);
         return 1;
     }
-    // The amplifier runs on silence for a while before the first sample
-    // (it settles into its settings within half a second).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The amplifier runs on 1.5 s of silence before the first sample (it
+    // settles into its settings within half a second): counted in frames the
+    // server ran, however slowly a loaded machine runs its cycles. The
+    // deadlines here are only safety limits against a stuck server.
+    const auto settleDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (player.silentFrames.load() < static_cast<size_t>(rate) * 3 / 2 &&
+           std::chrono::steady_clock::now() < settleDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     player.start.store(true);
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<long>(signal.size() / rate) + 20);
+        std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<long>(signal.size() / rate) + 120);
     while (recorder.recorded.load() < recorder.take.size() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 

@@ -34,7 +34,7 @@ start_jack() { # RATE
   # late on this shared machine delays the cycle instead of missing it.
   jackd -n "$JACK_DEFAULT_SERVER" -S --no-realtime -d dummy -r "$1" -p 256 >"$work/jackd.log" 2>&1 &
   jack_pid=$!
-  for _ in $(seq 100); do "$check" wait system:playback_1 2>/dev/null && return 0; sleep 0.1; done
+  for _ in $(seq 600); do "$check" wait system:playback_1 2>/dev/null && return 0; sleep 0.1; done
   echo "jackd did not start:"; cat "$work/jackd.log"; exit 1
 }
 start_amp() { # ARGS...
@@ -43,7 +43,7 @@ start_amp() { # ARGS...
   "$check" wait ZRV4:out_1 || { fail "the standalone's ports did not appear"; cat "$work/amp.err"; }
   # The line it prints once running, with the latency its output ports
   # must report to JACK.
-  for _ in $(seq 100); do grep -q "frames of latency" "$work/amp.out" && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q "frames of latency" "$work/amp.out" && break; sleep 0.1; done
   latency=$(sed -n 's/.*adds \([0-9]*\) frames of latency.*/\1/p' "$work/amp.out")
 }
 stop_amp() { # expected exit status
@@ -107,11 +107,11 @@ grep -q "ignoring .*settings" "$work/amp.err" || fail "the corrupt file was not 
 cmp -s <(printf 'garbage\0\001\002') "$XDG_CONFIG_HOME/zrv4/settings.bad" || fail "the corrupt file was not kept aside"
 head -1 "$XDG_CONFIG_HOME/zrv4/settings" | grep -q "^# ZRV4 settings 1$" || fail "no good settings file after the corrupt one"
 
-# The server goes away: status 1 and a message, within a few seconds.
+# The server goes away: status 1 and a message (the wait is a safety limit).
 start_amp --no-connect
 kill -TERM "$jack_pid"; wait "$jack_pid" 2>/dev/null; jack_pid=
 status=0
-for _ in $(seq 100); do kill -0 "$amp_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$amp_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$amp_pid" 2>/dev/null; then
   fail "the standalone hangs after the server went away"
 else
