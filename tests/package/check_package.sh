@@ -73,11 +73,11 @@ else
   emulator=$(sed -n 's/^ZRV4_EMULATOR:[A-Z]*=//p' "$build/CMakeCache.txt")
   [ -n "$emulator" ] || fail "$build names no emulator for $arch programs"
   "$emulator" "$standalone" --help | grep -q "pw-jack" || fail "zrv4-standalone --help does not run under $emulator"
-  loaded=$(ZRV4_TEST_MODULE="$vst" ZRV4_TEST_VST3="$vst3" ZRV4_TEST_CLAP="$clap" \
-    ctest --test-dir "$build" --no-tests=error --output-on-failure \
-    -R '^(ZRV4Module\.AnnouncesItselfToTheHost$|ZRV4Formats\.RatesFactorsFloatAndStereoGiveTheStoredRenderings<)' 2>&1) ||
+  loaded=$(ZRV4_TEST_MODULE="$vst" ZRV4_TEST_VST3="$vst3" ZRV4_TEST_CLAP="$clap" ZRV4_REQUIRE_RESOURCES=1 \
+    "$emulator" "$build/tests/host/zrv4_module_tests" \
+    --gtest_filter='ZRV4Module.AnnouncesItselfToTheHost:ZRV4Formats/*.RatesFactorsFloatAndStereoGiveTheStoredRenderings' 2>&1) ||
     fail "the unpacked modules under emulation: $loaded"
-  grep -q "100% tests passed, 0 tests failed out of 4" <<<"$loaded" || fail "module tests: $loaded"
+  grep -q "^\[  PASSED  \] 4 tests\.$" <<<"$loaded" || fail "module tests: $loaded"
 fi
 
 # Each library a binary needs must belong to a package named in Depends.
