@@ -14,8 +14,8 @@
 //       output holds as well; -1: not checked).
 //   zrv4-jack-check record IN.wav TO FROM OUT.wav
 //       plays IN into TO and writes what FROM gave in the same cycles to OUT
-//   zrv4-jack-check compare TAKE.wav REF.wav SKIP
-//       exit 0 when TAKE equals REF from frame SKIP on within 1e-6
+//   zrv4-jack-check compare TAKE.wav REF.wav SKIP [TOLERANCE]
+//       exit 0 when TAKE equals REF from frame SKIP on within TOLERANCE (1e-6)
 //   zrv4-jack-check midi [--physical] EVENT...
 //       registers the MIDI output zrv4-check-midi:out (flagged physical, as a
 //       MIDI interface's port is, with --physical), waits up to 10 s until
@@ -252,7 +252,7 @@ bool playAndRecord(const std::vector<float>& signal, int rate, const char* to, c
 // The recorder ran in the same cycles as the player, after the amplifier:
 // the recording is the amplifier's output sample for sample, which includes
 // its own delay, as zrv4-render's output does.
-bool matches(const std::vector<float>& take, const std::vector<float>& reference)
+bool matches(const std::vector<float>& take, const std::vector<float>& reference, double tolerance = 1e-6)
 {
     double worst = 0.0, peak = 0.0;
     for (size_t i = 0; i < reference.size() && i < take.size(); ++i)
@@ -261,7 +261,7 @@ bool matches(const std::vector<float>& take, const std::vector<float>& reference
         peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
     }
     std::printf("peak %.4f; largest difference %.3g\n", peak, worst);
-    return worst <= 1e-6 && peak > 0.01 && take.size() >= reference.size();
+    return worst <= tolerance && peak > 0.01 && take.size() >= reference.size();
 }
 
 int play(const char* inPath, const char* to, const char* from, const char* refPath, size_t skip,
@@ -305,7 +305,7 @@ int record(const char* inPath, const char* to, const char* from, const char* out
     return writeMono(outPath, take, rate) ? 0 : 1;
 }
 
-int compare(const char* takePath, const char* refPath, size_t skip)
+int compare(const char* takePath, const char* refPath, size_t skip, double tolerance)
 {
     int rate = 0, refRate = 0;
     const std::vector<float> take = readMono(takePath, rate);
@@ -317,7 +317,7 @@ int compare(const char* takePath, const char* refPath, size_t skip)
         std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", takePath, refPath);
         return 1;
     }
-    return matches(take, reference) ? 0 : 1;
+    return matches(take, reference, tolerance) ? 0 : 1;
 }
 
 struct MidiSender
@@ -413,8 +413,8 @@ int main(int argc, char** argv)
         return pad(argv[2], argv[3], std::atof(argv[4]));
     if (command == "record" && argc == 6)
         return record(argv[2], argv[3], argv[4], argv[5]);
-    if (command == "compare" && argc == 5)
-        return compare(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
+    if (command == "compare" && (argc == 5 || argc == 6))
+        return compare(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argc == 6 ? std::atof(argv[5]) : 1e-6);
     if (command == "midi" && argc >= 3)
         return sendMidi(argc - 2, argv + 2);
     if (command == "play" && argc == 8)
