@@ -16,11 +16,14 @@
 //       plays IN into TO and writes what FROM gave in the same cycles to OUT
 //   zrv4-jack-check compare TAKE.wav REF.wav SKIP [TOLERANCE]
 //       exit 0 when TAKE equals REF from frame SKIP on within TOLERANCE (1e-6)
-//   zrv4-jack-check midi [--physical] EVENT...
+//   zrv4-jack-check quiet FILE.wav
+//       exit 0 when every sample of FILE is zero
+//   zrv4-jack-check midi [--physical] [--to PORT] EVENT...
 //       registers the MIDI output zrv4-check-midi:out (flagged physical, as a
-//       MIDI interface's port is, with --physical), waits up to 10 s until
-//       something connects to it, then sends each EVENT ("B0 50 7F": hex
-//       bytes, any content) as one JACK MIDI event, one a cycle
+//       MIDI interface's port is, with --physical), connects it to PORT or
+//       waits up to 10 s until something connects to it, then sends each
+//       EVENT ("B0 50 7F": hex bytes, any content) as one JACK MIDI event,
+//       one a cycle
 //
 // A reference rendered from silence and then the signal (pad) is compared
 // from the signal on: a new effect given a preset before its first block
@@ -320,6 +323,19 @@ int compare(const char* takePath, const char* refPath, size_t skip, double toler
     return matches(take, reference, tolerance) ? 0 : 1;
 }
 
+int quiet(const char* path)
+{
+    int rate = 0;
+    const std::vector<float> take = readMono(path, rate);
+    const auto loud = std::find_if(take.begin(), take.end(), [](float s) { return s != 0.0f; });
+    if (take.empty() || loud != take.end())
+    {
+        std::printf("sound at frame %ld of %zu\n", static_cast<long>(loud - take.begin()), take.size());
+        return 1;
+    }
+    return 0;
+}
+
 struct MidiSender
 {
     jack_port_t* port = nullptr;
@@ -350,12 +366,18 @@ struct MidiSender
 int sendMidi(int argc, char** argv)
 {
     bool physical = false;
+    const char* to = nullptr;
     MidiSender sender;
     for (int i = 0; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--physical")
         {
             physical = true;
+            continue;
+        }
+        if (std::string(argv[i]) == "--to" && i + 1 < argc)
+        {
+            to = argv[++i];
             continue;
         }
         std::vector<unsigned char> bytes;
@@ -379,7 +401,8 @@ int sendMidi(int argc, char** argv)
     const unsigned long flags = JackPortIsOutput | (physical ? JackPortIsPhysical | JackPortIsTerminal : 0);
     sender.port = jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, flags, 0);
     jack_set_process_callback(c, MidiSender::process, &sender);
-    if (sender.port == nullptr || jack_activate(c) != 0)
+    if (sender.port == nullptr || jack_activate(c) != 0 ||
+        (to != nullptr && jack_connect(c, jack_port_name(sender.port), to) != 0))
         return 1;
     for (int i = 0; i < 200 && jack_port_connected(sender.port) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -415,6 +438,8 @@ int main(int argc, char** argv)
         return record(argv[2], argv[3], argv[4], argv[5]);
     if (command == "compare" && (argc == 5 || argc == 6))
         return compare(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argc == 6 ? std::atof(argv[5]) : 1e-6);
+    if (command == "quiet" && argc == 3)
+        return quiet(argv[2]);
     if (command == "midi" && argc >= 3)
         return sendMidi(argc - 2, argv + 2);
     if (command == "play" && argc == 8)

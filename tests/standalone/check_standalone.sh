@@ -145,6 +145,12 @@ zrv4-standalone: MIDI channel 1 CC 30=32: Treble Lead 2.5
 zrv4-standalone: MIDI channel 5 PC 99: no preset 100
 EOF
 diff "$work/midi-expected" <(grep "MIDI channel" "$work/amp.out") || fail "the MIDI messages taken differ (above)"
+# The tuner by its default controller (82): its mute, on by default, silences
+# the outputs (a 10 ms fade, over before the phrase comes); off, the sound returns.
+"$check" midi --to ZRV4:midi_in "B0 52 7F" && wait_line "CC 82=127: Tuner on" || fail "the tuner did not come on"
+"$check" record "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/tuning.wav" || fail "no recording while tuning"
+"$check" quiet "$work/tuning.wav" || fail "the tuner's mute let sound through"
+"$check" midi --to ZRV4:midi_in "B0 52 00" && wait_line "CC 82=0: Tuner off" || fail "the tuner did not go off"
 "$check" record "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/midi-take.wav" || fail "no recording after MIDI"
 stop_amp 0
 # The values the messages set (controller value / 127), and Blues Crunch's Rhythm settings.
