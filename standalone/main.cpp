@@ -356,7 +356,7 @@ int main(int argc, char** argv)
         switch (a.kind)
         {
         case MidiMap::Action::learnt:
-            did = "learnt: " + MidiMap::targetName(a.target);
+            did = MidiMap::targetName(a.target) + " learnt";
             if (a.index >= 0)
                 effect.setParameter(a.index, a.value);
             break;
