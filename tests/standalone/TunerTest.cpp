@@ -40,14 +40,15 @@ std::vector<float> pluck(double f, double seconds, double rate, double noise, un
     return out;
 }
 
-TEST(Tuner, ReadsEveryPluckedNoteFromE2ToE6WithinACentAndWithin100ms)
+// Plucks notes first, first + step, ... last at rate, each in tune and 3 and
+// 20 cents off, and checks every reading of each.
+void readPlucks(double rate, int first, int last, int step)
 {
-    const double rate = 48000.0;
     const int block = 256;
     const double noise = 0.002; // about -54 dBFS RMS, 45 dB under the note
     int notes = 0, readings = 0;
     double worst = 0.0, slowest = 0.0;
-    for (int note = 40; note <= 88; note += 3) // E2, G2, A#2, ... E6
+    for (int note = first; note <= last; note += step)
         for (double offset : {0.0, 3.0, -3.0, 20.0, -20.0})
         {
             const double f = 440.0 * std::pow(2.0, (note - 69 + offset / 100.0) / 12.0);
@@ -97,8 +98,19 @@ TEST(Tuner, ReadsEveryPluckedNoteFromE2ToE6WithinACentAndWithin100ms)
             // Once it reads, it keeps reading the steady note.
             EXPECT_GE(valid, analysed - static_cast<int>(0.1 * rate / block) - 1) << Tuner::noteName(note);
         }
-    std::printf("%d notes, %d readings: largest error %.3f cents, first reading after %.1f ms at most\n", notes,
-                readings, worst, slowest);
+    std::printf("%.0f Hz: %d notes, %d readings: largest error %.3f cents, first reading after %.1f ms at most\n",
+                rate, notes, readings, worst, slowest);
+}
+
+TEST(Tuner, ReadsEveryPluckedNoteFromE2ToE6WithinACentAndWithin100ms)
+{
+    readPlucks(48000.0, 40, 88, 3); // E2, G2, A#2, ... E6
+}
+
+TEST(Tuner, ReadsTheEsAt44100And96000Hz)
+{
+    readPlucks(44100.0, 40, 88, 12);
+    readPlucks(96000.0, 40, 88, 12);
 }
 
 TEST(Tuner, NamesNotesOnTheReferenceA)
