@@ -472,6 +472,12 @@ int main(int argc, char** argv)
             {
                 midiLines[0] = "FORGOT";
                 midiLines[1] = upper(MidiMap::targetName(midi.learning()));
+                if (options.midiMonitor)
+                {
+                    std::printf("zrv4-standalone: MIDI learn: %s forgotten\n",
+                                MidiMap::targetName(midi.learning()).c_str());
+                    std::fflush(stdout);
+                }
                 midi.forget(midi.learning());
                 midi.cancelLearn();
             }
@@ -510,6 +516,12 @@ int main(int argc, char** argv)
                 return;
             midiLines[0] = "LEARN " + upper(MidiMap::targetName(index));
             midiLines[1] = "MOVE A CONTROLLER";
+            if (options.midiMonitor)
+            {
+                std::printf("zrv4-standalone: MIDI learn: %s; move a controller\n",
+                            MidiMap::targetName(index).c_str());
+                std::fflush(stdout);
+            }
         };
         window.reset(new AmpWindow(effect, callbacks));
         if (!window->open(error))

@@ -16,6 +16,8 @@
 //       plays IN into TO and writes what FROM gave in the same cycles to OUT
 //   zrv4-jack-check compare TAKE.wav REF.wav SKIP [TOLERANCE]
 //       exit 0 when TAKE equals REF from frame SKIP on within TOLERANCE (1e-6)
+//   zrv4-jack-check click BUTTON X Y
+//       clicks mouse button BUTTON (1 left, 3 right) at X, Y of the X screen
 //   zrv4-jack-check quiet FILE.wav
 //       exit 0 when every sample of FILE is zero
 //   zrv4-jack-check midi [--physical] [--to PORT] EVENT...
@@ -44,6 +46,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+bool clickScreen(unsigned button, int x, int y);
 
 namespace
 {
@@ -438,6 +442,8 @@ int main(int argc, char** argv)
         return record(argv[2], argv[3], argv[4], argv[5]);
     if (command == "compare" && (argc == 5 || argc == 6))
         return compare(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argc == 6 ? std::atof(argv[5]) : 1e-6);
+    if (command == "click" && argc == 5)
+        return clickScreen(static_cast<unsigned>(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
     if (command == "quiet" && argc == 3)
         return quiet(argv[2]);
     if (command == "midi" && argc >= 3)

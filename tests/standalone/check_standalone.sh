@@ -6,7 +6,8 @@
 # settings and sets a corrupt file aside; MIDI from a client of ours sets the
 # parameters (program change, the default controllers, a learnt controller,
 # malformed bytes) and the sound follows, as zrv4-render renders it with the
-# values then saved; it connects a physical MIDI port by default; it quits
+# values then saved; it connects a physical MIDI port by default; MIDI learn
+# and forget from its window (with an X display); it quits
 # when the server goes away and runs again on a server restarted at 96 kHz.
 #   check_standalone.sh ZRV4-STANDALONE ZRV4-JACK-CHECK ZRV4-RENDER
 set -uo pipefail
@@ -120,8 +121,8 @@ head -1 "$XDG_CONFIG_HOME/zrv4/settings" | grep -q "^# ZRV4 settings 1$" || fail
 # channel 5.
 settings=$XDG_CONFIG_HOME/zrv4/settings
 printf '# ZRV4 settings 1\nmidi_cc_30=treble_lead\n' >"$settings"
-wait_line() { # TEXT: waits up to 10 s for the standalone to print it
-  for _ in $(seq 100); do grep -q "$1" "$work/amp.out" && return 0; sleep 0.1; done
+wait_line() { # TEXT [COUNT]: waits up to 10 s for the standalone to print it (COUNT times)
+  for _ in $(seq 100); do [ "$(grep -c "$1" "$work/amp.out")" -ge "${2:-1}" ] && return 0; sleep 0.1; done
   return 1
 }
 "$check" midi "C0 04" "B0 50 7F" "B0 14 64 15 30" "F0 7D 01 02 F7" "45 12" "B0 07" "B0 F8 07 50" "F4 33" \
@@ -177,6 +178,33 @@ wait "$midi_pid" || fail "the physical MIDI port was not connected: $(cat "$work
 midi_pid=
 wait_line "CC 81=127: Bypass ON" || fail "the message from the physical port was not applied"
 stop_amp 0
+
+# MIDI learn in the window (it needs an X display, as under ./scripts/test):
+# a right-click on Treble Lead arms it, the next controller moved binds to it
+# and sets it; armed again, FORGET in the bar unbinds it.
+if [ -n "${DISPLAY:-}" ]; then
+  "$standalone" --no-connect --midi-monitor >"$work/amp.out" 2>"$work/amp.err" &
+  amp_pid=$!
+  wait_line "frames of latency" || fail "the standalone with its window did not start: $(cat "$work/amp.err")"
+  # The window opens at the screen's origin (no window manager under Xvfb);
+  # Treble Lead's knob is at 635, 70 (editor/PanelLayout.h), FORGET at 1044..1104, 131..147.
+  "$check" click 3 655 90 && wait_line "MIDI learn: Treble Lead; move a controller" ||
+    fail "a right-click on Treble Lead did not arm MIDI learn"
+  "$check" midi --to ZRV4:midi_in "B0 1F 64" && wait_line "CC 31=100: Treble Lead learnt" ||
+    fail "the controller moved was not learnt: $(cat "$work/amp.out")"
+  "$check" midi --to ZRV4:midi_in "B0 1F 00" && wait_line "CC 31=0: Treble Lead 0.0" ||
+    fail "the learnt controller does not drive Treble Lead"
+  "$check" click 3 655 90 && wait_line "MIDI learn: Treble Lead; move a controller" 2 &&
+    "$check" click 1 1070 139 && wait_line "MIDI learn: Treble Lead forgotten" || fail "FORGET did not unbind"
+  "$check" midi --to ZRV4:midi_in "B0 1F 40" && wait_line "CC 31=64: not mapped" ||
+    fail "the forgotten controller still acts"
+  stop_amp 0
+  grep -qx "treble_lead=0" "$settings" && ! grep -q "^midi_cc" "$settings" ||
+    fail "the settings after learn and forget: $(cat "$settings")"
+else
+  echo "missing: an X display (DISPLAY) for MIDI learn in the window"
+  [ "${ZRV4_REQUIRE_RESOURCES:-}" = 1 ] || [ "${CI:-}" = true ] && fail "no X display"
+fi
 rm -f "$settings" # the runs below start from the defaults
 
 # The server goes away: status 1 and a message, within a few seconds.
