@@ -143,12 +143,13 @@ void JackAmp::connectMidi(const std::string& port, std::vector<std::string>& war
 
 void JackAmp::waitForMidi(int milliseconds)
 {
+    // On the monotonic clock: setting the wall clock neither stalls nor hurries the loop.
     timespec until{};
-    clock_gettime(CLOCK_REALTIME, &until);
+    clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_nsec += static_cast<long>(milliseconds) * 1000000L;
     until.tv_sec += until.tv_nsec / 1000000000L;
     until.tv_nsec %= 1000000000L;
-    while (sem_timedwait(&midiReady, &until) != 0 && errno == EINTR)
+    while (sem_clockwait(&midiReady, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
     {
     }
     // One wake for everything that came meanwhile.
