@@ -53,7 +53,7 @@ class MidiInput
 
     uint8_t status = 0; // running status (a channel status), 0: none
     uint8_t data[2] = {};
-    int have = 0;       // data bytes collected for status
+    int have = 0; // data bytes collected for status
     bool inSysEx = false;
     bool skipping = false; // a System Common message's data bytes follow
     unsigned long ignored = 0;

@@ -11,12 +11,12 @@
 // expression pedals send 7 (volume) or a controller of their own, here 20
 // and 21, which MIDI leaves undefined.
 const MidiMap::Binding MidiMap::defaults[] = {
-    {7, kOutputLevel},          // the master volume of MIDI
-    {20, MidiMap::channelGain},   //
-    {21, MidiMap::channelVolume}, //
-    {80, kChannel},             // 0-42 Clean, 43-85 Rhythm, 86-127 Lead
-    {81, kBypass},              // on at 64 and above
-    {82, MidiMap::tuner},       // on at 64 and above
+    {7, kOutputLevel},            // the master volume of MIDI
+    {20, MidiMap::channelGain},   // Gain of the channel in use
+    {21, MidiMap::channelVolume}, // Volume of the channel in use
+    {80, kChannel},               // 0-42 Clean, 43-85 Rhythm, 86-127 Lead
+    {81, kBypass},                // on at 64 and above
+    {82, MidiMap::tuner},         // on at 64 and above
 };
 
 namespace
@@ -183,7 +183,8 @@ bool MidiMap::readSetting(const std::string& key, const std::string& value)
         return false;
     const std::string number = key.substr(std::string(settingPrefix).size());
     if (number.empty() || number.size() > 3 ||
-        !std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        !std::all_of(number.begin(), number.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return false;
     const int controller = std::atoi(number.c_str());
     if (!isController(controller))

@@ -27,7 +27,7 @@
 class PitchDetector
 {
   public:
-    static constexpr double lowestFrequency = 70.0;   // below E2 (82.4 Hz), for a drop tuning
+    static constexpr double lowestFrequency = 70.0;    // below E2 (82.4 Hz), for a drop tuning
     static constexpr double highestFrequency = 1600.0; // above E6 (1318.5 Hz)
 
     struct Result

@@ -56,7 +56,8 @@ bool makeFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem, const ExtraLine& extra)
+Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem,
+            const ExtraLine& extra)
 {
     FILE* f = std::fopen(path.c_str(), "r");
     if (f == nullptr)

@@ -151,7 +151,9 @@ class StatusBar::Button : public CView
     {
         context->fillRect(size, barBackground);
         context->fillRect(CRect(size.left + 1, size.top + 1, size.right - 1, size.bottom - 1),
-                          pressed ? 0x5a5448 : lit ? litButton : panelColour);
+                          pressed ? 0x5a5448
+                          : lit   ? litButton
+                                  : panelColour);
         const long textWidth = static_cast<long>(label.size()) * 6 - 1;
         drawBarText(*context, size.left + (size.width() - textWidth) / 2, size.top + (size.height() - 7) / 2,
                     label, enabled ? textColour : dimText);

@@ -82,7 +82,8 @@ bool Tuner::update()
         // The window moves on by take samples (take <= hop < window).
         std::copy(history.begin() + static_cast<long>(take), history.end(), history.begin());
         for (size_t i = 0; i < take; ++i)
-            history[windowLength - take + i] = ring[(consumed + i) & ringMask].load(std::memory_order_relaxed);
+            history[windowLength - take + i] =
+                ring[(consumed + i) & ringMask].load(std::memory_order_relaxed);
         filled = std::min(windowLength, filled + take);
         consumed += take;
         sinceAnalysis += take;

@@ -214,7 +214,8 @@ struct TunerSettings
     }
     std::vector<std::string> lines() const
     {
-        return {"tuner_reference=" + std::to_string(reference), std::string("tuner_mute=") + (mute ? "1" : "0")};
+        return {"tuner_reference=" + std::to_string(reference),
+                std::string("tuner_mute=") + (mute ? "1" : "0")};
     }
 };
 
@@ -389,7 +390,8 @@ int main(int argc, char** argv)
         midiLines[1] = upper(did);
         if (options.midiMonitor)
         {
-            std::printf("zrv4-standalone: MIDI channel %d %s: %s\n", m.channel + 1, heard.c_str(), did.c_str());
+            std::printf("zrv4-standalone: MIDI channel %d %s: %s\n", m.channel + 1, heard.c_str(),
+                        did.c_str());
             std::fflush(stdout);
         }
     };
@@ -463,8 +465,8 @@ int main(int argc, char** argv)
             break;
         case StatusBar::Action::referenceDown:
         case StatusBar::Action::referenceUp:
-            tunerSettings.reference = std::max(430, std::min(450, tunerSettings.reference +
-                                                                     (a == StatusBar::Action::referenceUp ? 1 : -1)));
+            tunerSettings.reference = std::max(
+                430, std::min(450, tunerSettings.reference + (a == StatusBar::Action::referenceUp ? 1 : -1)));
             tuner.setReference(tunerSettings.reference);
             break;
         case StatusBar::Action::forget:

@@ -321,7 +321,8 @@ int compare(const char* takePath, const char* refPath, size_t skip, double toler
         reference.erase(reference.begin(), reference.begin() + static_cast<long>(skip));
     if (take.empty() || take.size() != reference.size() || rate != refRate)
     {
-        std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", takePath, refPath);
+        std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", takePath,
+                     refPath);
         return 1;
     }
     return matches(take, reference, tolerance) ? 0 : 1;
@@ -441,9 +442,12 @@ int main(int argc, char** argv)
     if (command == "record" && argc == 6)
         return record(argv[2], argv[3], argv[4], argv[5]);
     if (command == "compare" && (argc == 5 || argc == 6))
-        return compare(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argc == 6 ? std::atof(argv[5]) : 1e-6);
+        return compare(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10),
+                       argc == 6 ? std::atof(argv[5]) : 1e-6);
     if (command == "click" && argc == 5)
-        return clickScreen(static_cast<unsigned>(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+        return clickScreen(static_cast<unsigned>(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4]))
+                   ? 0
+                   : 1;
     if (command == "quiet" && argc == 3)
         return quiet(argv[2]);
     if (command == "midi" && argc >= 3)

@@ -100,7 +100,8 @@ TEST(MidiMap, DefaultControllersProgramChangesAndValueRanges)
     MidiMap map;
     const float clean = 0.0f, rhythm = 0.5f, lead = 1.0f;
     // Channel in three ranges.
-    for (const auto& c : {std::pair<int, float>{0, 0.0f}, {42, 0.0f}, {43, 0.5f}, {85, 0.5f}, {86, 1.0f}, {127, 1.0f}})
+    for (const auto& c :
+         {std::pair<int, float>{0, 0.0f}, {42, 0.0f}, {43, 0.5f}, {85, 0.5f}, {86, 1.0f}, {127, 1.0f}})
     {
         const MidiMap::Action a = map.handle(cc(80, c.first), clean);
         EXPECT_EQ(a.kind, MidiMap::Action::setParameter);

@@ -14,12 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include "editor/PanelLayout.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
 #include "standalone/SettingsFile.h"
 #include "tests/MissingResource.h"
-#include "editor/PanelLayout.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/ModuleResources.h"

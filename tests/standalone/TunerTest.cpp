@@ -98,8 +98,9 @@ void readPlucks(double rate, int first, int last, int step)
             // Once it reads, it keeps reading the steady note.
             EXPECT_GE(valid, analysed - static_cast<int>(0.1 * rate / block) - 1) << Tuner::noteName(note);
         }
-    std::printf("%.0f Hz: %d notes, %d readings: largest error %.3f cents, first reading after %.1f ms at most\n",
-                rate, notes, readings, worst, slowest);
+    std::printf(
+        "%.0f Hz: %d notes, %d readings: largest error %.3f cents, first reading after %.1f ms at most\n",
+        rate, notes, readings, worst, slowest);
 }
 
 TEST(Tuner, ReadsEveryPluckedNoteFromE2ToE6WithinACentAndWithin100ms)
