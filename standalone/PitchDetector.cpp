@@ -35,8 +35,10 @@ PitchDetector::Result PitchDetector::analyse(const float* samples, int n, double
         return r;
     if (!isSteady(samples, n, period))
         return r;
-    f = refine(samples, n, f, rate, true);
-    f = refine(samples, n, f, rate, false);
+    // One window length for both stages, so that the window is computed once.
+    const int m = static_cast<int>(std::lround(periodsPerWindow * period));
+    f = refine(samples, n, m, f, rate, true);
+    f = refine(samples, n, m, f, rate, false);
     if (!(f >= lowestFrequency && f <= highestFrequency))
         return r;
     r.found = true;
@@ -65,19 +67,31 @@ double PitchDetector::coarsePeriod(const float* samples, int n, double rate, dou
         v -= mean;
     const double r = rate / step;
     const int shortest = std::max(2, static_cast<int>(r / highestFrequency));
-    const int longest = std::min(m / 2, static_cast<int>(std::ceil(r / lowestFrequency)) + 1);
+    const int longestPeriod = static_cast<int>(std::ceil(r / lowestFrequency));
+    // The function runs on past the longest period by half of it, so that
+    // the lobe of a period near the longest closes and counts.
+    const int longest = std::min(m / 2, longestPeriod + longestPeriod / 2);
     if (longest <= shortest + 2)
         return 0.0;
     nsdf.assign(static_cast<size_t>(longest + 1), 0.0);
     const double* y = decimated.data();
+    // The power term of each lag from running sums of squares: the first
+    // m - tau samples and the last m - tau samples.
+    double total = 0.0;
+    for (int i = 0; i < m; ++i)
+        total += y[i] * y[i];
+    double head = total, tail = total;
     for (int tau = 0; tau <= longest; ++tau)
     {
-        double acf = 0.0, power = 0.0;
-        for (int i = 0; i + tau < m; ++i)
+        if (tau > 0)
         {
-            acf += y[i] * y[i + tau];
-            power += y[i] * y[i] + y[i + tau] * y[i + tau];
+            head -= y[m - tau] * y[m - tau];
+            tail -= y[tau - 1] * y[tau - 1];
         }
+        double acf = 0.0;
+        for (int i = 0; i + tau < m; ++i)
+            acf += y[i] * y[i + tau];
+        const double power = head + tail;
         nsdf[static_cast<size_t>(tau)] = power > 0.0 ? 2.0 * acf / power : 0.0;
     }
     // Key maxima: the highest point of each positive lobe after the first
@@ -98,7 +112,7 @@ double PitchDetector::coarsePeriod(const float* samples, int n, double rate, dou
             ++tau;
         }
         // A lobe cut off at the end is not a maximum yet.
-        if (best >= 0 && tau <= longest)
+        if (best >= 0 && tau <= longest && best <= longestPeriod)
             keys.push_back(best);
     }
     double highest = 0.0;
@@ -164,10 +178,10 @@ std::complex<double> PitchDetector::component(const float* samples, int m, doubl
     return sum;
 }
 
-double PitchDetector::refine(const float* samples, int n, double frequency, double rate, bool nearWindows)
+double PitchDetector::refine(const float* samples, int n, int m, double frequency, double rate,
+                             bool nearWindows)
 {
     const double period = rate / frequency;
-    const int m = static_cast<int>(std::lround(periodsPerWindow * period));
     const int d = nearWindows ? static_cast<int>(std::lround(period)) : n - m;
     if (m < 8 || d <= 0 || m + d > n)
         return frequency;

@@ -44,7 +44,7 @@ class PitchDetector
   private:
     double coarsePeriod(const float* samples, int n, double rate, double& clarity);
     bool isSteady(const float* samples, int n, double period);
-    double refine(const float* samples, int n, double frequency, double rate, bool nearWindows);
+    double refine(const float* samples, int n, int m, double frequency, double rate, bool nearWindows);
     std::complex<double> component(const float* samples, int m, double omega);
 
     std::vector<double> decimated;

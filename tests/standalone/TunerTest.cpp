@@ -1,5 +1,6 @@
-// The tuner on synthetic plucked notes (a weak fundamental under a strong
-// second harmonic, slightly sharp upper partials, decay and noise) from E2
+// The tuner on synthetic plucked notes (two timbres: a weak fundamental under
+// a strong second harmonic, as near the bridge, and a strong fundamental, as
+// at the neck; slightly sharp upper partials, decay and noise) from E2
 // to E6, in tune and 3 and 20 cents off: every reading within a cent of the
 // truth, the first within 100 ms of the pluck, counted in samples fed.
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ constexpr double pi = 3.14159265358979323846;
 
 // A string's note: partials k f sqrt(1 + B k^2), each decaying, the higher
 // faster; a 2 ms attack; then Gaussian noise of the given RMS over it all.
-std::vector<float> pluck(double f, double seconds, double rate, double noise, unsigned seed)
+// Bright: the second partial above the first; else the first leads.
+std::vector<float> pluck(double f, double seconds, double rate, double noise, unsigned seed, bool bright)
 {
     std::vector<float> out(static_cast<size_t>(seconds * rate));
     const double inharmonicity = 5e-5;
@@ -32,7 +34,7 @@ std::vector<float> pluck(double f, double seconds, double rate, double noise, un
             const double fk = k * f * std::sqrt(1.0 + inharmonicity * k * k);
             if (fk > 0.45 * rate)
                 break;
-            const double amplitude = k == 1 ? 0.3 : k == 2 ? 0.5 : 0.4 / k;
+            const double amplitude = bright ? (k == 1 ? 0.3 : k == 2 ? 0.5 : 0.4 / k) : 0.6 / (k * k);
             s += amplitude * std::exp(-t * (0.7 + 0.4 * k)) * std::sin(2.0 * pi * fk * t + 0.7 * k);
         }
         out[i] = static_cast<float>(s * std::min(1.0, t / 0.002) + gauss(random));
@@ -62,7 +64,7 @@ void readPlucks(double rate, int first, int last, int step)
             for (float& s : signal)
                 s = static_cast<float>(gauss(random));
             const std::vector<float> played =
-                pluck(f, 0.4, rate, noise, static_cast<unsigned>(note * 100 + offset + 50));
+                pluck(f, 0.4, rate, noise, static_cast<unsigned>(note * 100 + offset + 50), ++notes % 2 == 0);
             signal.insert(signal.end(), played.begin(), played.end());
 
             long first = -1;
@@ -91,7 +93,6 @@ void readPlucks(double rate, int first, int last, int step)
                 EXPECT_LE(std::fabs(error), 1.0) << Tuner::noteName(note) << " " << offset << " cents, read "
                                                  << r.cents << " at sample " << heard;
             }
-            ++notes;
             ASSERT_GE(first, 0) << "no reading of " << Tuner::noteName(note) << " " << offset;
             slowest = std::max(slowest, 1000.0 * first / rate);
             EXPECT_LE(first, static_cast<long>(0.1 * rate)) << Tuner::noteName(note) << " " << offset;
