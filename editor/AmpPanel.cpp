@@ -186,3 +186,9 @@ void AmpPanel::controlEndEdit(CControl* control)
     if (control != nullptr && isParameterTag(control->getTag()))
         host.endEdit(static_cast<int32_t>(control->getTag()));
 }
+
+void AmpPanel::controlContextRequested(CControl* control)
+{
+    if (control != nullptr && isParameterTag(control->getTag()))
+        host.controlContextRequested(static_cast<int32_t>(control->getTag()));
+}

@@ -68,6 +68,7 @@ class AmpPanel : public CControlListener, public CFrameOwner
     void valueChanged(CDrawContext* context, CControl* control) override;
     void controlBeginEdit(CControl* control) override;
     void controlEndEdit(CControl* control) override;
+    void controlContextRequested(CControl* control) override;
 
   private:
     void showPanel(bool front);

@@ -16,4 +16,7 @@ class EditorHost
     virtual void beginEdit(int32_t index) = 0;
     virtual void performEdit(int32_t index, float value) = 0;
     virtual void endEdit(int32_t index) = 0;
+    // The user right-clicked the control of a parameter (the standalone arms
+    // MIDI learn for it); plug-in hosts have their own menus and ignore it.
+    virtual void controlContextRequested(int32_t /*index*/) {}
 };

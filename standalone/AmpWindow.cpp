@@ -24,8 +24,8 @@ constexpr int panelHeight = AmpPanel::height;
 class EffectEditorHost : public EditorHost
 {
   public:
-    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit)
-        : effect(effect), onEdit(std::move(onEdit))
+    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext)
+        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext))
     {
     }
     float getParameter(int32_t index) override { return effect.getParameter(index); }
@@ -37,17 +37,23 @@ class EffectEditorHost : public EditorHost
             onEdit();
     }
     void endEdit(int32_t) override {}
+    void controlContextRequested(int32_t index) override
+    {
+        if (onContext)
+            onContext(index);
+    }
 
   private:
     ZRV4Effect& effect;
     std::function<void()> onEdit;
+    std::function<void(int32_t)> onContext;
 };
 } // namespace
 
 struct AmpWindow::Impl
 {
     Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks.onEdit), panel(host), callbacks(std::move(callbacks))
+        : host(effect, callbacks.onEdit, callbacks.learn), panel(host), callbacks(std::move(callbacks))
     {
     }
     ~Impl()

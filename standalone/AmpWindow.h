@@ -4,6 +4,7 @@
 // idle() from the main loop.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class AmpWindow
         std::function<void()> onEdit;                    // the user changed a parameter on the panel
         std::function<std::vector<std::string>()> presetNames;
         std::function<void(int)> choosePreset; // an index into presetNames()
+        std::function<void(int32_t)> learn;    // a control of the panel was right-clicked
     };
 
     AmpWindow(ZRV4Effect& effect, Callbacks callbacks);

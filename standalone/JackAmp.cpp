@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -13,6 +14,17 @@ const char* const outputNames[2] = {"out_1", "out_2"};
 // A full-scale input sample: the sound card or the source clips here.
 constexpr float clipLevel = 0.999f;
 } // namespace
+
+JackAmp::JackAmp(ZRV4Effect& effect, Tuner& tuner) : effect(effect), tuner(tuner)
+{
+    sem_init(&midiReady, 0, 0);
+}
+
+JackAmp::~JackAmp()
+{
+    close();
+    sem_destroy(&midiReady);
+}
 
 bool JackAmp::open(const char* clientName, std::string& error)
 {
@@ -38,7 +50,15 @@ bool JackAmp::open(const char* clientName, std::string& error)
             return false;
         }
     }
+    midiIn = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (midiIn == nullptr)
+    {
+        error = "JACK did not give the client its MIDI port";
+        close();
+        return false;
+    }
     rate.store(jack_get_sample_rate(client));
+    tuner.setSampleRate(rate.load());
     buffer.store(jack_get_buffer_size(client));
     if (!effect.setSampleRate(rate.load()))
     {
@@ -103,6 +123,49 @@ void JackAmp::connect(const std::vector<std::string>& ins, const std::vector<std
         link(jack_port_name(outputs[i]), sinks[i]);
 }
 
+void JackAmp::connectMidi(const std::string& port, std::vector<std::string>& warnings)
+{
+    std::string source = port;
+    if (source.empty())
+        if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                                JackPortIsPhysical | JackPortIsOutput))
+        {
+            if (ports[0] != nullptr)
+                source = ports[0];
+            jack_free(ports);
+        }
+    if (source.empty())
+        return; // no MIDI device: nothing to say
+    const int r = jack_connect(client, source.c_str(), jack_port_name(midiIn));
+    if (r != 0 && r != EEXIST)
+        warnings.push_back("cannot connect " + source + " to the MIDI input");
+}
+
+void JackAmp::waitForMidi(int milliseconds)
+{
+    // On the monotonic clock: setting the wall clock neither stalls nor hurries the loop.
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += static_cast<long>(milliseconds) * 1000000L;
+    until.tv_sec += until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
+    while (sem_clockwait(&midiReady, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
+    {
+    }
+    // One wake for everything that came meanwhile.
+    while (sem_trywait(&midiReady) == 0)
+    {
+    }
+}
+
+void JackAmp::setTuning(bool listening, bool mute)
+{
+    if (listening && !tuning.load())
+        tuner.clear();
+    tuning.store(listening, std::memory_order_release);
+    muting.store(listening && mute, std::memory_order_release);
+}
+
 void JackAmp::close()
 {
     if (client == nullptr)
@@ -110,7 +173,7 @@ void JackAmp::close()
     if (!gone.load())
     {
         jack_deactivate(client);
-        for (jack_port_t* p : {inputs[0], inputs[1], outputs[0], outputs[1]})
+        for (jack_port_t* p : {inputs[0], inputs[1], outputs[0], outputs[1], midiIn})
             if (p != nullptr)
                 jack_port_disconnect(client, p);
     }
@@ -149,7 +212,39 @@ int JackAmp::onProcess(jack_nframes_t frames, void* self)
         a.peak.store(p, std::memory_order_relaxed);
     if (p >= clipLevel)
         a.clipped.store(true, std::memory_order_relaxed);
+
+    // MIDI in order, to the main loop; a semaphore post wakes it.
+    void* midi = jack_port_get_buffer(a.midiIn, frames);
+    const uint32_t events = jack_midi_get_event_count(midi);
+    int messages = 0;
+    for (uint32_t e = 0; e < events; ++e)
+    {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, midi, e) == 0)
+            messages += a.midiParser.feed(event.buffer, event.size,
+                                          [&a](const MidiMessage& m) { a.midiQueue.push(m); });
+    }
+    if (messages > 0)
+        sem_post(&a.midiReady);
+
+    if (a.tuning.load(std::memory_order_acquire))
+        a.tuner.push(in0, frames);
+
     a.effect.process(in0, in1, out0, out1, static_cast<int32_t>(frames));
+
+    // The tuner's mute: a linear fade over 10 ms to silence and back.
+    const float target = a.muting.load(std::memory_order_acquire) ? 0.0f : 1.0f;
+    if (a.outputGain != 1.0f || target != 1.0f)
+    {
+        const float step = 1.0f / (0.01f * static_cast<float>(a.rate.load(std::memory_order_relaxed)));
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            a.outputGain = target > a.outputGain ? std::min(target, a.outputGain + step)
+                                                 : std::max(target, a.outputGain - step);
+            out0[i] *= a.outputGain;
+            out1[i] *= a.outputGain;
+        }
+    }
     return 0;
 }
 

@@ -1,23 +1,37 @@
 // The amplifier as a JACK client: the effect core between two input and two
-// output ports. The process callback only reads the ports, runs the effect
-// and updates a few atomic figures (input peak, clip), so it is real-time
-// safe; rate changes reach the effect through its own thread-safe setter.
-// Server shutdown is noted in a flag that the main loop polls.
+// output ports, and a MIDI input port. The process callback only reads the
+// ports, runs the effect and updates a few atomic figures (input peak, clip),
+// so it is real-time safe; rate changes reach the effect through its own
+// thread-safe setter. Server shutdown is noted in a flag that the main loop
+// polls.
+//
+// MIDI is parsed on the audio thread (the parser allocates nothing) and the
+// messages go through a lock-free queue to the main loop, which a semaphore
+// wakes: it applies them in their order through the effect's parameter path
+// and reads user presets from their files, which the audio thread must not.
+// While the tuner listens, the audio thread copies input 1 into its ring and,
+// with the mute on, fades the outputs out (and in again after).
 #pragma once
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <semaphore.h>
 
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "shell/ZRV4Effect.h"
+#include "standalone/MidiInput.h"
+#include "standalone/MidiQueue.h"
+#include "standalone/Tuner.h"
 
 class JackAmp
 {
   public:
-    explicit JackAmp(ZRV4Effect& effect) : effect(effect) {}
-    ~JackAmp() { close(); }
+    // The tuner is fed while listening() is set.
+    JackAmp(ZRV4Effect& effect, Tuner& tuner);
+    ~JackAmp();
     JackAmp(const JackAmp&) = delete;
     JackAmp& operator=(const JackAmp&) = delete;
 
@@ -31,6 +45,9 @@ class JackAmp
     // as warnings: the amplifier runs unconnected.
     void connect(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                  std::vector<std::string>& warnings);
+    // Connects the MIDI input to PORT, or with an empty name to the first
+    // physical MIDI capture port if there is one.
+    void connectMidi(const std::string& port, std::vector<std::string>& warnings);
     // Disconnects the ports and closes the client.
     void close();
 
@@ -53,6 +70,16 @@ class JackAmp
     void updateLatency();
     int32_t reportedLatency() const { return latency.load(std::memory_order_relaxed); }
 
+    // Waits until MIDI messages arrive or the time passes.
+    void waitForMidi(int milliseconds);
+    // The next MIDI message received, in order; false when none waits.
+    bool takeMidi(MidiMessage& m) { return midiQueue.pop(m); }
+    unsigned long droppedMidi() const { return midiQueue.droppedCount(); }
+
+    // The tuner hears input 1 while listening; muted (while listening) the
+    // outputs fade to silence within 10 ms.
+    void setTuning(bool listening, bool mute);
+
   private:
     static int onProcess(jack_nframes_t frames, void* self);
     static int onRate(jack_nframes_t rate, void* self);
@@ -65,6 +92,14 @@ class JackAmp
     jack_client_t* client = nullptr;
     jack_port_t* inputs[2] = {};
     jack_port_t* outputs[2] = {};
+    jack_port_t* midiIn = nullptr;
+    Tuner& tuner;
+    MidiInput midiParser; // audio thread
+    MidiQueue midiQueue;
+    sem_t midiReady;
+    std::atomic<bool> tuning{false};
+    std::atomic<bool> muting{false};
+    float outputGain = 1.0f; // audio thread: the mute's fade
     std::atomic<jack_nframes_t> rate{0};
     std::atomic<jack_nframes_t> buffer{0};
     std::atomic<unsigned> xrunCount{0};

@@ -56,7 +56,8 @@ bool makeFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem)
+Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem,
+            const ExtraLine& extra)
 {
     FILE* f = std::fopen(path.c_str(), "r");
     if (f == nullptr)
@@ -94,6 +95,9 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
         const size_t eq = line.find('=');
         const int32_t index =
             eq == std::string::npos ? -1 : ParameterTable::findSymbol(trimmed(line.substr(0, eq)).c_str());
+        if (index < 0 && eq != std::string::npos && extra &&
+            extra(trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1))))
+            continue;
         if (index < 0)
         {
             problem = "line " + std::to_string(lineNumber) + " names no parameter";
@@ -120,7 +124,8 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
     return Result::loaded;
 }
 
-bool write(const std::string& path, const float (&values)[kNumParameters], std::string& problem)
+bool write(const std::string& path, const float (&values)[kNumParameters], std::string& problem,
+           const std::vector<std::string>& extraLines)
 {
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
     FILE* f = std::fopen(temporary.c_str(), "w");
@@ -132,6 +137,8 @@ bool write(const std::string& path, const float (&values)[kNumParameters], std::
     std::fprintf(f, "%s\n", firstLine);
     for (int32_t i = 0; i < kNumParameters; ++i)
         std::fprintf(f, "%s=%.9g\n", ParameterTable::info(i).symbol, static_cast<double>(values[i]));
+    for (const std::string& line : extraLines)
+        std::fprintf(f, "%s\n", line.c_str());
     bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     if (!ok)
         problem = std::strerror(errno);

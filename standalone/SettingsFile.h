@@ -5,6 +5,7 @@
 // place, so a crash or a full disk never leaves half a file behind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,20 @@ std::string folder();
 // Makes the folder (and its parents); false when it cannot be made.
 bool makeFolder(const std::string& path);
 
+// Takes a "key=value" line that names no parameter (the standalone's own
+// settings: MIDI bindings, the tuner); false when it is not valid.
+using ExtraLine = std::function<bool(const std::string& key, const std::string& value)>;
+
 // Reads a file into values. Every line must be a known symbol with a finite
-// value or a comment; parameters the file does not name keep their values in
-// `values`. On invalid, values is untouched and `problem` says why.
-Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem);
-// Writes values atomically; false with `problem` on failure (the old file stays).
-bool write(const std::string& path, const float (&values)[kNumParameters], std::string& problem);
+// value, a line that `extra` takes, or a comment; parameters the file does
+// not name keep their values in `values`. On invalid, values is untouched and
+// `problem` says why (lines that extra took before may have been taken).
+Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem,
+            const ExtraLine& extra = nullptr);
+// Writes values and then the extra lines ("key=value") atomically; false with
+// `problem` on failure (the old file stays).
+bool write(const std::string& path, const float (&values)[kNumParameters], std::string& problem,
+           const std::vector<std::string>& extraLines = {});
 // Renames a bad file to PATH.bad (replacing an older one), so that it is kept
 // for the user but not read again; the new name, or empty when that failed.
 std::string keepAside(const std::string& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrame.h"
@@ -44,6 +45,8 @@ constexpr uint32_t meterGreen = 0x3cc060;
 constexpr uint32_t meterYellow = 0xe0c040;
 constexpr uint32_t lampRed = 0xf03020;
 constexpr uint32_t lampOff = 0x502020;
+constexpr uint32_t litButton = 0x8a6a28;
+constexpr uint32_t needleAmber = 0xe09030;
 
 } // namespace
 
@@ -148,10 +151,22 @@ class StatusBar::Button : public CView
     {
         context->fillRect(size, barBackground);
         context->fillRect(CRect(size.left + 1, size.top + 1, size.right - 1, size.bottom - 1),
-                          pressed ? 0x5a5448 : panelColour);
+                          pressed ? 0x5a5448
+                          : lit   ? litButton
+                                  : panelColour);
         const long textWidth = static_cast<long>(label.size()) * 6 - 1;
         drawBarText(*context, size.left + (size.width() - textWidth) / 2, size.top + (size.height() - 7) / 2,
-                    label, textColour);
+                    label, enabled ? textColour : dimText);
+    }
+    // Lit: a switch that is on. Disabled: drawn dim and deaf to clicks.
+    void setState(bool on, bool active = true)
+    {
+        if (on != lit || active != enabled)
+        {
+            lit = on;
+            enabled = active;
+            setDirty();
+        }
     }
     void onMouseDown(const CPoint&, long) override
     {
@@ -162,7 +177,8 @@ class StatusBar::Button : public CView
     {
         pressed = false;
         setDirty();
-        if (where.x >= size.left && where.x < size.right && where.y >= size.top && where.y < size.bottom)
+        if (enabled && where.x >= size.left && where.x < size.right && where.y >= size.top &&
+            where.y < size.bottom)
             onPress();
     }
 
@@ -170,6 +186,70 @@ class StatusBar::Button : public CView
     std::string label;
     std::function<void()> onPress;
     bool pressed = false;
+    bool lit = false;
+    bool enabled = true;
+};
+
+// The tuner's face: the note in large letters, the deviation in cents, and a
+// needle over a scale of -50 to +50 cents, green within 2 cents.
+class StatusBar::TunerDisplay : public CView
+{
+  public:
+    explicit TunerDisplay(const CRect& size) : CView(size) {}
+    void set(bool tuning, bool reading, const std::string& note, float cents)
+    {
+        // Redrawn at a tenth of a cent's change at most.
+        const int tenths = static_cast<int>(std::lround(cents * 10.0f));
+        if (tuning != on || reading != heard || note != name || tenths != shownTenths)
+        {
+            on = tuning;
+            heard = reading;
+            name = note;
+            shownTenths = tenths;
+            setDirty();
+        }
+    }
+    void draw(CDrawContext* context) override
+    {
+        context->fillRect(size, panelColour);
+        const long scaleTop = size.top + 30, scaleBottom = size.bottom - 3;
+        const long left = size.left + 6, right = size.right - 6, middle = (left + right) / 2;
+        // The scale: a tick every 10 cents, the middle one long.
+        for (int c = -50; c <= 50; c += 10)
+        {
+            const long x = middle + c * (right - left) / 100;
+            const long top = c == 0 ? scaleTop : scaleTop + 4;
+            context->fillRect(CRect(x, top, x + 1, scaleBottom), c == 0 ? textColour : dimText);
+        }
+        if (!on)
+        {
+            drawBarText(*context, size.left + 6, size.top + 10, "TUNER OFF", dimText);
+            return;
+        }
+        if (!heard)
+        {
+            drawBarText(*context, size.left + 6, size.top + 4, "--", dimText, 3);
+            return;
+        }
+        const float cents = static_cast<float>(shownTenths) / 10.0f;
+        const uint32_t colour = std::fabs(cents) <= 2.0f ? meterGreen : needleAmber;
+        drawBarText(*context, size.left + 6, size.top + 4, name, colour, 3);
+        char text[16];
+        std::snprintf(text, sizeof text, "%+.1f", static_cast<double>(cents));
+        const long textWidth = static_cast<long>(std::strlen(text)) * 6 - 1;
+        drawBarText(*context, size.right - 6 - textWidth, size.top + 5, text, textColour);
+        drawBarText(*context, size.right - 6 - 29, size.top + 16, "CENTS", dimText);
+        const float clamped = std::max(-50.0f, std::min(50.0f, cents));
+        const long x =
+            middle + static_cast<long>(std::lround(clamped * static_cast<float>(right - left) / 100.0f));
+        context->fillRect(CRect(x - 1, scaleTop - 2, x + 2, scaleBottom + 1), colour);
+    }
+
+  private:
+    bool on = false;
+    bool heard = false;
+    std::string name;
+    int shownTenths = 0;
 };
 
 // The preset name: a click opens the list.
@@ -264,7 +344,7 @@ PresetMenu::PresetMenu(CFrame& frame, const std::vector<std::string>& names, con
     rows->forget();
 }
 
-StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction)
+StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction) : frame(&frame)
 {
     auto add = [&](CView* view)
     {
@@ -272,12 +352,13 @@ StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction)
         view->forget(); // the frame holds it
     };
     add(new Text(CRect(0, 0, width, height), textColour)); // barBackground
-    Text* heading = new Text(CRect(4, 4, width - 4, 14), dimText);
+    buildTunerColumn(onAction);
+    Text* heading = new Text(CRect(4, 4, columnWidth - 4, 14), dimText);
     heading->set("PRESET");
     add(heading);
-    presetName = new NameField(CRect(4, 16, width - 4, 28), [onAction] { onAction(Action::menu); });
+    presetName = new NameField(CRect(4, 16, columnWidth - 4, 28), [onAction] { onAction(Action::menu); });
     add(presetName);
-    const long w = (width - 8) / 4;
+    const long w = (columnWidth - 8) / 4;
     const char* labels[4] = {"<", ">", "SAVE", "DEL"};
     const Action actions[4] = {Action::previous, Action::next, Action::save, Action::remove};
     for (int i = 0; i < 4; ++i)
@@ -285,20 +366,62 @@ StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction)
         const Action a = actions[i];
         add(new Button(CRect(4 + i * w, 30, 4 + (i + 1) * w, 46), labels[i], [onAction, a] { onAction(a); }));
     }
-    meter = new Meter(CRect(4, 54, width - 4, 76), [onAction] { onAction(Action::resetClip); });
+    meter = new Meter(CRect(4, 54, columnWidth - 4, 76), [onAction] { onAction(Action::resetClip); });
     add(meter);
-    Text* jack = new Text(CRect(4, 84, width - 4, 94), dimText);
+    Text* jack = new Text(CRect(4, 84, columnWidth - 4, 94), dimText);
     jack->set("JACK");
     add(jack);
     for (int i = 0; i < 4; ++i)
     {
-        lines[i] = new Text(CRect(4, 97 + i * 12, width - 4, 107 + i * 12), textColour);
+        lines[i] = new Text(CRect(4, 97 + i * 12, columnWidth - 4, 107 + i * 12), textColour);
         add(lines[i]);
     }
 }
 
+void StatusBar::buildTunerColumn(const std::function<void(Action)>& onAction)
+{
+    auto add = [&](CView* view)
+    {
+        frame->addView(view);
+        view->forget();
+    };
+    auto button = [&](const CRect& r, const char* label, Action a)
+    {
+        Button* b = new Button(r, label, [onAction, a] { onAction(a); });
+        add(b);
+        return b;
+    };
+    const long x = columnWidth + 4, right = width - 4, half = (x + right) / 2;
+    tunerButton = button(CRect(x, 4, half - 1, 20), "TUNER", Action::tuner);
+    muteButton = button(CRect(half + 1, 4, right, 20), "MUTE", Action::mute);
+    tunerDisplay = new TunerDisplay(CRect(x, 23, right, 68));
+    add(tunerDisplay);
+    referenceText = new Text(CRect(x, 72, right - 40, 86), textColour);
+    add(referenceText);
+    button(CRect(right - 39, 71, right - 20, 87), "-", Action::referenceDown);
+    button(CRect(right - 19, 71, right, 87), "+", Action::referenceUp);
+    Text* heading = new Text(CRect(x, 92, right, 102), dimText);
+    heading->set("MIDI");
+    add(heading);
+    for (int i = 0; i < 2; ++i)
+    {
+        midiLines[i] = new Text(CRect(x, 104 + i * 12, right, 114 + i * 12), textColour);
+        add(midiLines[i]);
+    }
+    forgetButton = button(CRect(x, 131, half - 1, 147), "FORGET", Action::forget);
+    cancelButton = button(CRect(half + 1, 131, right, 147), "CANCEL", Action::cancel);
+}
+
 void StatusBar::show(const Status& s)
 {
+    tunerButton->setState(s.tuning);
+    muteButton->setState(s.mute);
+    tunerDisplay->set(s.tuning, s.reading, s.note, s.cents);
+    referenceText->set("A4 " + std::to_string(s.reference) + " HZ");
+    midiLines[0]->set(s.midi[0]);
+    midiLines[1]->set(s.midi[1]);
+    forgetButton->setState(false, s.learning);
+    cancelButton->setState(false, s.learning);
     presetName->set(s.preset.empty() ? "(EDITED)" : s.preset);
     meter->set(s.inputPeakDb, s.clip);
     char text[64];

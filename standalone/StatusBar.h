@@ -1,7 +1,10 @@
 // The slim bar beside the panel in the standalone's window, drawn with the
-// toolkit: the preset selector (previous, next, save, delete), the input
-// meter with its clip lamp, and the JACK figures (rate, buffer, load, xruns).
-// Everything runs on the window's thread; the figures come from Status.
+// toolkit, in two columns: the preset selector (previous, next, save,
+// delete), the input meter with its clip lamp and the JACK figures (rate,
+// buffer, load, xruns); then the tuner (switch, mute, note, cents and needle,
+// reference A) and the MIDI lines (the last message, or MIDI learn's prompt,
+// with FORGET and CANCEL). Everything runs on the window's thread; the
+// figures come from Status.
 #pragma once
 
 #include <functional>
@@ -15,7 +18,9 @@ class CFrame;
 class StatusBar
 {
   public:
-    static constexpr int width = 150;
+    static constexpr int columnWidth = 150;
+    static constexpr int tunerWidth = 130;
+    static constexpr int width = columnWidth + tunerWidth;
     static constexpr int height = 162;
 
     struct Status
@@ -28,6 +33,16 @@ class StatusBar
         float load = 0.0f; // percent
         unsigned xruns = 0;
         int latency = 0;
+        // The tuner.
+        bool tuning = false;
+        bool mute = true;
+        int reference = 440; // Hz
+        bool reading = false;
+        std::string note; // "E2"
+        float cents = 0.0f;
+        // MIDI: the last message and what it did, or learn's prompt.
+        std::string midi[2];
+        bool learning = false;
     };
     enum class Action
     {
@@ -36,7 +51,13 @@ class StatusBar
         next,
         save,
         remove,
-        resetClip
+        resetClip,
+        tuner,
+        mute,
+        referenceDown,
+        referenceUp,
+        forget, // MIDI learn: unbind the control armed
+        cancel  // MIDI learn: stop learning
     };
 
     // Builds the views into frame, a frame of width x height.
@@ -49,10 +70,21 @@ class StatusBar
     class NameField;
     class Meter;
     class Button;
+    class TunerDisplay;
 
+    void buildTunerColumn(const std::function<void(Action)>& onAction);
+
+    CFrame* frame;
     NameField* presetName = nullptr;
     Meter* meter = nullptr;
     Text* lines[4] = {};
+    Button* tunerButton = nullptr;
+    Button* muteButton = nullptr;
+    TunerDisplay* tunerDisplay = nullptr;
+    Text* referenceText = nullptr;
+    Text* midiLines[2] = {};
+    Button* forgetButton = nullptr;
+    Button* cancelButton = nullptr;
     Status shown;
     bool first = true;
 };

@@ -40,3 +40,9 @@ void CControl::changeByUser(float newValue, bool always)
         listener->valueChanged(getFrame() != nullptr ? getFrame()->getContext() : nullptr, this);
     setDirty();
 }
+
+void CControl::onContextClick(const CPoint& /*where*/)
+{
+    if (listener != nullptr)
+        listener->controlContextRequested(this);
+}

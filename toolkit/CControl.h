@@ -18,6 +18,8 @@ public:
     float getValue() const { return value.load(std::memory_order_acquire); }
     long getTag() const { return tag; }
     CControlListener* getListener() const { return listener; }
+    // Asks the listener for the control's context action (a right-click).
+    void onContextClick(const CPoint& where) override;
 
 protected:
     // Stores a value set with the mouse and, when it differs from the old one

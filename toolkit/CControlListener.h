@@ -12,4 +12,6 @@ public:
     virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
     virtual void controlBeginEdit(CControl* /*control*/) {}
     virtual void controlEndEdit(CControl* /*control*/) {}
+    // The user asked for the control's context action (a right-click).
+    virtual void controlContextRequested(CControl* /*control*/) {}
 };

@@ -106,6 +106,16 @@ void CFrame::mouseWheel(const CPoint& where, float distance, long modifiers)
     view->forget();
 }
 
+void CFrame::contextClick(const CPoint& where)
+{
+    CView* view = captured == nullptr ? viewAt(where) : nullptr;
+    if (view == nullptr)
+        return;
+    view->remember();
+    view->onContextClick(where);
+    view->forget();
+}
+
 void CFrame::drawDirty(std::vector<CRect>& areas)
 {
     std::vector<CRect> dirty;

@@ -85,6 +85,8 @@ private:
     void mouseMoved(const CPoint& where, long modifiers);
     void mouseUp(const CPoint& where, long modifiers);
     void mouseWheel(const CPoint& where, float distance, long modifiers);
+    // A right-click: to the view under the pointer, unless a drag is under way.
+    void contextClick(const CPoint& where);
     bool isMouseCaptured() const { return captured != nullptr; }
     void releaseCapture();
     // The topmost view under the point, or null.

@@ -204,6 +204,10 @@ LRESULT CFrame::Platform::handle(UINT message, WPARAM wParam, LPARAM lParam)
             ReleaseCapture();
         paintDirty();
         return 0;
+    case WM_RBUTTONUP:
+        frame->contextClick(pointOf(lParam));
+        paintDirty();
+        return 0;
     case WM_CAPTURECHANGED:
         // Capture taken away mid-drag (a dialog, a task switch): the drag ends where it was.
         if (frame->isMouseCaptured())

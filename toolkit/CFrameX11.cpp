@@ -240,6 +240,8 @@ void CFrame::idle()
         case ButtonPress:
             if (event.xbutton.button == Button1)
                 mouseDown(CPoint(event.xbutton.x, event.xbutton.y), modifiersOf(event.xbutton.state));
+            else if (event.xbutton.button == Button3)
+                contextClick(CPoint(event.xbutton.x, event.xbutton.y));
             break;
         case MotionNotify:
             mouseMoved(CPoint(event.xmotion.x, event.xmotion.y), modifiersOf(event.xmotion.state));

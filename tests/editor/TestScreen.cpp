@@ -113,6 +113,14 @@ void TestScreen::click(int x, int y)
     button(false);
 }
 
+void TestScreen::rightClick(int x, int y)
+{
+    moveTo(x, y);
+    XTestFakeButtonEvent(dpy(display), 3, True, CurrentTime);
+    XTestFakeButtonEvent(dpy(display), 3, False, CurrentTime);
+    XSync(dpy(display), False);
+}
+
 bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
 {
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);

@@ -30,6 +30,8 @@ public:
     void button(bool down);
     void shift(bool down);
     void click(int x, int y);
+    // A click of the right (third) button.
+    void rightClick(int x, int y);
 
 private:
     void* display = nullptr;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "editor/PanelLayout.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
@@ -171,7 +172,15 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     status.clip = true;
     status.latency = 8;
     status.load = 3.5f;
+    // The tuner listening to an A string 3.2 cents sharp; a MIDI message.
+    status.tuning = true;
+    status.reading = true;
+    status.note = "A2";
+    status.cents = 3.2f;
+    status.midi[0] = "CC 20=100";
+    status.midi[1] = "GAIN LEAD 7.9";
     int chosen = -1;
+    int32_t learnt = -1;
     AmpWindow::Callbacks callbacks;
     callbacks.onAction = [](StatusBar::Action) {};
     callbacks.onEdit = [] {};
@@ -179,6 +188,7 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
         return std::vector<std::string>{"Sparkling Clean", "Singing Lead", "User 1"};
     };
     callbacks.choosePreset = [&](int i) { chosen = i; };
+    callbacks.learn = [&](int32_t index) { learnt = index; };
     AmpWindow window(effect, callbacks);
     std::string error;
     ASSERT_TRUE(window.open(error)) << error;
@@ -210,6 +220,21 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     EXPECT_GT(count(0xe8e0c8), 200);
     EXPECT_GT(count(0xf03020), 50);
     EXPECT_GT(count(0x3cc060), 100);
+    // The tuner: the note and needle in amber (off by more than 2 cents), the
+    // TUNER and MUTE switches lit.
+    EXPECT_GT(count(0xe09030), 150);
+    EXPECT_GT(count(0x8a6a28), 400);
+
+    // A right-click on a knob asks for MIDI learn of its parameter.
+    for (const panel_layout::Control& row : panel_layout::controls)
+        if (row.index == kGainLead)
+            screen.rightClick(row.x + 20, row.y + 20);
+    for (int i = 0; i < 5 && learnt < 0; ++i)
+    {
+        ASSERT_TRUE(window.idle(status));
+        usleep(20000);
+    }
+    EXPECT_EQ(learnt, kGainLead);
 
     // A click on the preset name opens the list over the panel's right end;
     // a click on its third row chooses that preset and closes the list.

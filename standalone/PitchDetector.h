@@ -1,0 +1,54 @@
+// Finds the fundamental frequency of a monophonic note in a block of samples,
+// to a small fraction of a cent on steady notes, in two stages:
+//
+// 1. Coarse: the normalised square difference function (McLeod and Wolf, "A
+//    smarter way to find pitch", ICMC 2005) of the block, decimated to about
+//    12 kHz, gives the period by its first key maximum within 90 % of the
+//    highest, refined by a parabola. It finds the fundamental also when a
+//    harmonic is stronger.
+// 2. Fine: the phase advance of the fundamental between two windows of the
+//    block, D samples apart (the phase vocoder's estimate): with X_A and X_B
+//    the fundamental's components of each window, demodulated at the
+//    estimate w0, the frequency is w0 + wrap(arg(X_B conj X_A) - w0 D) / D.
+//    A decaying partial shifts both windows alike, so decay does not bias it;
+//    a 4-term Blackman-Harris window (sidelobes -92 dB) five periods long
+//    keeps the harmonics, at least five bins away, out. It runs twice: one
+//    period apart, then as far apart as the block allows.
+//
+// A block in which a note began (one period quieter than a later one)
+// gives no result: the windows would see different signals.
+//
+// Runs off the audio thread; it allocates only when the block length grows.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+class PitchDetector
+{
+  public:
+    static constexpr double lowestFrequency = 70.0;    // below E2 (82.4 Hz), for a drop tuning
+    static constexpr double highestFrequency = 1600.0; // above E6 (1318.5 Hz)
+
+    struct Result
+    {
+        bool found = false;
+        double frequency = 0.0; // Hz
+        double clarity = 0.0;   // the NSDF peak, 0..1
+    };
+
+    // Analyses n samples at rate; found is false for silence, noise or a
+    // block too short for the pitch.
+    Result analyse(const float* samples, int n, double rate);
+
+  private:
+    double coarsePeriod(const float* samples, int n, double rate, double& clarity);
+    bool isSteady(const float* samples, int n, double period);
+    double refine(const float* samples, int n, int m, double frequency, double rate, bool nearWindows);
+    std::complex<double> component(const float* samples, int m, double omega);
+
+    std::vector<double> decimated;
+    std::vector<double> nsdf;
+    std::vector<int> keys;
+    std::vector<double> window; // Blackman-Harris of length window.size()
+};
