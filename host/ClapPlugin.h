@@ -103,6 +103,8 @@ class ClapPlugin
     int latencyChanges() const { return latencyChanged.load(); }
     int flushRequests() const { return flushRequested.load(); }
 
+    // The host value of a normalised value (see above).
+    double plainOf(int index, float normalised) const;
     // The VST 2.4 host layer's subset (see above).
     void open() {}
     void setSampleRate(float rate) { settings.sampleRate = rate; }
@@ -130,7 +132,6 @@ class ClapPlugin
     template <typename T>
     bool processBlock(T* const* inputs, uint32_t inChannels, T* const* outputs, uint32_t frames,
                       const std::vector<Event>& events);
-    double plainOf(int index, float normalised) const;
     static const void* hostExtension(const clap_host* host, const char* id);
 
     std::string modulePath;

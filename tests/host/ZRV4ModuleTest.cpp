@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,8 +28,11 @@ namespace
 enum Index
 {
     kChannel = 0,
+    kModeRhythm = 10,
     kPluginMode = 22,
     kBypass = 23,
+    kInputLevel = 25,
+    kOutputLevel = 26,
     kOversampling = 27,
 };
 
@@ -299,4 +304,168 @@ TYPED_TEST(ZRV4Formats, OddBlocksInPlaceBuffersAndNonFiniteInput)
     for (double v : y)
         ASSERT_TRUE(std::isfinite(v));
     EXPECT_EQ(y, run(*fresh, silenced, silenced, {7}));
+}
+
+namespace
+{
+
+// Changes at fixed frames (48 kHz), most of them during the fades of others:
+// a channel or factor switch fades for 20 ms (960 frames), bypass and mono or
+// stereo for 10 ms. A switch that comes during a switch fade waits for its end.
+struct TimedChange
+{
+    int at;
+    int index;
+    float value; // normalised
+};
+const TimedChange fadeChanges[] = {
+    {700, kChannel, 0.5f},     {1000, kOversampling, 1.0f}, {1200, kChannel, 1.0f},  {2600, kBypass, 1.0f},
+    {2800, kPluginMode, 1.0f}, {3000, kBypass, 0.0f},       {3100, kChannel, 0.0f},  {3300, kOversampling, 0.0f},
+    {3350, kInputLevel, 0.8f}, {5000, kModeRhythm, 1.0f},   {5001, kChannel, 0.5f},  {5500, kOversampling, 0.5f},
+    {6000, kPluginMode, 0.0f}, {6100, kChannel, 1.0f},      {6150, kOutputLevel, 0.3f},
+};
+constexpr int partitionFrames = 9000;
+
+// Block lengths that cover the render: random from 1 to 4096 (log-uniform,
+// so that short and long blocks both come), or 4096 when seed is 0; cut at
+// every change too where the format takes changes only between blocks.
+std::vector<int> partition(unsigned seed, bool cutAtChanges)
+{
+    std::mt19937 random(seed);
+    std::vector<int> blocks;
+    size_t next = 0;
+    for (int done = 0; done < partitionFrames;)
+    {
+        int n = seed == 0 ? 4096 : 1 + static_cast<int>(random() % (1u << (random() % 13)));
+        n = std::min(n, partitionFrames - done);
+        for (; cutAtChanges && next < std::size(fadeChanges) && fadeChanges[next].at <= done; ++next)
+            ;
+        if (cutAtChanges && next < std::size(fadeChanges))
+            n = std::min(n, fadeChanges[next].at - done);
+        blocks.push_back(n);
+        done += n;
+    }
+    return blocks;
+}
+
+// Both outputs of the phrase (left) and a quieter copy (right, or the left
+// again for a mono input), rendered in the given blocks with the changes at
+// their frames: between blocks for VST 2.4, at their offsets for the others.
+template <typename T, class Plugin>
+std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks, bool monoInput)
+{
+    const std::vector<double> x = phrase(48000.0, partitionFrames);
+    std::vector<T> left(x.begin(), x.end()), right(left), outLeft(left.size()), outRight(left.size());
+    if (!monoInput)
+        for (T& v : right)
+            v *= T(-0.5);
+    size_t next = 0;
+    int done = 0;
+    for (int n : blocks)
+    {
+        std::vector<ClapPlugin::Event> events;
+        for (; next < std::size(fadeChanges) && fadeChanges[next].at < done + n; ++next)
+        {
+            const TimedChange& c = fadeChanges[next];
+            if constexpr (std::is_same<Plugin, ClapPlugin>::value)
+                events.push_back({static_cast<uint32_t>(c.at - done), static_cast<clap_id>(c.index),
+                                  plugin.plainOf(c.index, c.value)});
+            else if constexpr (std::is_same<Plugin, Vst3Plugin>::value)
+                plugin.setParameterAt(c.index, c.value, c.at - done);
+            else
+            {
+                EXPECT_EQ(c.at, done) << "a VST 2.4 block must start at each change";
+                plugin.setParameter(c.index, c.value);
+            }
+        }
+        T* in[2] = {left.data() + done, right.data() + done};
+        T* out[2] = {outLeft.data() + done, outRight.data() + done};
+        if constexpr (std::is_same<Plugin, ClapPlugin>::value)
+            EXPECT_TRUE(plugin.process(in, 2, out, static_cast<uint32_t>(n), events));
+        else if constexpr (std::is_same<T, float>::value)
+            EXPECT_TRUE(plugin.process(in, out, n));
+        else
+            EXPECT_TRUE(plugin.processDouble(in, out, n));
+        done += n;
+    }
+    outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+    return outLeft;
+}
+
+template <typename T> long firstDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? -1 : static_cast<long>(at.first - a.begin());
+}
+
+// The VST 2.4 module in blocks of 4096 cut at the changes: the sound each
+// format must give, whatever the blocks its host cuts.
+template <typename T> std::vector<T> partitionReference(bool monoInput)
+{
+    auto vst = loadModule<VstPlugin>(48000.0f, 4096);
+    if (!vst)
+        return {};
+    vst->resume();
+    return renderWithChanges<T>(*vst, partition(0, true), monoInput);
+}
+
+template <typename T> void expectPartitionsGiveTheSameBits()
+{
+    const std::vector<T> stereo = partitionReference<T>(false);
+    const std::vector<T> mono = partitionReference<T>(true);
+    ASSERT_FALSE(stereo.empty() || mono.empty());
+    unsigned seed = sizeof(T);
+    for (int variant = 0; variant < 4; ++variant, ++seed)
+    {
+        std::vector<T> y;
+        const char* name = "";
+        if (variant == 0)
+        {
+            name = "VST 2.4";
+            auto plugin = loadModule<VstPlugin>(48000.0f, 4096);
+            ASSERT_TRUE(plugin);
+            plugin->resume();
+            y = renderWithChanges<T>(*plugin, partition(seed, true), false);
+        }
+#if defined(ZRV4_VST3_BUNDLE)
+        else if (variant == 1 || variant == 2)
+        {
+            name = variant == 1 ? "VST3 stereo" : "VST3 mono input";
+            auto plugin = loadModule<Vst3Plugin>(48000.0f, 4096);
+            ASSERT_TRUE(plugin);
+            if (variant == 2)
+            {
+                ASSERT_TRUE(plugin->setBusArrangement(vst3::kArrMono, vst3::kArrStereo));
+            }
+            plugin->resume();
+            y = renderWithChanges<T>(*plugin, partition(seed, false), variant == 2);
+        }
+#endif
+#if defined(ZRV4_CLAP_MODULE)
+        else if (variant == 3)
+        {
+            name = "CLAP";
+            auto plugin = loadModule<ClapPlugin>(48000.0f, 4096);
+            ASSERT_TRUE(plugin);
+            plugin->resume();
+            y = renderWithChanges<T>(*plugin, partition(seed, false), false);
+        }
+#endif
+        else
+            continue;
+        EXPECT_EQ(firstDifference(y, variant == 2 ? mono : stereo), -1) << name;
+    }
+}
+
+} // namespace
+
+// Hosts cut blocks where they like (at automation points, at loop ends): the
+// same input and changes must give the same bits in any blocks, also while
+// fades run and changes wait for them.
+TEST(ZRV4Module, RandomBlockPartitionsGiveTheSameBitsInEveryFormat)
+{
+    expectPartitionsGiveTheSameBits<float>();
+    expectPartitionsGiveTheSameBits<double>();
 }
