@@ -304,10 +304,19 @@ TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
         b[at] ^= 0x40; // magic, version, count
         bad.push_back(b);
     }
-    std::vector<uint8_t> nan = state;
-    const float notANumber = NAN;
-    std::memcpy(nan.data() + 12 + 4 * 5, &notANumber, 4);
-    bad.push_back(nan);
+    // A value no format holds: NaN, out of range, between two steps.
+    const struct
+    {
+        int index;
+        float value;
+    } values[] = {{5, NAN}, {kOversampling, 1e30f}, {kOversampling, -1.0f}, {kChannel, 2.0f},
+                  {kChannel, 0.3f}, {kPluginMode, 0.5f}, {kBypass, -1.0f}, {kGainLead, 1.5f}};
+    for (const auto& v : values)
+    {
+        std::vector<uint8_t> b = state;
+        std::memcpy(b.data() + 12 + 4 * v.index, &v.value, 4);
+        bad.push_back(b);
+    }
     for (size_t k = 0; k < bad.size(); ++k)
     {
         EXPECT_FALSE(fresh->loadState(bad[k])) << "stream " << k;
