@@ -71,6 +71,8 @@ class ClapPlugin
     // params.flush with these events.
     void flush(const std::vector<Event>& events = {});
     std::vector<Event> outputEvents() const;
+    // The output's constant_mask of the last block processed.
+    uint64_t lastConstantMask() const { return constantMask; }
     void clearOutputEvents();
 
     // Parameters.
@@ -135,6 +137,7 @@ class ClapPlugin
     static const void* hostExtension(const clap_host* host, const char* id);
 
     std::string modulePath;
+    uint64_t constantMask = 0;
     std::unique_ptr<ModuleLibrary> module;
     const clap_plugin_entry* moduleEntry = nullptr;
     const clap_plugin* instance = nullptr;

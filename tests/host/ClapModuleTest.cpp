@@ -362,3 +362,35 @@ TEST(ClapModule, MonoInputConfigurationFeedsBothSides)
     EXPECT_EQ(r, vr);
     EXPECT_EQ(l, r);
 }
+
+// The output is marked constant only where a channel is exactly zero: not
+// while the bypass fade or the delayed input plays, and where it is.
+TEST(ClapModule, ConstantMaskOnlyForSilentChannels)
+{
+    auto plugin = loadClap();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->activate(rate, block));
+    const std::vector<float> x = GuitarPhrase::render(rate);
+    int marked = 0;
+    for (uint32_t b = 0; b < 24; ++b)
+    {
+        std::vector<ClapPlugin::Event> events;
+        if (b == 4)
+            events.push_back({100, kBypass, 1.0}); // the fade runs into the silence
+        const bool quiet = (b >= 5 && b < 12) || b >= 14;
+        std::vector<float> left(block, 0.0f), right(block, 0.0f), out0(block), out1(block);
+        for (uint32_t i = 0; i < block && !quiet; ++i)
+            left[i] = right[i] = x[b * block + i];
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {out0.data(), out1.data()};
+        ASSERT_TRUE(plugin->process(in, 2, out, block, events));
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<float>& y = c == 0 ? out0 : out1;
+            const bool zero = std::all_of(y.begin(), y.end(), [](float v) { return v == 0.0f; });
+            EXPECT_EQ((plugin->lastConstantMask() >> c & 1) != 0, zero) << "block " << b << " channel " << c;
+            marked += zero;
+        }
+    }
+    EXPECT_GT(marked, 0);
+}
