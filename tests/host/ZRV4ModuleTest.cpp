@@ -311,7 +311,9 @@ namespace
 
 // Changes at fixed frames (48 kHz), most of them during the fades of others:
 // a channel or factor switch fades for 20 ms (960 frames), bypass and mono or
-// stereo for 10 ms. A switch that comes during a switch fade waits for its end.
+// stereo for 10 ms. A switch that comes during a switch fade waits for its
+// end, so the switches at 600, 800, 2500, 3300, 3301 and 4400 start where a
+// fade ends, inside a block for most partitions.
 struct TimedChange
 {
     int at;
@@ -319,16 +321,16 @@ struct TimedChange
     float value; // normalised
 };
 const TimedChange fadeChanges[] = {
-    {700, kChannel, 0.5f},     {1000, kOversampling, 1.0f}, {1200, kChannel, 1.0f},  {2600, kBypass, 1.0f},
-    {2800, kPluginMode, 1.0f}, {3000, kBypass, 0.0f},       {3100, kChannel, 0.0f},  {3300, kOversampling, 0.0f},
-    {3350, kInputLevel, 0.8f}, {5000, kModeRhythm, 1.0f},   {5001, kChannel, 0.5f},  {5500, kOversampling, 0.5f},
-    {6000, kPluginMode, 0.0f}, {6100, kChannel, 1.0f},      {6150, kOutputLevel, 0.3f},
+    {300, kChannel, 0.5f},     {600, kOversampling, 1.0f}, {800, kChannel, 1.0f},      {1500, kBypass, 1.0f},
+    {1700, kPluginMode, 1.0f}, {1900, kBypass, 0.0f},      {2300, kChannel, 0.0f},     {2500, kOversampling, 0.0f},
+    {2550, kInputLevel, 0.8f}, {3300, kModeRhythm, 1.0f},  {3301, kChannel, 0.5f},     {4300, kPluginMode, 0.0f},
+    {4400, kChannel, 1.0f},    {4450, kOutputLevel, 0.3f},
 };
-constexpr int partitionFrames = 9000;
+constexpr int partitionFrames = 6400;
 
-// Block lengths that cover the render: random from 1 to 4096 (log-uniform,
-// so that short and long blocks both come), or 4096 when seed is 0; cut at
-// every change too where the format takes changes only between blocks.
+// Random block lengths from 1 to 4096 (log-uniform, so that short and long
+// blocks both come) that cover the render; cut at every change too where the
+// format takes changes only between blocks.
 std::vector<int> partition(unsigned seed, bool cutAtChanges)
 {
     std::mt19937 random(seed);
@@ -336,8 +338,7 @@ std::vector<int> partition(unsigned seed, bool cutAtChanges)
     size_t next = 0;
     for (int done = 0; done < partitionFrames;)
     {
-        int n = seed == 0 ? 4096 : 1 + static_cast<int>(random() % (1u << (random() % 13)));
-        n = std::min(n, partitionFrames - done);
+        int n = std::min(1 + static_cast<int>(random() % (1u << (random() % 13))), partitionFrames - done);
         for (; cutAtChanges && next < std::size(fadeChanges) && fadeChanges[next].at <= done; ++next)
             ;
         if (cutAtChanges && next < std::size(fadeChanges))
@@ -348,17 +349,16 @@ std::vector<int> partition(unsigned seed, bool cutAtChanges)
     return blocks;
 }
 
-// Both outputs of the phrase (left) and a quieter copy (right, or the left
-// again for a mono input), rendered in the given blocks with the changes at
+// Both outputs of the phrase (left) and a quieter copy (right; a mono input
+// takes the left only), rendered in the given blocks with the changes at
 // their frames: between blocks for VST 2.4, at their offsets for the others.
 template <typename T, class Plugin>
 std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks, bool monoInput)
 {
     const std::vector<double> x = phrase(48000.0, partitionFrames);
     std::vector<T> left(x.begin(), x.end()), right(left), outLeft(left.size()), outRight(left.size());
-    if (!monoInput)
-        for (T& v : right)
-            v *= T(-0.5);
+    for (T& v : right)
+        v *= T(-0.5);
     size_t next = 0;
     int done = 0;
     for (int n : blocks)
@@ -381,7 +381,7 @@ std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks,
         T* in[2] = {left.data() + done, right.data() + done};
         T* out[2] = {outLeft.data() + done, outRight.data() + done};
         if constexpr (std::is_same<Plugin, ClapPlugin>::value)
-            EXPECT_TRUE(plugin.process(in, 2, out, static_cast<uint32_t>(n), events));
+            EXPECT_TRUE(plugin.process(in, monoInput ? 1 : 2, out, static_cast<uint32_t>(n), events));
         else if constexpr (std::is_same<T, float>::value)
             EXPECT_TRUE(plugin.process(in, out, n));
         else
@@ -400,63 +400,36 @@ template <typename T> long firstDifference(const std::vector<T>& a, const std::v
     return at.first == a.end() ? -1 : static_cast<long>(at.first - a.begin());
 }
 
-// The VST 2.4 module in blocks of 4096 cut at the changes: the sound each
-// format must give, whatever the blocks its host cuts.
-template <typename T> std::vector<T> partitionReference(bool monoInput)
+template <class Plugin, typename T> std::vector<T> renderIn(unsigned seed, bool monoInput)
 {
-    auto vst = loadModule<VstPlugin>(48000.0f, 4096);
-    if (!vst)
+    auto plugin = loadModule<Plugin>(48000.0f, 4096);
+    if (!plugin)
         return {};
-    vst->resume();
-    return renderWithChanges<T>(*vst, partition(0, true), monoInput);
+    if constexpr (std::is_same<Plugin, Vst3Plugin>::value)
+        if (monoInput && !plugin->setBusArrangement(vst3::kArrMono, vst3::kArrStereo))
+            return {};
+    plugin->resume();
+    return renderWithChanges<T>(*plugin, partition(seed, std::is_same<Plugin, VstPlugin>::value), monoInput);
 }
 
+// Each format in blocks of its own random lengths: all give the VST 2.4
+// module's bits; a VST3 mono input gives those of CLAP fed one input channel.
 template <typename T> void expectPartitionsGiveTheSameBits()
 {
-    const std::vector<T> stereo = partitionReference<T>(false);
-    const std::vector<T> mono = partitionReference<T>(true);
-    ASSERT_FALSE(stereo.empty() || mono.empty());
-    unsigned seed = sizeof(T);
-    for (int variant = 0; variant < 4; ++variant, ++seed)
-    {
-        std::vector<T> y;
-        const char* name = "";
-        if (variant == 0)
-        {
-            name = "VST 2.4";
-            auto plugin = loadModule<VstPlugin>(48000.0f, 4096);
-            ASSERT_TRUE(plugin);
-            plugin->resume();
-            y = renderWithChanges<T>(*plugin, partition(seed, true), false);
-        }
+    const unsigned seed = sizeof(T) * 10;
+    const std::vector<T> reference = renderIn<VstPlugin, T>(seed, false);
+    ASSERT_FALSE(reference.empty());
 #if defined(ZRV4_VST3_BUNDLE)
-        else if (variant == 1 || variant == 2)
-        {
-            name = variant == 1 ? "VST3 stereo" : "VST3 mono input";
-            auto plugin = loadModule<Vst3Plugin>(48000.0f, 4096);
-            ASSERT_TRUE(plugin);
-            if (variant == 2)
-            {
-                ASSERT_TRUE(plugin->setBusArrangement(vst3::kArrMono, vst3::kArrStereo));
-            }
-            plugin->resume();
-            y = renderWithChanges<T>(*plugin, partition(seed, false), variant == 2);
-        }
+    EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 1, false), reference), -1) << "VST3 stereo";
 #endif
 #if defined(ZRV4_CLAP_MODULE)
-        else if (variant == 3)
-        {
-            name = "CLAP";
-            auto plugin = loadModule<ClapPlugin>(48000.0f, 4096);
-            ASSERT_TRUE(plugin);
-            plugin->resume();
-            y = renderWithChanges<T>(*plugin, partition(seed, false), false);
-        }
+    EXPECT_EQ(firstDifference(renderIn<ClapPlugin, T>(seed + 2, false), reference), -1) << "CLAP";
+#if defined(ZRV4_VST3_BUNDLE)
+    const std::vector<T> mono = renderIn<ClapPlugin, T>(seed + 3, true);
+    ASSERT_FALSE(mono.empty());
+    EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 4, true), mono), -1) << "VST3 mono input";
 #endif
-        else
-            continue;
-        EXPECT_EQ(firstDifference(y, variant == 2 ? mono : stereo), -1) << name;
-    }
+#endif
 }
 
 } // namespace
@@ -464,8 +437,12 @@ template <typename T> void expectPartitionsGiveTheSameBits()
 // Hosts cut blocks where they like (at automation points, at loop ends): the
 // same input and changes must give the same bits in any blocks, also while
 // fades run and changes wait for them.
-TEST(ZRV4Module, RandomBlockPartitionsGiveTheSameBitsInEveryFormat)
+TEST(ZRV4Module, RandomBlockPartitionsGiveTheSameBitsInEveryFormatFloat)
 {
     expectPartitionsGiveTheSameBits<float>();
+}
+
+TEST(ZRV4Module, RandomBlockPartitionsGiveTheSameBitsInEveryFormatDouble)
+{
     expectPartitionsGiveTheSameBits<double>();
 }

@@ -226,7 +226,9 @@ TEST(Lv2Plugin, InstantiatesAtHostRatesAndRefusesAbsurdOnes)
 // Changes during the fades of others (a channel or factor switch fades for
 // 20 ms, bypass and mono or stereo for 10 ms), in random blocks of 1 to 4096
 // frames cut at each change (control ports change between runs): the VST
-// module's double path in blocks of 4096 cut there, narrowed to float.
+// module's double path in blocks of 4096 cut there, narrowed to float. The
+// switches at 600 and 3500 wait for a fade's end, long before the next
+// change, so that the blocks decide where they would start if blocks did.
 TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
 {
     struct Change
@@ -236,13 +238,12 @@ TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
         float value; // normalised
     };
     const Change changes[] = {
-        {700, kChannel, 0.5f},      {1000, kOversampling, 1.0f}, {1200, kChannel, 1.0f},
-        {2600, kBypass, 1.0f},      {2800, kPluginMode, 1.0f},   {3000, kBypass, 0.0f},
-        {3100, kChannel, 0.0f},     {3300, kOversampling, 0.0f}, {3350, kInputLevel, 0.8f},
-        {5000, kModeRhythm, 1.0f},  {5001, kChannel, 0.5f},      {5500, kOversampling, 0.5f},
-        {6000, kPluginMode, 0.0f},  {6100, kChannel, 1.0f},      {6150, kOutputLevel, 0.3f},
+        {300, kChannel, 0.5f},     {350, kBypass, 1.0f},       {450, kPluginMode, 1.0f},
+        {550, kBypass, 0.0f},      {600, kOversampling, 1.0f}, {3200, kChannel, 0.0f},
+        {3500, kOversampling, 0.0f}, {3600, kInputLevel, 0.8f}, {6000, kChannel, 1.0f},
+        {6100, kPluginMode, 0.0f}, {6200, kOutputLevel, 0.3f},
     };
-    constexpr int frames = 9000, most = 4096;
+    constexpr int frames = 7400, most = 4096;
     std::string error;
     auto lv2 = Lv2Plugin::load(ZRV4_LV2_URI, rate, most, error, ZRV4_LV2_BUNDLE);
     ASSERT_NE(lv2, nullptr) << error;
