@@ -94,8 +94,8 @@ class MemoryStream final : public HostObject<IBStream>
     {
         if (buffer == nullptr || count < 0)
             return kInvalidArgument;
-        const size_t n = std::min(
-            {static_cast<size_t>(count), bytes.size() - std::min(position, bytes.size()), chunk});
+        const size_t n =
+            std::min({static_cast<size_t>(count), bytes.size() - std::min(position, bytes.size()), chunk});
         if (n > 0)
             std::memcpy(buffer, bytes.data() + position, n);
         position += n;

@@ -309,8 +309,8 @@ TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
     {
         int index;
         float value;
-    } values[] = {{5, NAN}, {kOversampling, 1e30f}, {kOversampling, -1.0f}, {kChannel, 2.0f},
-                  {kChannel, 0.3f}, {kPluginMode, 0.5f}, {kBypass, -1.0f}, {kGainLead, 1.5f}};
+    } values[] = {{5, NAN},         {kOversampling, 1e30f}, {kOversampling, -1.0f}, {kChannel, 2.0f},
+                  {kChannel, 0.3f}, {kPluginMode, 0.5f},    {kBypass, -1.0f},       {kGainLead, 1.5f}};
     for (const auto& v : values)
     {
         std::vector<uint8_t> b = state;

@@ -264,7 +264,7 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
     {
         int32_t index;
         float value;
-    } values[] = {{kChannel, -1.0f}, {kChannel, 2.0f},       {kChannel, 0.3f},         {kOversampling, 1e30f},
+    } values[] = {{kChannel, -1.0f},      {kChannel, 2.0f},      {kChannel, 0.3f},    {kOversampling, 1e30f},
                   {kOversampling, -1.0f}, {kOversampling, 0.1f}, {kPluginMode, 2.0f}, {kPluginMode, 0.5f},
                   {kBypass, 1e30f},       {kBypass, 0.5f},       {kGainLead, 1.5f},   {kInputLevel, -0.25f}};
     for (const auto& v : values)
@@ -395,7 +395,9 @@ TEST(Vst3Module, LatencyFollowsTheFactorTheProcessorTakes)
         plugin->clearRecords();
         plugin->automate(kOversampling, factor, 10);
         run(*plugin, silence, silence, {64});
-        EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(factor == 1.0f ? 8 : factor == 0.0f ? 2 : 4));
+        EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(factor == 1.0f   ? 8
+                                                                   : factor == 0.0f ? 2
+                                                                                    : 4));
         EXPECT_EQ(plugin->restarts(), once) << factor;
         EXPECT_EQ(plugin->getParameter(kOversampling), factor);
     }

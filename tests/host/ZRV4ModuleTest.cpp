@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -321,9 +321,10 @@ struct TimedChange
     float value; // normalised
 };
 const TimedChange fadeChanges[] = {
-    {300, kChannel, 0.5f},     {600, kOversampling, 1.0f}, {800, kChannel, 1.0f},      {1500, kBypass, 1.0f},
-    {1700, kPluginMode, 1.0f}, {1900, kBypass, 0.0f},      {2300, kChannel, 0.0f},     {2500, kOversampling, 0.0f},
-    {2550, kInputLevel, 0.8f}, {3300, kModeRhythm, 1.0f},  {3301, kChannel, 0.5f},     {4300, kPluginMode, 0.0f},
+    {300, kChannel, 0.5f},     {600, kOversampling, 1.0f},  {800, kChannel, 1.0f},
+    {1500, kBypass, 1.0f},     {1700, kPluginMode, 1.0f},   {1900, kBypass, 0.0f},
+    {2300, kChannel, 0.0f},    {2500, kOversampling, 0.0f}, {2550, kInputLevel, 0.8f},
+    {3300, kModeRhythm, 1.0f}, {3301, kChannel, 0.5f},      {4300, kPluginMode, 0.0f},
     {4400, kChannel, 1.0f},    {4450, kOutputLevel, 0.3f},
 };
 constexpr int partitionFrames = 6400;

@@ -238,10 +238,10 @@ TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
         float value; // normalised
     };
     const Change changes[] = {
-        {300, kChannel, 0.5f},     {350, kBypass, 1.0f},       {450, kPluginMode, 1.0f},
-        {550, kBypass, 0.0f},      {600, kOversampling, 1.0f}, {3200, kChannel, 0.0f},
-        {3500, kOversampling, 0.0f}, {3600, kInputLevel, 0.8f}, {6000, kChannel, 1.0f},
-        {6100, kPluginMode, 0.0f}, {6200, kOutputLevel, 0.3f},
+        {300, kChannel, 0.5f},       {350, kBypass, 1.0f},       {450, kPluginMode, 1.0f},
+        {550, kBypass, 0.0f},        {600, kOversampling, 1.0f}, {3200, kChannel, 0.0f},
+        {3500, kOversampling, 0.0f}, {3600, kInputLevel, 0.8f},  {6000, kChannel, 1.0f},
+        {6100, kPluginMode, 0.0f},   {6200, kOutputLevel, 0.3f},
     };
     constexpr int frames = 7400, most = 4096;
     std::string error;

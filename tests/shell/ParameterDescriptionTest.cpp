@@ -74,7 +74,8 @@ TEST(ParameterDescription, LevelTextsAreStable)
 {
     EXPECT_EQ(shown(kInputLevel, 0.49999f), "0.0 dB");
     EXPECT_EQ(shown(kOutputLevel, std::nextafter(0.5f, 0.0f)), "0.0 dB");
-    std::vector<float> values = {0.0f, std::numeric_limits<float>::denorm_min(), 1e-40f, 1e-38f, 1e-36f, 1.0f};
+    std::vector<float> values = {0.0f, std::numeric_limits<float>::denorm_min(), 1e-40f, 1e-38f, 1e-36f,
+                                 1.0f};
     // Every 16411th float from 0 to 1: about 65000 values over all magnitudes.
     for (uint32_t bits = 0; bits <= 0x3F800000u; bits += 16411u)
     {
@@ -162,9 +163,10 @@ TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
     {
         int32_t index;
         float value;
-    } foreign[] = {{kChannel, -1.0f},     {kChannel, 0.6f},     {kOversampling, 1e30f}, {kOversampling, 0.25f},
-                   {kPluginMode, 0.5f},   {kBypass, 2.0f},      {kPanelView, 0.7f},     {kBrightLead, 0.3f},
-                   {kGainLead, 1.0001f},  {kOutputLevel, -0.0001f}};
+    } foreign[] = {{kChannel, -1.0f},       {kChannel, 0.6f},    {kOversampling, 1e30f},
+                   {kOversampling, 0.25f},  {kPluginMode, 0.5f}, {kBypass, 2.0f},
+                   {kPanelView, 0.7f},      {kBrightLead, 0.3f}, {kGainLead, 1.0001f},
+                   {kOutputLevel, -0.0001f}};
     for (const auto& f : foreign)
     {
         uint8_t bad[StateChunk::size];
