@@ -267,6 +267,17 @@ TEST(ClapModule, FactorChangeWhileActiveAsksForARestart)
     // Back to the delay in force: no restart wanted.
     ASSERT_TRUE(clap->process(io, 2, io, block, {{0, kOversampling, 1.0}, {1, kOversampling, 2.0}}));
     EXPECT_EQ(clap->restartRequests(), 1);
+    // A state with another factor asks for a restart too.
+    auto other = loadClap();
+    ASSERT_NE(other, nullptr);
+    other->flush({{0, kOversampling, 0.0}});
+    std::vector<uint8_t> at2x;
+    ASSERT_TRUE(other->saveState(at2x));
+    ASSERT_TRUE(clap->loadState(at2x));
+    EXPECT_EQ(clap->restartRequests(), 2);
+    clap->deactivate();
+    ASSERT_TRUE(clap->activate(rate, block));
+    EXPECT_EQ(clap->latency(), 6u);
 }
 
 TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
