@@ -226,6 +226,14 @@ class ZRV4Clap
         }
     }
 
+    template <typename T> static bool allZero(const T* x, uint32_t frames)
+    {
+        for (uint32_t i = 0; i < frames; ++i)
+            if (x[i] != T(0))
+                return false;
+        return true;
+    }
+
     template <typename T>
     void run(T* const* in, uint32_t inChannels, T* const* out, uint32_t from, uint32_t to)
     {
@@ -281,8 +289,16 @@ class ZRV4Clap
         // The factor the block ended with decides whether the delay changes.
         checkLatency();
         sendEdits(p->out_events);
+        // A channel is marked constant only when all of it is exactly zero
+        // (pass-through after the delayed input and the fades have played out).
         if (p->audio_outputs_count > 0 && p->audio_outputs != nullptr)
-            p->audio_outputs[0].constant_mask = 0;
+        {
+            uint64_t constant = 0;
+            for (uint32_t c = 0; c < 2 && frames > 0; ++c)
+                if (use32 ? allZero(output->data32[c], frames) : allZero(output->data64[c], frames))
+                    constant |= uint64_t(1) << c;
+            p->audio_outputs[0].constant_mask = constant;
+        }
         return CLAP_PROCESS_CONTINUE;
     }
 

@@ -71,6 +71,8 @@ class ClapPlugin
     // params.flush with these events.
     void flush(const std::vector<Event>& events = {});
     std::vector<Event> outputEvents() const;
+    // The output's constant_mask of the last block processed.
+    uint64_t lastConstantMask() const { return constantMask; }
     void clearOutputEvents();
 
     // Parameters.
@@ -103,6 +105,8 @@ class ClapPlugin
     int latencyChanges() const { return latencyChanged.load(); }
     int flushRequests() const { return flushRequested.load(); }
 
+    // The host value of a normalised value (see above).
+    double plainOf(int index, float normalised) const;
     // The VST 2.4 host layer's subset (see above).
     void open() {}
     void setSampleRate(float rate) { settings.sampleRate = rate; }
@@ -130,10 +134,10 @@ class ClapPlugin
     template <typename T>
     bool processBlock(T* const* inputs, uint32_t inChannels, T* const* outputs, uint32_t frames,
                       const std::vector<Event>& events);
-    double plainOf(int index, float normalised) const;
     static const void* hostExtension(const clap_host* host, const char* id);
 
     std::string modulePath;
+    uint64_t constantMask = 0;
     std::unique_ptr<ModuleLibrary> module;
     const clap_plugin_entry* moduleEntry = nullptr;
     const clap_plugin* instance = nullptr;

@@ -87,13 +87,15 @@ class MemoryStream final : public HostObject<IBStream>
   public:
     std::vector<uint8_t> bytes;
     size_t position = 0;
+    // At most this many bytes per read or write, as a host's stream may.
+    size_t chunk = SIZE_MAX;
 
     tresult ZRV4_VST3_CALL read(void* buffer, int32 count, int32* done) override
     {
         if (buffer == nullptr || count < 0)
             return kInvalidArgument;
         const size_t n =
-            std::min(static_cast<size_t>(count), bytes.size() - std::min(position, bytes.size()));
+            std::min({static_cast<size_t>(count), bytes.size() - std::min(position, bytes.size()), chunk});
         if (n > 0)
             std::memcpy(buffer, bytes.data() + position, n);
         position += n;
@@ -105,6 +107,7 @@ class MemoryStream final : public HostObject<IBStream>
     {
         if (buffer == nullptr || count < 0)
             return kInvalidArgument;
+        count = static_cast<int32>(std::min(static_cast<size_t>(count), chunk));
         if (bytes.size() < position + count)
             bytes.resize(position + count);
         std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(count));
@@ -213,6 +216,7 @@ struct Vst3Plugin::HostObjects
     HostApplication application;
     Changes pending;
     Changes current;
+    Changes output;
 
     struct Handler final : HostObject<IComponentHandler>
     {
@@ -671,6 +675,11 @@ bool Vst3Plugin::run(T* const* inputs, T* const* outputs, int frames, int32_t sa
                            [](const std::unique_ptr<ValueQueue>& q) { return q->points.empty(); }) -
             later.queues.begin());
 
+        // Input channels that are all zero are flagged silent.
+        for (int c = 0; c < inChannels; ++c)
+            if (std::all_of(in[c], in[c] + n, [](T x) { return x == T(0); }))
+                inBus.silenceFlags |= uint64_t(1) << c;
+
         ProcessData data{};
         data.processMode = kRealtime;
         data.symbolicSampleSize = sampleSize;
@@ -680,8 +689,17 @@ bool Vst3Plugin::run(T* const* inputs, T* const* outputs, int frames, int32_t sa
         data.inputs = &inBus;
         data.outputs = &outBus;
         data.inputParameterChanges = &now;
+        Changes& back = hostObjects->output;
+        back.clear();
+        data.outputParameterChanges = &back;
         if (audio->process(data) != kResultOk)
             return false;
+        silence = outBus.silenceFlags;
+        // The processor's own changes reach the controller (on the host's
+        // interface thread, which is this one here).
+        for (int32 q = 0; q < back.used && passBack && control != nullptr; ++q)
+            if (!back.queues[q]->points.empty())
+                control->setParamNormalized(back.queues[q]->id, back.queues[q]->points.back().second);
         done += n;
     } while (done < frames);
     return true;
@@ -712,6 +730,11 @@ void Vst3Plugin::setParameterAt(int index, double value, int offset)
 {
     if (control != nullptr)
         control->setParamNormalized(static_cast<ParamID>(index), value);
+    automate(index, value, offset);
+}
+
+void Vst3Plugin::automate(int index, double value, int offset)
+{
     hostObjects->pending.add(static_cast<ParamID>(index), std::max(offset, 0), value);
 }
 
@@ -768,18 +791,20 @@ int Vst3Plugin::tailSamples() const
     return static_cast<int>(audio->getTailSamples());
 }
 
-std::vector<uint8_t> Vst3Plugin::saveState()
+std::vector<uint8_t> Vst3Plugin::saveState(size_t chunkSize)
 {
     MemoryStream stream;
+    stream.chunk = chunkSize;
     if (comp->getState(&stream) != kResultOk)
         return {};
     return stream.bytes;
 }
 
-bool Vst3Plugin::loadState(const std::vector<uint8_t>& bytes)
+bool Vst3Plugin::loadState(const std::vector<uint8_t>& bytes, size_t chunkSize)
 {
     MemoryStream stream;
     stream.bytes = bytes;
+    stream.chunk = chunkSize;
     if (comp->setState(&stream) != kResultOk)
         return false;
     if (control != nullptr)

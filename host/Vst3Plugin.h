@@ -88,6 +88,14 @@ class Vst3Plugin
     float getParameter(int index) const;
     void setParameter(int index, float value);
     void setParameterAt(int index, double value, int offset);
+    // A change for the processor alone (automation played with no controller
+    // involved).
+    void automate(int index, double value, int offset);
+    // Whether the processor's output changes are handed to the controller
+    // after each block, as hosts do (default yes).
+    void passProcessorChanges(bool pass) { passBack = pass; }
+    // The output bus's silence flags of the last block processed.
+    uint64_t lastSilenceFlags() const { return silence; }
 
     int numParams() const;
     Parameter parameter(int index) const;
@@ -110,8 +118,9 @@ class Vst3Plugin
 
     // State: the component's stream; load gives it to the component and to
     // the controller, as a host restoring a project does.
-    std::vector<uint8_t> saveState();
-    bool loadState(const std::vector<uint8_t>& bytes);
+    // chunkSize limits each read or write, as a host's stream may.
+    std::vector<uint8_t> saveState(size_t chunkSize = SIZE_MAX);
+    bool loadState(const std::vector<uint8_t>& bytes, size_t chunkSize = SIZE_MAX);
 
     // Class and factory information.
     std::string name() const { return className; }
@@ -162,6 +171,8 @@ class Vst3Plugin
     HostSettings host;
     int32_t setUpSampleSize = -1;
     bool active = false;
+    bool passBack = true;
+    uint64_t silence = 0;
     vst3::SpeakerArrangement inputArrangement = vst3::kArrStereo;
     vst3::SpeakerArrangement outputArrangement = vst3::kArrStereo;
 

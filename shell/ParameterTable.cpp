@@ -165,6 +165,8 @@ const PlainChoice factorChoices[] = {{"2\u00d7", 2.0f}, {"4\u00d7", 4.0f}, {"8\u
 constexpr float levelFloorDb = -60.0f;
 constexpr float levelTopDb = 6.0206f; // 20 log10(2), rounded up to the display's precision
 constexpr float knobScale = 10.0f;
+// The lowest level text in dB; lower levels show as -inf.
+constexpr double lowestShownDb = -300.0;
 
 bool isLevel(int32_t index)
 {
@@ -355,8 +357,18 @@ void ParameterTable::formatValue(int32_t index, float value, char* text, size_t 
     if (kind == ParameterKind::continuous && isLevel(index))
     {
         const float v = clamp01(conform(index, value));
-        if (v > 0.0f)
-            std::snprintf(text, size, "%.1f dB", levelDb(v));
+        const double db = v > 0.0f ? levelDb(v) : -HUGE_VAL;
+        // Far below any audible level the law's 1e-25 and the coarse floats
+        // near 0 keep a text from reading back as the same text: those levels
+        // show, and read, as -inf. The bound lies halfway between two texts.
+        if (db >= lowestShownDb - 0.05)
+        {
+            // A level that rounds to 0.0 shows no sign: "-0.0 dB" would read
+            // back as unity, which shows "0.0 dB".
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.1f", db);
+            std::snprintf(text, size, "%s dB", std::strcmp(digits, "-0.0") == 0 ? "0.0" : digits);
+        }
         else
             std::snprintf(text, size, "-inf dB");
     }

@@ -24,6 +24,22 @@ void writeU32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// A value that the formats writing chunks can hold: 0..1, and for a stepped
+// parameter one of its steps (the host's values and the panel's are taken
+// that way). A chunk with any other value (NaN included) was damaged or
+// written by something else; it is refused whole rather than guessed at, so
+// that a loaded state is always one that was saved, and saves back exactly.
+bool isHeldValue(int32_t index, float v)
+{
+    if (!(v >= 0.0f && v <= 1.0f))
+        return false;
+    const int steps = ParameterTable::stepCount(index);
+    if (steps == 0)
+        return true;
+    const float s = v * static_cast<float>(steps);
+    return s == std::floor(s);
+}
+
 } // namespace
 
 size_t payloadSize(const uint8_t* header)
@@ -43,7 +59,7 @@ bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters])
     {
         const uint32_t bits = readU32(data + headerSize + 4 * static_cast<size_t>(i));
         std::memcpy(&read[i], &bits, sizeof(float));
-        if (std::isnan(read[i]))
+        if (!isHeldValue(i, read[i]))
             return false;
     }
     std::memcpy(values, read, sizeof(read));

@@ -8,7 +8,8 @@
 //   12      4*n   the parameter values (float32) by index
 //
 // A chunk is taken whole or not at all: one that is short, long, foreign,
-// of another version or count, or holds a NaN changes nothing.
+// of another version or count, or holds a value the formats cannot hold (NaN,
+// outside 0..1, a stepped parameter between its steps) changes nothing.
 #pragma once
 
 #include <cstddef>

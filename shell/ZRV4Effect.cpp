@@ -256,20 +256,46 @@ void ZRV4Effect::startSwitch() noexcept
     switchShare = 0.0;
 }
 
+void ZRV4Effect::settleSwitch() noexcept
+{
+    // Nothing to fade when the switches cancel out or change nothing heard
+    // (Rhythm mode outside Rhythm).
+    if (switching && switchShare == 0.0 && !engineLeft->switchedFrom(*outgoingLeft))
+        switching = false;
+    inForceFactor.store(engineLeft->oversamplingFactor(), std::memory_order_relaxed);
+    dryDelay = latencyFor(engineLeft->oversamplingFactor());
+}
+
+void ZRV4Effect::startDeferredSwitch() noexcept
+{
+    const uint32_t mask = deferred;
+    deferred = 0;
+    startSwitch();
+    for (int32_t index : applyOrder)
+        if ((mask & (1u << index)) != 0)
+        {
+            applied[index] = values[index].load(std::memory_order_relaxed);
+            applyToEngine(*engineLeft, index, false);
+            applyToEngine(*engineRight, index, false);
+        }
+    settleSwitch();
+}
+
 void ZRV4Effect::applyPending(bool atOnce) noexcept
 {
-    uint32_t mask = pending.exchange(0, std::memory_order_acquire);
+    uint32_t mask = pending.exchange(0, std::memory_order_acquire) | deferred;
+    deferred = 0;
     if (atOnce)
         switching = false;
     if ((mask & switchBits) != 0 && !atOnce)
     {
         // A switch that has begun to fade ends first; the next one starts at
-        // the first block after it. One that has not played a sample yet
-        // takes further switches in (the outgoing engines still hold the
-        // sound from before all of them).
+        // the sample after it (processFading). One that has not played a
+        // sample yet takes further switches in (the outgoing engines still
+        // hold the sound from before all of them).
         if (switching && switchShare > 0.0)
         {
-            pending.fetch_or(mask & switchBits, std::memory_order_relaxed);
+            deferred = mask & switchBits;
             mask &= ~switchBits;
         }
         else if (!switching)
@@ -304,15 +330,10 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
             applyToEngine(*outgoingRight, index, atOnce);
         }
     }
-    // Nothing to fade when the switches cancel out or change nothing heard
-    // (Rhythm mode outside Rhythm).
-    if (switching && switchShare == 0.0 && !engineLeft->switchedFrom(*outgoingLeft))
-        switching = false;
+    settleSwitch();
     const double hostRate = engineLeft->sampleRate();
     switchStep = 1.0 / (switchFadeSeconds * hostRate);
     modeStep = 1.0 / (modeFadeSeconds * hostRate);
-    inForceFactor.store(engineLeft->oversamplingFactor(), std::memory_order_relaxed);
-    dryDelay = latencyFor(engineLeft->oversamplingFactor());
 
     const ProcessMode mode = processMode();
     dryTarget = mode == passThrough ? 1.0 : 0.0;
@@ -425,7 +446,11 @@ int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, 
         out0[i] = static_cast<T>(o0);
         out1[i] = static_cast<T>(o1);
         if (switching && switchShare >= 1.0)
+        {
             switching = false;
+            if (deferred != 0)
+                startDeferredSwitch();
+        }
     }
     return to;
 }

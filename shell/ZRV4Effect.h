@@ -9,8 +9,10 @@
 // engine that keeps playing the old setting; bypass crossfades to the input
 // delayed by the reported latency, and mono and stereo crossfade into each
 // other. Each fade starts at a block start and runs on across blocks, as
-// long as it takes, whatever their length. Before the first processed
-// sample and on resume every change lands at once.
+// long as it takes, whatever their length; a switch that came during a
+// switch fade starts at the sample that fade ends. The output therefore does
+// not depend on where the host cuts its blocks, only on where changes come.
+// Before the first processed sample and on resume every change lands at once.
 //
 // Threads: setParameter, getParameter and setSampleRate may come from any
 // thread at any time. They only store values and mark them pending; the
@@ -94,13 +96,20 @@ class ZRV4Effect
     // For inspection while nothing processes (tests, benchmarks).
     const ZRV4& leftEngine() const { return *engineLeft; }
     const ZRV4& rightEngine() const { return *engineRight; }
-    bool hasPendingChanges() const noexcept { return pending.load(std::memory_order_relaxed) != 0; }
+    bool hasPendingChanges() const noexcept
+    {
+        return pending.load(std::memory_order_relaxed) != 0 || deferred != 0;
+    }
 
   private:
     template <typename T>
     void processBlock(const T* in0, const T* in1, T* out0, T* out1, int32_t frames) noexcept;
     void applyPending(bool atOnce) noexcept;
     void startSwitch() noexcept;
+    // Starts the switches that waited for the fade that just ended.
+    void startDeferredSwitch() noexcept;
+    // After the engines took a switch: whether it is heard, and its latency.
+    void settleSwitch() noexcept;
     bool modesSettled() const noexcept { return dryShare == dryTarget && stereoShare == stereoTarget; }
     // Frames from..to-1 with no fade under way.
     template <typename T>
@@ -161,6 +170,7 @@ class ZRV4Effect
     std::unique_ptr<ZRV4> outgoingRight;
     bool started = false;     // a sample has been processed
     bool switching = false;   // a switch crossfade is under way
+    uint32_t deferred = 0;    // switch bits that wait for the running fade's end
     double switchShare = 0.0; // of the new sound, 0..1
     double switchStep = 0.0;
     // Shares of the delayed input and of the second engine on the second

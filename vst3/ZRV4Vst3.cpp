@@ -33,6 +33,7 @@ ZRV4Vst3::ZRV4Vst3()
     for (int32_t i = 0; i < kNumParameters; ++i)
         shown[i].store(core.getParameter(i), std::memory_order_relaxed);
     lastCoreFactor = core.requestedFactor();
+    processorFactor = lastCoreFactor;
     latency.store(core.latencySamples(), std::memory_order_relaxed);
 }
 
@@ -136,6 +137,9 @@ tresult ZRV4Vst3::setActive(TBool state)
 {
     if (state)
         core.resume();
+    // A factor that reached the processor while nothing announced it (a host
+    // that does not pass the processor's changes back) shows from here.
+    announceLatency();
     return kResultOk;
 }
 
@@ -162,11 +166,20 @@ bool ZRV4Vst3::readState(IBStream* stream)
     if (payload == 0 || payload > StateChunk::size - StateChunk::headerSize ||
         !readExactly(chunk + StateChunk::headerSize, static_cast<int32>(payload)))
         return false;
+    // A chunk is the whole stream: bytes after it make a stream that is not
+    // ours, refused as the CLAP plug-in refuses it.
+    uint8_t more = 0;
+    int32 extra = 0;
+    if (stream->read(&more, 1, &extra) == kResultOk && extra > 0)
+        return false;
     if (!StateChunk::load(core, chunk, StateChunk::headerSize + payload))
         return false;
     for (int32_t i = 0; i < kNumParameters; ++i)
         shown[i].store(core.getParameter(i), std::memory_order_relaxed);
-    announceLatency();
+    // The state's factor is the one in force, whatever the controller
+    // announced before.
+    lastCoreFactor = core.requestedFactor();
+    reportLatency(ZRV4Effect::latencyFor(lastCoreFactor));
     return true;
 }
 
@@ -181,10 +194,16 @@ tresult ZRV4Vst3::getState(IBStream* state)
         return kInvalidArgument;
     uint8_t chunk[StateChunk::size];
     StateChunk::save(core, chunk);
-    int32 written = 0;
-    if (state->write(chunk, static_cast<int32>(sizeof chunk), &written) != kResultOk ||
-        written != static_cast<int32>(sizeof chunk))
-        return kResultFalse;
+    // A stream may take less than asked at a time.
+    int32 done = 0;
+    while (done < static_cast<int32>(sizeof chunk))
+    {
+        int32 written = 0;
+        if (state->write(chunk + done, static_cast<int32>(sizeof chunk) - done, &written) != kResultOk ||
+            written <= 0 || written > static_cast<int32>(sizeof chunk) - done)
+            return kResultFalse;
+        done += written;
+    }
     return kResultOk;
 }
 
@@ -228,9 +247,8 @@ tresult ZRV4Vst3::setupProcessing(ProcessSetup& setup)
 {
     if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
         return kResultFalse;
-    // A rate the core refuses leaves the one in use.
-    core.setSampleRate(setup.sampleRate);
-    return kResultOk;
+    // A rate the core refuses is refused, and the one in use stays.
+    return core.setSampleRate(setup.sampleRate) ? kResultOk : kResultFalse;
 }
 
 tresult ZRV4Vst3::setProcessing(TBool /*state*/)
@@ -372,29 +390,48 @@ template <typename T> void ZRV4Vst3::processAudio(ProcessData& data)
     // its sample on.
     int32 position = 0;
     walk.applyUpTo(0, apply);
-    const bool passThrough = core.processMode() == ZRV4Effect::passThrough;
-    bool changed = false;
     while (audio && position < frames)
     {
         const int32 end = std::min(std::max(walk.nextOffset(frames), position + 1), frames);
         processPart<T>(in, out, position, end - position);
         position = end;
         if (position < frames && walk.nextOffset(frames) <= position)
-        {
             walk.applyUpTo(position, apply);
-            changed = true;
-        }
     }
     // Points past the block (or a block without audio) count from the next block on.
     walk.applyUpTo(INT32_MAX, apply);
+    reportFactor(data.outputParameterChanges);
     if (!audio)
         return;
-    // Passing through, the output is silent where the input was.
-    const uint64 inputSilence = data.inputs[0].silenceFlags;
-    uint64 silence = 0;
-    if (passThrough && !changed)
-        silence = monoInput ? (inputSilence & 1 ? ~0ull : 0) : inputSilence;
-    data.outputs[0].silenceFlags = monoOutput ? (silence & 1) : (silence & 3);
+    // A channel is flagged silent only when all of it is exactly zero: in
+    // pass-through the delay and the bypass fade carry sound past a silent
+    // input, and the engines never give an exact zero.
+    auto silent = [frames](const T* x)
+    {
+        for (int32 i = 0; i < frames; ++i)
+            if (x[i] != T(0))
+                return false;
+        return true;
+    };
+    uint64 silence = silent(out[0]) ? 1u : 0u;
+    if (!monoOutput && silent(out[1]))
+        silence |= 2u;
+    data.outputs[0].silenceFlags = silence;
+}
+
+void ZRV4Vst3::reportFactor(IParameterChanges* out)
+{
+    // A factor change the processor took (automation) goes back to the host
+    // as the processor's change of Oversampling; the host hands it to the
+    // controller on its interface thread, which announces the new delay.
+    const unsigned factor = core.requestedFactor();
+    if (factor == processorFactor || out == nullptr)
+        return;
+    int32 queueIndex = 0, pointIndex = 0;
+    IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(kOversampling), queueIndex);
+    const ParamValue value = factor == 2 ? 0.0 : factor == 8 ? 1.0 : 0.5;
+    if (queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk)
+        processorFactor = factor;
 }
 
 template <typename T> void ZRV4Vst3::processPart(T* const* in, T* const* out, int32_t start, int32_t frames)

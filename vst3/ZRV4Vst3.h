@@ -121,6 +121,8 @@ class ZRV4Vst3 final : public vst3::IComponent,
     ~ZRV4Vst3();
 
     template <typename T> void processAudio(vst3::ProcessData& data);
+    // Tells the host, by an output change, of a factor the processor took.
+    void reportFactor(vst3::IParameterChanges* out);
     template <typename T> void processPart(T* const* in, T* const* out, int32_t start, int32_t frames);
     // A value from the host or the panel, shown by the controller at once.
     void show(int32_t index, float value);
@@ -140,6 +142,8 @@ class ZRV4Vst3 final : public vst3::IComponent,
     // The delay reported, and the factor of the core it was last matched to.
     std::atomic<int32_t> latency{0};
     unsigned lastCoreFactor = 0;
+    // Audio thread: the factor last sent back to the host.
+    unsigned processorFactor = 0;
     vst3::int32 knobModeValue = vst3::kLinearMode;
     bool monoInput = false;
     bool monoOutput = false;

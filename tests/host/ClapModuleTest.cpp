@@ -267,6 +267,17 @@ TEST(ClapModule, FactorChangeWhileActiveAsksForARestart)
     // Back to the delay in force: no restart wanted.
     ASSERT_TRUE(clap->process(io, 2, io, block, {{0, kOversampling, 1.0}, {1, kOversampling, 2.0}}));
     EXPECT_EQ(clap->restartRequests(), 1);
+    // A state with another factor asks for a restart too.
+    auto other = loadClap();
+    ASSERT_NE(other, nullptr);
+    other->flush({{0, kOversampling, 0.0}});
+    std::vector<uint8_t> at2x;
+    ASSERT_TRUE(other->saveState(at2x));
+    ASSERT_TRUE(clap->loadState(at2x));
+    EXPECT_EQ(clap->restartRequests(), 2);
+    clap->deactivate();
+    ASSERT_TRUE(clap->activate(rate, block));
+    EXPECT_EQ(clap->latency(), 6u);
 }
 
 TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
@@ -304,10 +315,19 @@ TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
         b[at] ^= 0x40; // magic, version, count
         bad.push_back(b);
     }
-    std::vector<uint8_t> nan = state;
-    const float notANumber = NAN;
-    std::memcpy(nan.data() + 12 + 4 * 5, &notANumber, 4);
-    bad.push_back(nan);
+    // A value no format holds: NaN, out of range, between two steps.
+    const struct
+    {
+        int index;
+        float value;
+    } values[] = {{5, NAN},         {kOversampling, 1e30f}, {kOversampling, -1.0f}, {kChannel, 2.0f},
+                  {kChannel, 0.3f}, {kPluginMode, 0.5f},    {kBypass, -1.0f},       {kGainLead, 1.5f}};
+    for (const auto& v : values)
+    {
+        std::vector<uint8_t> b = state;
+        std::memcpy(b.data() + 12 + 4 * v.index, &v.value, 4);
+        bad.push_back(b);
+    }
     for (size_t k = 0; k < bad.size(); ++k)
     {
         EXPECT_FALSE(fresh->loadState(bad[k])) << "stream " << k;
@@ -352,4 +372,36 @@ TEST(ClapModule, MonoInputConfigurationFeedsBothSides)
     EXPECT_EQ(l, vl);
     EXPECT_EQ(r, vr);
     EXPECT_EQ(l, r);
+}
+
+// The output is marked constant only where a channel is exactly zero: not
+// while the bypass fade or the delayed input plays, and where it is.
+TEST(ClapModule, ConstantMaskOnlyForSilentChannels)
+{
+    auto plugin = loadClap();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->activate(rate, block));
+    const std::vector<float> x = GuitarPhrase::render(rate);
+    int marked = 0;
+    for (uint32_t b = 0; b < 24; ++b)
+    {
+        std::vector<ClapPlugin::Event> events;
+        if (b == 4)
+            events.push_back({100, kBypass, 1.0}); // the fade runs into the silence
+        const bool quiet = (b >= 5 && b < 12) || b >= 14;
+        std::vector<float> left(block, 0.0f), right(block, 0.0f), out0(block), out1(block);
+        for (uint32_t i = 0; i < block && !quiet; ++i)
+            left[i] = right[i] = x[b * block + i];
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {out0.data(), out1.data()};
+        ASSERT_TRUE(plugin->process(in, 2, out, block, events));
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<float>& y = c == 0 ? out0 : out1;
+            const bool zero = std::all_of(y.begin(), y.end(), [](float v) { return v == 0.0f; });
+            EXPECT_EQ((plugin->lastConstantMask() >> c & 1) != 0, zero) << "block " << b << " channel " << c;
+            marked += zero;
+        }
+    }
+    EXPECT_GT(marked, 0);
 }

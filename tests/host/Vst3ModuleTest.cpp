@@ -4,10 +4,12 @@
 // parameter table does.
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
+#include "shell/ZRV4Effect.h"
 #include "tests/host/ModuleRendering.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +233,9 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         std::copy(bytes.begin(), bytes.end(), broken.begin() + at);
         return broken;
     };
+    std::vector<uint8_t> twice = good, appended = good;
+    twice.insert(twice.end(), good.begin(), good.end());
+    appended.resize(good.size() + (1u << 20), 0x5A);
     float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<uint8_t> nanBytes(4);
     std::memcpy(nanBytes.data(), &nan, 4);
@@ -245,13 +250,35 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         {"one value more", altered(8, {29, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
         {"garbage", std::vector<uint8_t>(4096, 0xA5)},
+        {"the state twice", twice},
+        {"a megabyte appended", appended},
     };
     for (const auto& c : cases)
     {
         EXPECT_FALSE(plugin->loadState(c.bytes)) << c.what;
         unchanged(c.what, c.bytes.size());
     }
+    // A value no format holds: out of range, between two steps; the state
+    // would otherwise show one value and play another.
+    const struct
+    {
+        int32_t index;
+        float value;
+    } values[] = {{kChannel, -1.0f},      {kChannel, 2.0f},      {kChannel, 0.3f},    {kOversampling, 1e30f},
+                  {kOversampling, -1.0f}, {kOversampling, 0.1f}, {kPluginMode, 2.0f}, {kPluginMode, 0.5f},
+                  {kBypass, 1e30f},       {kBypass, 0.5f},       {kGainLead, 1.5f},   {kInputLevel, -0.25f}};
+    for (const auto& v : values)
+    {
+        std::vector<uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &v.value, 4);
+        EXPECT_FALSE(plugin->loadState(altered(StateChunk::headerSize + 4 * v.index, bytes)))
+            << v.index << " at " << v.value;
+        unchanged("value", v.index);
+    }
     EXPECT_TRUE(plugin->loadState(good)); // the same object takes a good one
+    // Streams that take or give a few bytes at a time.
+    EXPECT_EQ(plugin->saveState(7), good);
+    EXPECT_TRUE(plugin->loadState(good, 5));
 }
 
 TEST(Vst3Module, ParametersAgreeWithTheDescription)
@@ -350,4 +377,105 @@ TEST(Vst3Module, BundleAnnouncesTheEffect)
         exports += std::string(line).substr(std::string(line).find_last_of(' ') + 1);
     pclose(pipe);
     EXPECT_EQ(exports, "GetPluginFactory\nModuleEntry\nModuleExit\n");
+}
+
+// The delay follows every way a factor reaches the processor: automation the
+// controller never saw (the host hands the processor's change back to the
+// controller, or, if it does not, the next activation shows it), and a state
+// loaded after the controller announced another factor.
+TEST(Vst3Module, LatencyFollowsTheFactorTheProcessorTakes)
+{
+    const std::vector<double> silence(64);
+    auto plugin = loadModule<Vst3>(48000.0f, 64);
+    ASSERT_TRUE(plugin);
+    plugin->resume();
+    const std::vector<int32_t> once = {vst3::kLatencyChanged};
+    for (float factor : {1.0f, 0.0f, 0.5f})
+    {
+        plugin->clearRecords();
+        plugin->automate(kOversampling, factor, 10);
+        run(*plugin, silence, silence, {64});
+        EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(factor == 1.0f   ? 8
+                                                                   : factor == 0.0f ? 2
+                                                                                    : 4));
+        EXPECT_EQ(plugin->restarts(), once) << factor;
+        EXPECT_EQ(plugin->getParameter(kOversampling), factor);
+    }
+
+    plugin->passProcessorChanges(false);
+    plugin->clearRecords();
+    plugin->automate(kOversampling, 1.0f, 0);
+    run(*plugin, silence, silence, {64});
+    plugin->suspend();
+    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(8));
+    EXPECT_EQ(plugin->restarts(), once);
+    plugin->resume();
+    EXPECT_EQ(plugin->restarts(), once);
+
+    // The controller announces 2x; a state with 4x follows before any block.
+    auto source = loadModule<Vst3>();
+    ASSERT_TRUE(source);
+    const std::vector<uint8_t> at4x = source->saveState();
+    plugin->setParameter(kOversampling, 0.0f);
+    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(2));
+    plugin->clearRecords();
+    ASSERT_TRUE(plugin->loadState(at4x));
+    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(4));
+    EXPECT_EQ(plugin->restarts(), once);
+}
+
+// An output channel is flagged silent only when all of it is exactly zero:
+// not during the bypass fade, nor while the delayed input plays out after a
+// loud block; and it is flagged where it is.
+TEST(Vst3Module, SilenceFlagsAreTrue)
+{
+    constexpr int block = 256;
+    auto plugin = loadModule<Vst3>(48000.0f, block);
+    ASSERT_TRUE(plugin);
+    plugin->resume();
+    const std::vector<double> x = phrase(48000.0, block * 24);
+    int flagged = 0;
+    for (int b = 0; b < 24; ++b)
+    {
+        if (b == 4)
+            plugin->setParameterAt(kBypass, 1.0, 100); // the fade runs into the silence
+        const bool quiet = (b >= 5 && b < 12) || b >= 14;
+        std::vector<double> left(block, 0.0), right(block, 0.0);
+        if (!quiet)
+            for (int i = 0; i < block; ++i)
+                left[i] = right[i] = x[static_cast<size_t>(b * block + i)];
+        const std::vector<double> y = run(*plugin, left, right, {block});
+        const uint64_t flags = plugin->lastSilenceFlags();
+        for (int c = 0; c < 2; ++c)
+        {
+            const bool zero = std::all_of(y.begin() + c * block, y.begin() + (c + 1) * block,
+                                          [](double v) { return v == 0.0; });
+            EXPECT_EQ((flags >> c & 1) != 0, zero) << "block " << b << " channel " << c;
+            flagged += zero;
+        }
+    }
+    EXPECT_GT(flagged, 0);
+}
+
+// Rates the engines are not made for are refused, and the rate in use stays.
+TEST(Vst3Module, SetupRefusesRatesOutsideTheEnginesRange)
+{
+    auto plugin = loadModule<Vst3>(48000.0f, 256);
+    auto reference = loadModule<Vst3>(48000.0f, 256);
+    ASSERT_TRUE(plugin && reference);
+    for (double rate : {1.0, 10.0, 100.0, 1000.0, 4000.0, 7999.0, 384001.0, 1e9, -48000.0})
+    {
+        vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample64, 256, rate};
+        EXPECT_EQ(plugin->processor()->setupProcessing(setup), vst3::kResultFalse) << rate;
+    }
+    for (double rate : {8000.0, 384000.0, 48000.0})
+    {
+        vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample64, 256, rate};
+        EXPECT_EQ(plugin->processor()->setupProcessing(setup), vst3::kResultOk) << rate;
+    }
+    plugin->setSampleRate(1000.0f); // refused at the next set-up
+    plugin->resume();
+    reference->resume();
+    const std::vector<double> x = phrase(48000.0, 2048);
+    EXPECT_EQ(run(*plugin, x, x, {256}), run(*reference, x, x, {256}));
 }

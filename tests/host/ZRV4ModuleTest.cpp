@@ -15,8 +15,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,8 +28,11 @@ namespace
 enum Index
 {
     kChannel = 0,
+    kModeRhythm = 10,
     kPluginMode = 22,
     kBypass = 23,
+    kInputLevel = 25,
+    kOutputLevel = 26,
     kOversampling = 27,
 };
 
@@ -299,4 +304,146 @@ TYPED_TEST(ZRV4Formats, OddBlocksInPlaceBuffersAndNonFiniteInput)
     for (double v : y)
         ASSERT_TRUE(std::isfinite(v));
     EXPECT_EQ(y, run(*fresh, silenced, silenced, {7}));
+}
+
+namespace
+{
+
+// Changes at fixed frames (48 kHz), most of them during the fades of others:
+// a channel or factor switch fades for 20 ms (960 frames), bypass and mono or
+// stereo for 10 ms. A switch that comes during a switch fade waits for its
+// end, so the switches at 600, 800, 2500, 3300, 3301 and 4400 start where a
+// fade ends, inside a block for most partitions.
+struct TimedChange
+{
+    int at;
+    int index;
+    float value; // normalised
+};
+const TimedChange fadeChanges[] = {
+    {300, kChannel, 0.5f},     {600, kOversampling, 1.0f},  {800, kChannel, 1.0f},
+    {1500, kBypass, 1.0f},     {1700, kPluginMode, 1.0f},   {1900, kBypass, 0.0f},
+    {2300, kChannel, 0.0f},    {2500, kOversampling, 0.0f}, {2550, kInputLevel, 0.8f},
+    {3300, kModeRhythm, 1.0f}, {3301, kChannel, 0.5f},      {4300, kPluginMode, 0.0f},
+    {4400, kChannel, 1.0f},    {4450, kOutputLevel, 0.3f},
+};
+constexpr int partitionFrames = 6400;
+
+// Random block lengths from 1 to 4096 (log-uniform, so that short and long
+// blocks both come) that cover the render; cut at every change too where the
+// format takes changes only between blocks.
+std::vector<int> partition(unsigned seed, bool cutAtChanges)
+{
+    std::mt19937 random(seed);
+    std::vector<int> blocks;
+    size_t next = 0;
+    for (int done = 0; done < partitionFrames;)
+    {
+        int n = std::min(1 + static_cast<int>(random() % (1u << (random() % 13))), partitionFrames - done);
+        for (; cutAtChanges && next < std::size(fadeChanges) && fadeChanges[next].at <= done; ++next)
+            ;
+        if (cutAtChanges && next < std::size(fadeChanges))
+            n = std::min(n, fadeChanges[next].at - done);
+        blocks.push_back(n);
+        done += n;
+    }
+    return blocks;
+}
+
+// Both outputs of the phrase (left) and a quieter copy (right; a mono input
+// takes the left only), rendered in the given blocks with the changes at
+// their frames: between blocks for VST 2.4, at their offsets for the others.
+template <typename T, class Plugin>
+std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks, bool monoInput)
+{
+    const std::vector<double> x = phrase(48000.0, partitionFrames);
+    std::vector<T> left(x.begin(), x.end()), right(left), outLeft(left.size()), outRight(left.size());
+    for (T& v : right)
+        v *= T(-0.5);
+    size_t next = 0;
+    int done = 0;
+    for (int n : blocks)
+    {
+        std::vector<ClapPlugin::Event> events;
+        for (; next < std::size(fadeChanges) && fadeChanges[next].at < done + n; ++next)
+        {
+            const TimedChange& c = fadeChanges[next];
+            if constexpr (std::is_same<Plugin, ClapPlugin>::value)
+                events.push_back({static_cast<uint32_t>(c.at - done), static_cast<clap_id>(c.index),
+                                  plugin.plainOf(c.index, c.value)});
+            else if constexpr (std::is_same<Plugin, Vst3Plugin>::value)
+                plugin.setParameterAt(c.index, c.value, c.at - done);
+            else
+            {
+                EXPECT_EQ(c.at, done) << "a VST 2.4 block must start at each change";
+                plugin.setParameter(c.index, c.value);
+            }
+        }
+        T* in[2] = {left.data() + done, right.data() + done};
+        T* out[2] = {outLeft.data() + done, outRight.data() + done};
+        if constexpr (std::is_same<Plugin, ClapPlugin>::value)
+            EXPECT_TRUE(plugin.process(in, monoInput ? 1 : 2, out, static_cast<uint32_t>(n), events));
+        else if constexpr (std::is_same<T, float>::value)
+            EXPECT_TRUE(plugin.process(in, out, n));
+        else
+            EXPECT_TRUE(plugin.processDouble(in, out, n));
+        done += n;
+    }
+    outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+    return outLeft;
+}
+
+template <typename T> long firstDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? -1 : static_cast<long>(at.first - a.begin());
+}
+
+template <class Plugin, typename T> std::vector<T> renderIn(unsigned seed, bool monoInput)
+{
+    auto plugin = loadModule<Plugin>(48000.0f, 4096);
+    if (!plugin)
+        return {};
+    if constexpr (std::is_same<Plugin, Vst3Plugin>::value)
+        if (monoInput && !plugin->setBusArrangement(vst3::kArrMono, vst3::kArrStereo))
+            return {};
+    plugin->resume();
+    return renderWithChanges<T>(*plugin, partition(seed, std::is_same<Plugin, VstPlugin>::value), monoInput);
+}
+
+// Each format in blocks of its own random lengths: all give the VST 2.4
+// module's bits; a VST3 mono input gives those of CLAP fed one input channel.
+template <typename T> void expectPartitionsGiveTheSameBits()
+{
+    const unsigned seed = sizeof(T) * 10;
+    const std::vector<T> reference = renderIn<VstPlugin, T>(seed, false);
+    ASSERT_FALSE(reference.empty());
+#if defined(ZRV4_VST3_BUNDLE)
+    EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 1, false), reference), -1) << "VST3 stereo";
+#endif
+#if defined(ZRV4_CLAP_MODULE)
+    EXPECT_EQ(firstDifference(renderIn<ClapPlugin, T>(seed + 2, false), reference), -1) << "CLAP";
+#if defined(ZRV4_VST3_BUNDLE)
+    const std::vector<T> mono = renderIn<ClapPlugin, T>(seed + 3, true);
+    ASSERT_FALSE(mono.empty());
+    EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 4, true), mono), -1) << "VST3 mono input";
+#endif
+#endif
+}
+
+} // namespace
+
+// Hosts cut blocks where they like (at automation points, at loop ends): the
+// same input and changes must give the same bits in any blocks, also while
+// fades run and changes wait for them.
+TEST(ZRV4Module, RandomBlockPartitionsGiveTheSameBitsInEveryFormatFloat)
+{
+    expectPartitionsGiveTheSameBits<float>();
+}
+
+TEST(ZRV4Module, RandomBlockPartitionsGiveTheSameBitsInEveryFormatDouble)
+{
+    expectPartitionsGiveTheSameBits<double>();
 }

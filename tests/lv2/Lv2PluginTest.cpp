@@ -5,8 +5,11 @@
 // and instantiate refuses rates no engine can run at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,3 +222,81 @@ TEST(Lv2Plugin, InstantiatesAtHostRatesAndRefusesAbsurdOnes)
 }
 
 } // namespace
+
+// Changes during the fades of others (a channel or factor switch fades for
+// 20 ms, bypass and mono or stereo for 10 ms), in random blocks of 1 to 4096
+// frames cut at each change (control ports change between runs): the VST
+// module's double path in blocks of 4096 cut there, narrowed to float. The
+// switches at 600 and 3500 wait for a fade's end, long before the next
+// change, so that the blocks decide where they would start if blocks did.
+TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
+{
+    struct Change
+    {
+        int at;
+        int32_t index;
+        float value; // normalised
+    };
+    const Change changes[] = {
+        {300, kChannel, 0.5f},       {350, kBypass, 1.0f},       {450, kPluginMode, 1.0f},
+        {550, kBypass, 0.0f},        {600, kOversampling, 1.0f}, {3200, kChannel, 0.0f},
+        {3500, kOversampling, 0.0f}, {3600, kInputLevel, 0.8f},  {6000, kChannel, 1.0f},
+        {6100, kPluginMode, 0.0f},   {6200, kOutputLevel, 0.3f},
+    };
+    constexpr int frames = 7400, most = 4096;
+    std::string error;
+    auto lv2 = Lv2Plugin::load(ZRV4_LV2_URI, rate, most, error, ZRV4_LV2_BUNDLE);
+    ASSERT_NE(lv2, nullptr) << error;
+    auto vst = VstPlugin::load(ZRV4_MODULE, error, {static_cast<float>(rate), most});
+    ASSERT_NE(vst, nullptr) << error;
+    vst->open();
+    vst->setSampleRate(static_cast<float>(rate));
+    vst->setBlockSize(most);
+    vst->resume();
+    lv2->activate();
+    const std::vector<float> x = GuitarPhrase::render(rate);
+    std::vector<double> in0(x.begin(), x.begin() + frames), in1(in0), out0(frames), out1(frames);
+    for (double& v : in1)
+        v *= -0.5;
+    std::vector<float> lv2Out(2 * frames);
+    std::mt19937 random(7);
+    size_t next = 0;
+    for (int done = 0, n = 0; done < frames; done += n)
+    {
+        for (; next < std::size(changes) && changes[next].at <= done; ++next)
+        {
+            const Change& c = changes[next];
+            const float port = Lv2Ports::portValue(c.index, c.value);
+            *lv2->controlBuffer(Lv2Ports::firstParameter + static_cast<uint32_t>(c.index)) = port;
+            vst->setParameter(c.index, Lv2Ports::parameterValue(c.index, port));
+        }
+        const int until = next < std::size(changes) ? changes[next].at : frames;
+        // The VST module runs up to the next change in blocks of 4096.
+        for (int at = done; at < until; at += most)
+        {
+            const int m = std::min(most, until - at);
+            double* ins[2] = {in0.data() + at, in1.data() + at};
+            double* outs[2] = {out0.data() + at, out1.data() + at};
+            ASSERT_TRUE(vst->processDouble(ins, outs, m));
+        }
+        // LV2 in random blocks, log-uniform from 1 to 4096 frames.
+        for (int at = done; at < until; at += n)
+        {
+            n = std::min(1 + static_cast<int>(random() % (1u << (random() % 13))), until - at);
+            for (int i = 0; i < n; ++i)
+            {
+                lv2->audioInput(0)[i] = static_cast<float>(in0[at + i]);
+                lv2->audioInput(1)[i] = static_cast<float>(in1[at + i]);
+            }
+            lv2->run(static_cast<uint32_t>(n));
+            std::copy(lv2->audioOutput(0), lv2->audioOutput(0) + n, lv2Out.begin() + at);
+            std::copy(lv2->audioOutput(1), lv2->audioOutput(1) + n, lv2Out.begin() + frames + at);
+        }
+        n = until - done;
+    }
+    long first = -1;
+    for (int i = 0; i < frames && first < 0; ++i)
+        if (lv2Out[i] != static_cast<float>(out0[i]) || lv2Out[frames + i] != static_cast<float>(out1[i]))
+            first = i;
+    EXPECT_EQ(first, -1);
+}

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
@@ -65,6 +67,33 @@ TEST(ParameterDescription, TextsReadBackAsTheValuesTheyShow)
     EXPECT_EQ(ParameterTable::findSymbol("presence"), -1);
 }
 
+// A level's text reads back as a value that shows the same text, for every
+// level (0 and the smallest values included), and a level just below unity
+// shows no minus sign.
+TEST(ParameterDescription, LevelTextsAreStable)
+{
+    EXPECT_EQ(shown(kInputLevel, 0.49999f), "0.0 dB");
+    EXPECT_EQ(shown(kOutputLevel, std::nextafter(0.5f, 0.0f)), "0.0 dB");
+    std::vector<float> values = {0.0f, std::numeric_limits<float>::denorm_min(), 1e-40f, 1e-38f, 1e-36f,
+                                 1.0f};
+    // Every 16411th float from 0 to 1: about 65000 values over all magnitudes.
+    for (uint32_t bits = 0; bits <= 0x3F800000u; bits += 16411u)
+    {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    for (int32_t i : {kInputLevel, kOutputLevel})
+        for (float v : values)
+        {
+            const std::string text = shown(i, v);
+            float back = -1.0f;
+            ASSERT_TRUE(ParameterTable::parseValue(i, text.c_str(), back)) << text;
+            ASSERT_EQ(shown(i, back), text) << v;
+            ASSERT_NE(text.compare(0, 4, "-0.0"), 0) << v;
+        }
+}
+
 // The README's parameter table: index, name and default of every parameter.
 TEST(ParameterDescription, ReadmeTableAgrees)
 {
@@ -91,7 +120,7 @@ TEST(ParameterDescription, ReadmeTableAgrees)
 TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
 {
     ZRV4Effect source;
-    source.setParameter(kChannel, 0.6f);
+    source.setParameter(kChannel, 0.5f);
     source.setParameter(kGainLead, 0.123456789f);
     source.setParameter(kBrightClean, 1.0f);
     source.setParameter(kPluginMode, 1.0f);
@@ -128,6 +157,23 @@ TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
     const float nan = std::nanf("");
     std::memcpy(withNaN + StateChunk::headerSize + 4 * kMidsLead, &nan, 4);
     EXPECT_FALSE(StateChunk::load(target, withNaN, sizeof(withNaN)));
+    // Values outside 0..1, or between a stepped parameter's steps, are none
+    // that a format holds: refused as a NaN is.
+    const struct
+    {
+        int32_t index;
+        float value;
+    } foreign[] = {{kChannel, -1.0f},       {kChannel, 0.6f},    {kOversampling, 1e30f},
+                   {kOversampling, 0.25f},  {kPluginMode, 0.5f}, {kBypass, 2.0f},
+                   {kPanelView, 0.7f},      {kBrightLead, 0.3f}, {kGainLead, 1.0001f},
+                   {kOutputLevel, -0.0001f}};
+    for (const auto& f : foreign)
+    {
+        uint8_t bad[StateChunk::size];
+        std::memcpy(bad, chunk, sizeof(chunk));
+        std::memcpy(bad + StateChunk::headerSize + 4 * f.index, &f.value, 4);
+        EXPECT_FALSE(StateChunk::load(target, bad, sizeof(bad))) << f.index << " at " << f.value;
+    }
     EXPECT_FALSE(StateChunk::load(target, nullptr, StateChunk::size));
     EXPECT_TRUE(unchanged());
 
