@@ -322,6 +322,10 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
     {
         dryShare = dryTarget;
         stereoShare = stereoTarget;
+        // The tone controls land too: a session restored before the first
+        // block sounds settled from its first sample.
+        engineLeft->settleControls();
+        engineRight->settleControls();
     }
 }
 

@@ -1,0 +1,85 @@
+// The factory presets as each format's hosts reach them.
+#include "host/ClapPlugin.h"
+#include "host/Vst3Plugin.h"
+#include "host/VstPlugin.h"
+#include "shell/FactoryPresets.h"
+#include "tests/host/ModuleRendering.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+
+template <class Plugin> class PresetFormats : public ::testing::Test
+{
+};
+struct FormatNames
+{
+    template <class Plugin> static std::string GetName(int)
+    {
+        if (std::is_same<Plugin, VstPlugin>::value)
+            return "Vst2";
+        return std::is_same<Plugin, Vst3Plugin>::value ? "Vst3" : "Clap";
+    }
+};
+using Formats = ::testing::Types<VstPlugin, Vst3Plugin, ClapPlugin>;
+TYPED_TEST_SUITE(PresetFormats, Formats, FormatNames);
+
+template <class Plugin> void setPreset(Plugin& plugin, int preset)
+{
+    float v[kNumParameters];
+    ASSERT_TRUE(FactoryPresets::values(preset, v));
+    for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
+        plugin.setParameter(p, v[p]);
+}
+
+} // namespace
+
+// A preset set before the first block (as zrv4-render and a host restoring a
+// session do it) sounds from its first sample as it does once settled: the
+// whole phrase rendered at once equals its render after the same preset was
+// set while playing and its controls glided to it in half a second of silence.
+TYPED_TEST(PresetFormats, PresetSetBeforeTheFirstBlockSoundsSettledFromItsFirstSample)
+{
+    constexpr double rate = 44100.0;
+    const std::vector<double> x = phrase(rate, GuitarPhrase::render(rate).size());
+    const size_t silence = 22050;
+    double worstOfAll = 0.0;
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        auto atOnce = loadModule<TypeParam>();
+        auto settled = loadModule<TypeParam>();
+        ASSERT_TRUE(atOnce && settled);
+        setPreset(*atOnce, i);
+        atOnce->resume();
+        settled->resume();
+        const std::vector<double> y = run(*atOnce, x, x, {512});
+        std::vector<double> lead(512, 0.0);
+        run(*settled, lead, lead, {512});
+        setPreset(*settled, i);
+        lead.assign(silence, 0.0);
+        run(*settled, lead, lead, {512});
+        const std::vector<double> z = run(*settled, x, x, {512});
+        double worst = 0.0, peak = 0.0;
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            worst = std::max(worst, std::fabs(y[n] - z[n]));
+            peak = std::max(peak, std::fabs(y[n]));
+        }
+        EXPECT_GT(peak, 0.01) << FactoryPresets::name(i);
+        EXPECT_LE(worst, 1e-6) << FactoryPresets::name(i) << ": " << 20.0 * std::log10(worst) << " dBFS";
+        worstOfAll = std::max(worstOfAll, worst);
+    }
+    std::printf("largest difference from the settled render: %.1f dBFS\n", 20.0 * std::log10(worstOfAll + 1e-300));
+}
