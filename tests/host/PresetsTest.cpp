@@ -83,3 +83,49 @@ TYPED_TEST(PresetFormats, PresetSetBeforeTheFirstBlockSoundsSettledFromItsFirstS
     }
     std::printf("largest difference from the settled render: %.1f dBFS\n", 20.0 * std::log10(worstOfAll + 1e-300));
 }
+
+// The discovery factory lists every factory preset, inside the module and as
+// factory content, for this plug-in; the preset-load extension sets exactly
+// the preset's values and leaves the levels and the rest as they were.
+TEST(ClapPresets, EveryFactoryPresetIsListedAndLoads)
+{
+    auto plugin = loadModule<ClapPlugin>();
+    ASSERT_NE(plugin, nullptr);
+    std::string error;
+    const std::vector<ClapPlugin::Preset> presets = plugin->discoverPresets(error);
+    ASSERT_EQ(presets.size(), static_cast<size_t>(FactoryPresets::count())) << error;
+    plugin->setParameter(kOutputLevel, 0.3f);
+    plugin->setParameter(kOversampling, 1.0f);
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        const ClapPlugin::Preset& p = presets[static_cast<size_t>(i)];
+        EXPECT_EQ(p.name, FactoryPresets::name(i));
+        EXPECT_EQ(p.locationKind, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+        EXPECT_FALSE(p.hasLocation);
+        EXPECT_EQ(p.locationFlags, CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        EXPECT_EQ(p.flags, CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        EXPECT_EQ(p.pluginIds, std::vector<std::string>{"clap:com.tolvane-amps.zrv4"});
+    }
+    // Loaded in reverse order, so that each one has others' values to replace.
+    for (int i = FactoryPresets::count() - 1; i >= 0; --i)
+    {
+        const int loadsBefore = plugin->presetsLoaded();
+        ASSERT_TRUE(plugin->loadPreset(presets[static_cast<size_t>(i)])) << presets[static_cast<size_t>(i)].name;
+        EXPECT_EQ(plugin->presetsLoaded(), loadsBefore + 1);
+        float v[kNumParameters];
+        ASSERT_TRUE(FactoryPresets::values(i, v));
+        v[kOutputLevel] = 0.3f;
+        v[kOversampling] = 1.0f;
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            EXPECT_EQ(plugin->getParameter(p), v[p]) << FactoryPresets::name(i) << ", parameter " << p;
+    }
+    EXPECT_GE(plugin->paramRescans(), FactoryPresets::count());
+    ClapPlugin::Preset unknown = presets.front();
+    unknown.loadKey = "No Such Preset";
+    EXPECT_FALSE(plugin->loadPreset(unknown));
+    ClapPlugin::Preset file = presets.front();
+    file.locationKind = CLAP_PRESET_DISCOVERY_LOCATION_FILE;
+    file.hasLocation = true;
+    file.location = "/tmp/Sparkling Clean";
+    EXPECT_FALSE(plugin->loadPreset(file));
+}
