@@ -100,6 +100,9 @@ class ZRV4Effect
     template <typename T>
     void processBlock(const T* in0, const T* in1, T* out0, T* out1, int32_t frames) noexcept;
     void applyPending(bool atOnce) noexcept;
+    // What is pending, at once, with the tone controls' glides run to their
+    // ends: before the first block and on resume.
+    void applyAtOnce() noexcept;
     void startSwitch() noexcept;
     bool modesSettled() const noexcept { return dryShare == dryTarget && stereoShare == stereoTarget; }
     // Frames from..to-1 with no fade under way.
