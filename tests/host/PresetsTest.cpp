@@ -129,3 +129,40 @@ TEST(ClapPresets, EveryFactoryPresetIsListedAndLoads)
     file.location = "/tmp/Sparkling Clean";
     EXPECT_FALSE(plugin->loadPreset(file));
 }
+
+// Each preset file of the build loads through the VST3 host layer into
+// exactly the preset's values: its settings, every other parameter at its
+// default. A file of another class changes nothing.
+TEST(Vst3Presets, EveryPresetFileLoadsIntoThePresetsValues)
+{
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        const std::string path = std::string(ZRV4_VST3_PRESETS "/") + FactoryPresets::name(i) + ".vstpreset";
+        auto plugin = loadModule<Vst3Plugin>();
+        ASSERT_NE(plugin, nullptr);
+        plugin->setParameter(kOutputLevel, 0.3f);
+        std::string error;
+        ASSERT_TRUE(plugin->loadPresetFile(path, error)) << error;
+        float v[kNumParameters];
+        ASSERT_TRUE(FactoryPresets::values(i, v));
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            EXPECT_EQ(plugin->getParameter(p), v[p]) << FactoryPresets::name(i) << ", parameter " << p;
+    }
+
+    std::ifstream in(std::string(ZRV4_VST3_PRESETS "/") + FactoryPresets::name(0) + ".vstpreset",
+                     std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 40u);
+    bytes[39] = bytes[39] == '0' ? '1' : '0'; // the last digit of the class ID
+    char foreign[] = "/tmp/zrv4-foreign-XXXXXX";
+    const int fd = mkstemp(foreign);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    auto plugin = loadModule<Vst3Plugin>();
+    ASSERT_NE(plugin, nullptr);
+    std::string error;
+    EXPECT_FALSE(plugin->loadPresetFile(foreign, error));
+    EXPECT_EQ(plugin->getParameter(kGainClean), 0.5f);
+    unlink(foreign);
+}
