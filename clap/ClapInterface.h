@@ -1,8 +1,9 @@
 // CLAP binary interface, the part of it this project uses: the module entry,
 // the plug-in factory, the plug-in and host records, processing with its audio
 // buffers and events, and the extensions for parameters, audio ports and their
-// configurations, latency, state, GUI, timers, file descriptors and thread
-// checks. Our own declarations, laid out as hosts and plug-ins exchange them
+// configurations, latency, state, GUI, timers, file descriptors, thread
+// checks and preset loading, and the preset discovery factory. Our own
+// declarations, laid out as hosts and plug-ins exchange them
 // (plain C layouts, natural alignment, the platform's C calling convention).
 // Nothing else lives here.
 #pragma once
@@ -503,6 +504,148 @@ extern "C"
     {
         bool (*has_hard_realtime_requirement)(const clap_plugin* plugin);
         bool (*set)(const clap_plugin* plugin, int32_t mode);
+    };
+
+    // ---- Preset discovery factory and the preset-load extension
+
+    constexpr const char CLAP_PRESET_DISCOVERY_FACTORY_ID[] = "clap.preset-discovery-factory/2";
+    // The same factory under the name of its last draft, which older hosts ask for.
+    constexpr const char CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT[] = "clap.preset-discovery-factory/draft-2";
+
+    enum : uint32_t
+    {
+        CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0,
+        CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1, // presets inside the module; location is null
+    };
+
+    enum : uint32_t
+    {
+        CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT = 1 << 0,
+        CLAP_PRESET_DISCOVERY_IS_USER_CONTENT = 1 << 1,
+        CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT = 1 << 2,
+        CLAP_PRESET_DISCOVERY_IS_FAVORITE = 1 << 3,
+    };
+
+    typedef uint64_t clap_timestamp;
+
+    struct clap_universal_plugin_id
+    {
+        const char* abi; // "clap", "vst3", ...
+        const char* id;
+    };
+
+    struct clap_preset_discovery_metadata_receiver
+    {
+        void* receiver_data;
+        void (*on_error)(const clap_preset_discovery_metadata_receiver* receiver, int32_t os_error,
+                         const char* error_message);
+        // False: no more calls into the receiver.
+        bool (*begin_preset)(const clap_preset_discovery_metadata_receiver* receiver, const char* name,
+                             const char* load_key);
+        void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver* receiver,
+                              const clap_universal_plugin_id* plugin_id);
+        void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver* receiver,
+                                 const char* soundpack_id);
+        void (*set_flags)(const clap_preset_discovery_metadata_receiver* receiver, uint32_t flags);
+        void (*add_creator)(const clap_preset_discovery_metadata_receiver* receiver, const char* creator);
+        void (*set_description)(const clap_preset_discovery_metadata_receiver* receiver,
+                                const char* description);
+        void (*set_timestamps)(const clap_preset_discovery_metadata_receiver* receiver,
+                               clap_timestamp creation_time, clap_timestamp modification_time);
+        void (*add_feature)(const clap_preset_discovery_metadata_receiver* receiver, const char* feature);
+        void (*add_extra_info)(const clap_preset_discovery_metadata_receiver* receiver, const char* key,
+                               const char* value);
+    };
+
+    struct clap_preset_discovery_filetype
+    {
+        const char* name;
+        const char* description;
+        const char* file_extension;
+    };
+
+    struct clap_preset_discovery_location
+    {
+        uint32_t flags;
+        const char* name;
+        uint32_t kind;
+        const char* location;
+    };
+
+    struct clap_preset_discovery_soundpack
+    {
+        uint32_t flags;
+        const char* id;
+        const char* name;
+        const char* description;
+        const char* homepage_url;
+        const char* vendor;
+        const char* image_path;
+        clap_timestamp release_timestamp;
+    };
+
+    struct clap_preset_discovery_provider_descriptor
+    {
+        clap_version_t clap_version;
+        const char* id;
+        const char* name;
+        const char* vendor;
+    };
+
+    struct clap_preset_discovery_provider
+    {
+        const clap_preset_discovery_provider_descriptor* desc;
+        void* provider_data;
+        bool (*init)(const clap_preset_discovery_provider* provider);
+        void (*destroy)(const clap_preset_discovery_provider* provider);
+        bool (*get_metadata)(const clap_preset_discovery_provider* provider, uint32_t location_kind,
+                             const char* location, const clap_preset_discovery_metadata_receiver* receiver);
+        const void* (*get_extension)(const clap_preset_discovery_provider* provider, const char* extension_id);
+    };
+
+    struct clap_preset_discovery_indexer
+    {
+        clap_version_t clap_version;
+        const char* name;
+        const char* vendor;
+        const char* url;
+        const char* version;
+        void* indexer_data;
+        bool (*declare_filetype)(const clap_preset_discovery_indexer* indexer,
+                                 const clap_preset_discovery_filetype* filetype);
+        bool (*declare_location)(const clap_preset_discovery_indexer* indexer,
+                                 const clap_preset_discovery_location* location);
+        bool (*declare_soundpack)(const clap_preset_discovery_indexer* indexer,
+                                  const clap_preset_discovery_soundpack* soundpack);
+        const void* (*get_extension)(const clap_preset_discovery_indexer* indexer, const char* extension_id);
+    };
+
+    struct clap_preset_discovery_factory
+    {
+        uint32_t (*count)(const clap_preset_discovery_factory* factory);
+        const clap_preset_discovery_provider_descriptor* (*get_descriptor)(
+            const clap_preset_discovery_factory* factory, uint32_t index);
+        // The provider is freed by its destroy.
+        const clap_preset_discovery_provider* (*create)(const clap_preset_discovery_factory* factory,
+                                                        const clap_preset_discovery_indexer* indexer,
+                                                        const char* provider_id);
+    };
+
+    constexpr const char CLAP_EXT_PRESET_LOAD[] = "clap.preset-load/2";
+    constexpr const char CLAP_EXT_PRESET_LOAD_COMPAT[] = "clap.preset-load.draft/2";
+
+    struct clap_plugin_preset_load
+    {
+        bool (*from_location)(const clap_plugin* plugin, uint32_t location_kind, const char* location,
+                              const char* load_key);
+    };
+
+    struct clap_host_preset_load
+    {
+        void (*on_error)(const clap_host* host, uint32_t location_kind, const char* location,
+                         const char* load_key, int32_t os_error, const char* msg);
+        void (*loaded)(const clap_host* host, uint32_t location_kind, const char* location,
+                       const char* load_key);
     };
 
 // The one symbol a module exports.

@@ -11,7 +11,9 @@
 
 #include "clap/ClapInterface.h"
 #include "clap/ClapParameters.h"
+#include "clap/ClapPresets.h"
 #include "editor/EditorHost.h"
+#include "shell/FactoryPresets.h"
 #include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
 
@@ -22,7 +24,7 @@
 namespace
 {
 
-constexpr const char* pluginId = "com.tolvane-amps.zrv4";
+constexpr const char* pluginId = ClapPresets::pluginId;
 
 const char* const features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DISTORTION,
                                 CLAP_PLUGIN_FEATURE_MONO, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
@@ -136,6 +138,9 @@ class ZRV4Clap
         hostLatency = hostExtension<clap_host_latency>(CLAP_EXT_LATENCY);
         hostState = hostExtension<clap_host_state>(CLAP_EXT_STATE);
         threadCheck = hostExtension<clap_host_thread_check>(CLAP_EXT_THREAD_CHECK);
+        hostPresetLoad = hostExtension<clap_host_preset_load>(CLAP_EXT_PRESET_LOAD);
+        if (hostPresetLoad == nullptr)
+            hostPresetLoad = hostExtension<clap_host_preset_load>(CLAP_EXT_PRESET_LOAD_COMPAT);
 #if ZRV4_WITH_EDITOR
         editor.reset(new (std::nothrow) ClapEditor(panelLink, host));
 #endif
@@ -358,6 +363,8 @@ class ZRV4Clap
     static bool selectConfig(const clap_plugin* p, clap_id id);
     static bool saveState(const clap_plugin* p, const clap_ostream* stream);
     static bool loadState(const clap_plugin* p, const clap_istream* stream);
+    static const clap_plugin_preset_load presetLoadExtension;
+    bool loadPreset(uint32_t kind, const char* location, const char* key);
 
     clap_plugin plugin{};
     const clap_host* host;
@@ -365,6 +372,7 @@ class ZRV4Clap
     const clap_host_latency* hostLatency = nullptr;
     const clap_host_state* hostState = nullptr;
     const clap_host_thread_check* threadCheck = nullptr;
+    const clap_host_preset_load* hostPresetLoad = nullptr;
 
     ZRV4Effect core;
     EditQueue edits;
@@ -658,6 +666,31 @@ bool ZRV4Clap::loadState(const clap_plugin* p, const clap_istream* stream)
     return true;
 }
 
+const clap_plugin_preset_load ZRV4Clap::presetLoadExtension = {
+    [](const clap_plugin* p, uint32_t kind, const char* location, const char* key)
+    { return self(p) != nullptr && self(p)->loadPreset(kind, location, key); },
+};
+
+// A factory preset from the discovery factory's list: its channel settings
+// reach the core like a host's changes; the host is told to read them back.
+bool ZRV4Clap::loadPreset(uint32_t kind, const char* location, const char* key)
+{
+    const int preset = ClapPresets::presetAt(kind, location, key);
+    if (offMainThread() || preset < 0 || !FactoryPresets::apply(preset, core))
+    {
+        if (hostPresetLoad != nullptr && hostPresetLoad->on_error != nullptr)
+            hostPresetLoad->on_error(host, kind, location, key, 0, "ZRV4 has no factory preset of that name");
+        return false;
+    }
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+    if (hostPresetLoad != nullptr && hostPresetLoad->loaded != nullptr)
+        hostPresetLoad->loaded(host, kind, location, key);
+    if (hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty(host);
+    return true;
+}
+
 const clap_plugin_render ZRV4Clap::renderExtension = {
     [](const clap_plugin*) { return false; },
     [](const clap_plugin* p, int32_t mode)
@@ -680,6 +713,8 @@ const void* ZRV4Clap::extension(const char* id)
         return &stateExtension;
     if (std::strcmp(id, CLAP_EXT_RENDER) == 0)
         return &renderExtension;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &presetLoadExtension;
 #if ZRV4_WITH_EDITOR
     if (std::strcmp(id, CLAP_EXT_GUI) == 0)
         return &guiExtension;
@@ -717,7 +752,14 @@ void entryDeinit() {}
 
 const void* entryFactory(const char* id)
 {
-    return id != nullptr && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+    if (id == nullptr)
+        return nullptr;
+    if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0)
+        return &factory;
+    if (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return ClapPresets::discoveryFactory();
+    return nullptr;
 }
 
 } // namespace

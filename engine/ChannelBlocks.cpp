@@ -268,3 +268,13 @@ void ChannelBlocks::clearToneCircuits() noexcept
     cleanToneStack.reset();
     rhythmToneStack.reset();
 }
+
+void ChannelBlocks::settleToneCircuits() noexcept
+{
+    leadGainNetwork.land();
+    rhythmGainNetwork.land();
+    cleanGainNetwork.land();
+    leadToneStack.land();
+    cleanToneStack.land();
+    rhythmToneStack.land();
+}

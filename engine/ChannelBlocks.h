@@ -55,6 +55,9 @@ struct ChannelBlocks
     // The six tone circuits' filter states to zero; controls and
     // coefficients stay.
     void clearToneCircuits() noexcept;
+    // The six tone circuits' glides run to their ends at once, the
+    // coefficients recomputed; filter states stay.
+    void settleToneCircuits() noexcept;
 
     // v >= 0.5: the bright divider and driver stage of Mode Rhythm on.
     void setRhythmMode(bool on) noexcept;

@@ -241,6 +241,12 @@ void ZRV4::glideOutputLevel(float v)
     updateGliding();
 }
 
+void ZRV4::settleControls() noexcept
+{
+    if (blocks)
+        blocks->settleToneCircuits();
+}
+
 void ZRV4::copyStateFrom(const ZRV4& src) noexcept
 {
     if (!blocks || !src.blocks || &src == this)

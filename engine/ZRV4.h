@@ -82,6 +82,12 @@ class ZRV4
     bool levelsGliding() const noexcept { return gliding; }
     static constexpr double levelGlideSeconds = 0.01;
 
+    // Every control at its setting now: the gain networks and tone stacks
+    // run their glides to the end at once. For settings made while nothing
+    // plays (a restored session, a preset loaded before the first block),
+    // which then sound from the first sample as after a glide has settled.
+    void settleControls() noexcept;
+
     // Makes this engine sound exactly as src from now on: channel, Rhythm
     // mode, rate, factor, levels, controls and every signal state. Both must
     // come from the same settled blocks (one a copy of the other); an engine

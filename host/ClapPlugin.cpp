@@ -109,7 +109,11 @@ ClapPlugin::ClapPlugin() : mainThread(std::this_thread::get_id())
 const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
 {
     static const clap_host_params params = {
-        [](const clap_host*, uint32_t) {},
+        [](const clap_host* h, uint32_t)
+        {
+            if (ClapPlugin* p = owner(h))
+                ++p->rescans;
+        },
         [](const clap_host*, clap_id, uint32_t) {},
         [](const clap_host* h)
         {
@@ -184,6 +188,14 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
         },
     };
     static const clap_host_state state = {[](const clap_host*) {}};
+    static const clap_host_preset_load presetLoad = {
+        [](const clap_host*, uint32_t, const char*, const char*, int32_t, const char*) {},
+        [](const clap_host* h, uint32_t, const char*, const char*)
+        {
+            if (ClapPlugin* p = owner(h))
+                ++p->loadedPresets;
+        },
+    };
     if (id == nullptr)
         return nullptr;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
@@ -198,6 +210,8 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
         return &state;
     if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
         return &fds;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0)
+        return &presetLoad;
     return nullptr;
 }
 
@@ -622,4 +636,140 @@ bool ClapPlugin::processDouble(double* const* inputs, double* const* outputs, in
     const bool ok = processBlock(inputs, 2, outputs, static_cast<uint32_t>(frames), pending);
     pending.clear();
     return ok;
+}
+
+namespace
+{
+// The indexer's side of preset discovery: declared locations, and the
+// presets that get_metadata reports, each with what was said about it.
+struct Indexing
+{
+    struct Location
+    {
+        uint32_t flags, kind;
+        bool hasLocation;
+        std::string location;
+    };
+    std::vector<Location> locations;
+    std::vector<ClapPlugin::Preset> presets;
+    const Location* current = nullptr;
+    bool errors = false;
+};
+
+Indexing& indexingOf(const clap_preset_discovery_indexer* indexer)
+{
+    return *static_cast<Indexing*>(indexer->indexer_data);
+}
+
+Indexing& indexingOf(const clap_preset_discovery_metadata_receiver* receiver)
+{
+    return *static_cast<Indexing*>(receiver->receiver_data);
+}
+
+ClapPlugin::Preset* lastPreset(const clap_preset_discovery_metadata_receiver* r)
+{
+    Indexing& x = indexingOf(r);
+    return x.presets.empty() ? nullptr : &x.presets.back();
+}
+} // namespace
+
+std::vector<ClapPlugin::Preset> ClapPlugin::discoverPresets(std::string& error) const
+{
+    const auto* factory = static_cast<const clap_preset_discovery_factory*>(
+        moduleEntry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    if (factory == nullptr)
+    {
+        error = "no preset discovery factory";
+        return {};
+    }
+    Indexing indexing;
+    clap_preset_discovery_indexer indexer{};
+    indexer.clap_version = clapVersion;
+    indexer.name = "zrv4 test host";
+    indexer.vendor = indexer.url = indexer.version = "";
+    indexer.indexer_data = &indexing;
+    indexer.declare_filetype = [](const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype*)
+    { return true; };
+    indexer.declare_location = [](const clap_preset_discovery_indexer* i, const clap_preset_discovery_location* l)
+    {
+        indexingOf(i).locations.push_back(
+            {l->flags, l->kind, l->location != nullptr, l->location != nullptr ? l->location : ""});
+        return true;
+    };
+    indexer.declare_soundpack = [](const clap_preset_discovery_indexer*, const clap_preset_discovery_soundpack*)
+    { return true; };
+    indexer.get_extension = [](const clap_preset_discovery_indexer*, const char*) -> const void* { return nullptr; };
+
+    clap_preset_discovery_metadata_receiver receiver{};
+    receiver.receiver_data = &indexing;
+    receiver.on_error = [](const clap_preset_discovery_metadata_receiver* r, int32_t, const char*)
+    { indexingOf(r).errors = true; };
+    receiver.begin_preset = [](const clap_preset_discovery_metadata_receiver* r, const char* name, const char* key)
+    {
+        Indexing& x = indexingOf(r);
+        ClapPlugin::Preset p;
+        p.name = name != nullptr ? name : "";
+        p.loadKey = key != nullptr ? key : "";
+        p.locationKind = x.current->kind;
+        p.hasLocation = x.current->hasLocation;
+        p.location = x.current->location;
+        p.locationFlags = x.current->flags;
+        x.presets.push_back(p);
+        return true;
+    };
+    receiver.add_plugin_id = [](const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id)
+    {
+        if (ClapPlugin::Preset* p = lastPreset(r))
+            p->pluginIds.push_back(std::string(id->abi) + ":" + id->id);
+    };
+    receiver.set_soundpack_id = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_flags = [](const clap_preset_discovery_metadata_receiver* r, uint32_t flags)
+    {
+        if (ClapPlugin::Preset* p = lastPreset(r))
+            p->flags = flags;
+    };
+    receiver.add_creator = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_description = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_timestamps = [](const clap_preset_discovery_metadata_receiver*, clap_timestamp, clap_timestamp) {};
+    receiver.add_feature = [](const clap_preset_discovery_metadata_receiver* r, const char* feature)
+    {
+        if (ClapPlugin::Preset* p = lastPreset(r))
+            p->features.push_back(feature != nullptr ? feature : "(null)");
+    };
+    receiver.add_extra_info = [](const clap_preset_discovery_metadata_receiver*, const char*, const char*) {};
+
+    for (uint32_t i = 0; i < factory->count(factory); ++i)
+    {
+        const clap_preset_discovery_provider_descriptor* d = factory->get_descriptor(factory, i);
+        const clap_preset_discovery_provider* provider =
+            d != nullptr ? factory->create(factory, &indexer, d->id) : nullptr;
+        if (provider == nullptr)
+        {
+            error = "provider " + std::to_string(i) + " not created";
+            return {};
+        }
+        indexing.locations.clear();
+        const bool ready = provider->init(provider);
+        for (const Indexing::Location& l : indexing.locations)
+        {
+            indexing.current = &l;
+            if (ready && !provider->get_metadata(provider, l.kind, l.hasLocation ? l.location.c_str() : nullptr,
+                                                 &receiver))
+                error = "get_metadata failed";
+        }
+        provider->destroy(provider);
+        if (!ready)
+            error = "provider " + std::to_string(i) + " did not initialise";
+    }
+    if (indexing.errors)
+        error = "the provider reported an error";
+    return error.empty() ? indexing.presets : std::vector<Preset>{};
+}
+
+bool ClapPlugin::loadPreset(const Preset& preset) const
+{
+    const auto* ext = static_cast<const clap_plugin_preset_load*>(extension(CLAP_EXT_PRESET_LOAD));
+    return ext != nullptr &&
+           ext->from_location(instance, preset.locationKind, preset.hasLocation ? preset.location.c_str() : nullptr,
+                              preset.loadKey.c_str());
 }

@@ -90,6 +90,27 @@ class ClapPlugin
     // chunkSize limits each read, as a host's stream may.
     bool loadState(const std::vector<uint8_t>& data, size_t chunkSize = SIZE_MAX) const;
 
+    // Presets as a host's indexer finds them: the module's preset discovery
+    // factory, each provider's declared locations and what get_metadata
+    // reports for each; empty with a reason in error when there is none.
+    struct Preset
+    {
+        std::string name;
+        std::string loadKey;
+        uint32_t locationKind = 0;
+        bool hasLocation = false; // location is null for presets inside the module
+        std::string location;
+        uint32_t locationFlags = 0; // the declared location's flags
+        uint32_t flags = 0;         // set_flags of the preset
+        std::vector<std::string> pluginIds; // "abi:id"
+        std::vector<std::string> features;
+    };
+    std::vector<Preset> discoverPresets(std::string& error) const;
+    // Through the preset-load extension; false when refused or missing.
+    bool loadPreset(const Preset& preset) const;
+    int presetsLoaded() const { return loadedPresets.load(); }
+    int paramRescans() const { return rescans.load(); }
+
     // GUI in a native parent window (X11 window id, HWND); timers the
     // plug-in registered are fired by fireTimers, its file descriptors (as
     // readable) by fireFds.
@@ -157,4 +178,6 @@ class ClapPlugin
     std::atomic<int> restarts{0};
     std::atomic<int> latencyChanged{0};
     std::atomic<int> flushRequested{0};
+    mutable std::atomic<int> loadedPresets{0};
+    std::atomic<int> rescans{0};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "host/ModuleLibrary.h"
@@ -931,4 +932,94 @@ bool Vst3Plugin::isVst3Path(const std::string& path)
     while (p.size() > 1 && (p.back() == '/' || p.back() == '\\'))
         p.pop_back();
     return p.size() > 5 && p.compare(p.size() - 5, 5, ".vst3") == 0;
+}
+
+namespace
+{
+uint64_t readLE(const std::vector<uint8_t>& b, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | b[at + static_cast<size_t>(i)];
+    return v;
+}
+} // namespace
+
+bool Vst3Plugin::loadPresetFile(const std::string& path, std::string& error)
+{
+    std::vector<uint8_t> file;
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            file.insert(file.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    constexpr size_t headerSize = 48;
+    if (file.size() < headerSize || std::memcmp(file.data(), "VST3", 4) != 0 || readLE(file, 4, 4) < 1)
+    {
+        error = path + ": no VST3 preset header";
+        return false;
+    }
+    // The class ID as VST3 prints it: the four words of the ID in hex. On
+    // Windows the first two words lie in the bytes in the GUID layout.
+    std::string id = classId();
+#if defined(_WIN32)
+    id = id.substr(6, 2) + id.substr(4, 2) + id.substr(2, 2) + id.substr(0, 2) + id.substr(10, 2) +
+         id.substr(8, 2) + id.substr(14, 2) + id.substr(12, 2) + id.substr(16);
+#endif
+    if (std::string(file.begin() + 8, file.begin() + 40) != id)
+    {
+        error = path + ": written for another class";
+        return false;
+    }
+    const uint64_t list = readLE(file, 40, 8);
+    if (list < headerSize || list + 8 > file.size() || std::memcmp(file.data() + list, "List", 4) != 0)
+    {
+        error = path + ": no chunk list";
+        return false;
+    }
+    const uint64_t count = readLE(file, list + 4, 4);
+    std::vector<uint8_t> component, controller;
+    bool hasComponent = false;
+    for (uint64_t k = 0; k < count; ++k)
+    {
+        const uint64_t entry = list + 8 + 20 * k;
+        if (entry + 20 > file.size())
+        {
+            error = path + ": chunk list cut short";
+            return false;
+        }
+        const uint64_t offset = readLE(file, entry + 4, 8), size = readLE(file, entry + 12, 8);
+        if (offset > file.size() || size > file.size() - offset)
+        {
+            error = path + ": a chunk lies outside the file";
+            return false;
+        }
+        const std::vector<uint8_t> bytes(file.begin() + offset, file.begin() + offset + size);
+        if (std::memcmp(file.data() + entry, "Comp", 4) == 0)
+        {
+            component = bytes;
+            hasComponent = true;
+        }
+        else if (std::memcmp(file.data() + entry, "Cont", 4) == 0)
+            controller = bytes;
+    }
+    if (!hasComponent || !loadState(component))
+    {
+        error = path + (hasComponent ? ": the component refused its state" : ": no component state");
+        return false;
+    }
+    if (!controller.empty() && separateController)
+    {
+        MemoryStream stream;
+        stream.bytes = controller;
+        if (control->setState(&stream) != kResultOk)
+        {
+            error = path + ": the controller refused its state";
+            return false;
+        }
+    }
+    return true;
 }

@@ -121,6 +121,11 @@ class Vst3Plugin
     // chunkSize limits each read or write, as a host's stream may.
     std::vector<uint8_t> saveState(size_t chunkSize = SIZE_MAX);
     bool loadState(const std::vector<uint8_t>& bytes, size_t chunkSize = SIZE_MAX);
+    // A preset file (.vstpreset) as a host loads it: the class ID must be
+    // this effect's; the 'Comp' chunk goes to the component and the
+    // controller, a 'Cont' chunk to a separate controller. false, with the
+    // reason in error, for anything else.
+    bool loadPresetFile(const std::string& path, std::string& error);
 
     // Class and factory information.
     std::string name() const { return className; }

@@ -177,9 +177,18 @@ void ZRV4Effect::resume() noexcept
     // then the audio thread applies the changes itself.
     if (!busy.exchange(true, std::memory_order_acquire))
     {
-        applyPending(true);
+        applyAtOnce();
         busy.store(false, std::memory_order_release);
     }
+}
+
+void ZRV4Effect::applyAtOnce() noexcept
+{
+    applyPending(true);
+    // The tone controls land too: a session restored before the first block,
+    // or while suspended, sounds settled from its first sample.
+    engineLeft->settleControls();
+    engineRight->settleControls();
 }
 
 void ZRV4Effect::applyToEngine(ZRV4& engine, int32_t index, bool atOnce) noexcept
@@ -467,7 +476,10 @@ void ZRV4Effect::processBlock(const T* in0, const T* in1, T* out0, T* out1, int3
                 out0[i] = out1[i] = T(0);
         return;
     }
-    applyPending(!started);
+    if (started)
+        applyPending(false);
+    else
+        applyAtOnce();
     if (frames > 0 && in0 != nullptr && in1 != nullptr && out0 != nullptr && out1 != nullptr)
     {
         int32_t i = 0;

@@ -105,6 +105,9 @@ class ZRV4Effect
     template <typename T>
     void processBlock(const T* in0, const T* in1, T* out0, T* out1, int32_t frames) noexcept;
     void applyPending(bool atOnce) noexcept;
+    // What is pending, at once, with the tone controls' glides run to their
+    // ends: before the first block and on resume.
+    void applyAtOnce() noexcept;
     void startSwitch() noexcept;
     // Starts the switches that waited for the fade that just ended.
     void startDeferredSwitch() noexcept;

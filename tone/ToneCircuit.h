@@ -47,17 +47,24 @@ template <class Circuit, int Order, int ControlCount> class ToneCircuit
     {
         if (glideCounter % oversampling == 0)
         {
-            bool settled = true;
-            for (int i = 0; i < ControlCount; ++i)
-            {
-                smoothed[i] = Circuit::glideKeep * smoothed[i] + Circuit::glideTake * target[i] + 1e-25;
-                settled = settled && std::fabs(smoothed[i] - target[i]) < 0.001;
-            }
-            if (settled)
-                gliding = false;
+            moveTowardTargets();
             computeCoefficients();
         }
         ++glideCounter;
+    }
+
+    // Runs the glide to its end at once: the smoothed controls take the
+    // values at which it would stop, then the coefficients follow. A setting
+    // made while nothing plays thus sounds as the same setting does once its
+    // glide has run while playing. The counter is left as it is.
+    void land() noexcept
+    {
+        if (!gliding)
+            return;
+        // A glide from one end of a control to the other takes 6905 steps.
+        for (int step = 0; gliding && step < 100000; ++step)
+            moveTowardTargets();
+        computeCoefficients();
     }
 
     inline double process(double x) noexcept
@@ -115,6 +122,20 @@ template <class Circuit, int Order, int ControlCount> class ToneCircuit
     }
 
   private:
+    // One smoothing step of every control; the glide ends when all are
+    // within 0.001 of their targets (where they stay, not snapped).
+    void moveTowardTargets() noexcept
+    {
+        bool settled = true;
+        for (int i = 0; i < ControlCount; ++i)
+        {
+            smoothed[i] = Circuit::glideKeep * smoothed[i] + Circuit::glideTake * target[i] + 1e-25;
+            settled = settled && std::fabs(smoothed[i] - target[i]) < 0.001;
+        }
+        if (settled)
+            gliding = false;
+    }
+
     void storeRate(double rate, int factor) noexcept
     {
         if (std::isfinite(rate) && rate > 0.0)

@@ -1,7 +1,9 @@
 // A real host renders through the VST3 bundle: Ardour, headless (its Lua
-// session tool on the Dummy backend), records a test signal on one track
-// and, on a second track, what ZRV4 on the first makes of it. zrv4-render,
-// given the recorded input, must give the recorded output. Ardour records the
+// session tool on the Dummy backend), loads a factory preset from the VST3
+// preset files where it looks for them, records a test signal on one track
+// and, on a second track, what ZRV4 on the first makes of it. zrv4-render
+// with the same preset, given the recorded input, must give the recorded
+// output. Ardour records the
 // plug-in's output as it comes, delayed by the latency the plug-in reports,
 // and zrv4-render writes it so too: the two line up without a shift.
 #include "tests/MissingResource.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -66,8 +69,9 @@ std::string findFile(const std::string& dir, const std::string& contains)
     return found;
 }
 
-// Takes on two tracks: "take 1" holds the plug-in (Channel at Lead) and
-// records its input; its output feeds "take 2", which records it.
+// Takes on two tracks: "take 1" holds the plug-in (the preset Searing Solo,
+// loaded as a user does it from Ardour's preset list) and records its input;
+// its output feeds "take 2", which records it.
 const char* const script = R"lua(
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 backend:set_device_name("Sine Sweep Swell")
@@ -78,8 +82,13 @@ local amp, after = tracks:front(), tracks:back()
 local plugin = ARDOUR.LuaAPI.new_plugin(s, "ZRV4", ARDOUR.PluginType.VST3, "")
 assert(not plugin:isnil(), "ZRV4 not found")
 assert(amp:add_processor_by_index(plugin, 0, nil, true) == 0)
-ARDOUR.LuaAPI.set_processor_param(plugin, 0, 2)
 local insert = plugin:to_insert():plugin(0)
+for p in insert:get_info():get_presets(false):iter() do
+  print(string.format("preset '%s'", p.label))
+end
+local preset = insert:preset_by_label("Searing Solo")
+assert(preset, "no preset Searing Solo")
+assert(insert:load_preset(preset), "Searing Solo did not load")
 for i = 0, insert:parameter_count() - 1 do
   local _, _, pd = ARDOUR.LuaAPI.plugin_automation(plugin, i)
   print(string.format("parameter %d '%s' %g..%g default %g%s%s", i, insert:parameter_label(i), pd.lower, pd.upper,
@@ -126,11 +135,13 @@ TEST(ArdourRender, RecordedOutputEqualsZrv4Render)
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string home = dirTemplate;
     const std::string session = home + "/session";
-    // Ardour finds VST3 bundles in ~/.vst3, and loads what its scanner cached.
-    ASSERT_EQ(
-        std::system(
-            ("mkdir -p '" + home + "/.vst3' && ln -s '" ZRV4_VST3_BUNDLE "' '" + home + "/.vst3/'").c_str()),
-        0);
+    // Ardour finds VST3 bundles in ~/.vst3, and loads what its scanner cached;
+    // it lists the preset files of ~/.vst3/presets/<vendor>/<plug-in>.
+    ASSERT_EQ(std::system(("mkdir -p '" + home + "/.vst3/presets/Tolvane Amps' && ln -s '" ZRV4_VST3_BUNDLE "' '" +
+                           home + "/.vst3/' && ln -s '" ZRV4_VST3_PRESETS "' '" + home +
+                           "/.vst3/presets/Tolvane Amps/ZRV4'")
+                              .c_str()),
+              0);
     const std::string env = "env HOME='" + home + "' XDG_CACHE_HOME='" + home + "/.cache' ";
     int status = -1;
     std::string output =
@@ -145,6 +156,9 @@ TEST(ArdourRender, RecordedOutputEqualsZrv4Render)
     output = capture(env + "timeout 300 ardour7-lua '" + home + "/render.lua'", status);
     std::printf("%s", output.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const std::regex listed("preset '");
+    EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), listed), std::sregex_iterator()), 12)
+        << "the factory presets in Ardour's list";
     std::smatch latencyMatch;
     ASSERT_TRUE(std::regex_search(output, latencyMatch, std::regex("latency\\s+(\\d+)"))) << output;
     const int latency = std::stoi(latencyMatch[1]);
@@ -155,7 +169,7 @@ TEST(ArdourRender, RecordedOutputEqualsZrv4Render)
     ASSERT_FALSE(input.empty() || recorded.empty()) << capture("ls -R '" + session + "'", status);
     const std::string rendered = home + "/rendered.wav";
     output =
-        capture("'" ZRV4_RENDER "' --quiet --format float --plugin '" ZRV4_VST3_BUNDLE "' --set Channel=1 '" +
+        capture("'" ZRV4_RENDER "' --quiet --format float --plugin '" ZRV4_VST3_BUNDLE "' --preset 'Searing Solo' '" +
                     input + "' '" + rendered + "'",
                 status);
     ASSERT_EQ(status, 0) << output;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks a .deb into a scratch root and checks that hosts find every format
 # there: lilv (lv2info) finds the LV2 plug-in with its UI, Ardour's VST and
-# VST3 scanners accept the VST module and the VST3 bundle, Qtractor's scanner
+# VST3 scanners accept the VST module and the VST3 bundle, Ardour lists the
+# VST3 factory presets (its Lua session tool), Qtractor's scanner
 # lists the CLAP plug-in, and every library the binaries need is covered by
 # the package's dependencies.   check_package.sh PACKAGE.deb [BUILD]
 # A package for another architecture (arm64) cannot be loaded by this
@@ -54,6 +55,9 @@ done
 # The desktop entry starts the installed program and names the installed icon.
 grep -qx "Exec=zrv4-standalone" "$desktop" && grep -qx "Icon=zrv4-standalone" "$desktop" &&
   grep -qx "Type=Application" "$desktop" || fail "the desktop entry does not start zrv4-standalone with its icon"
+vst3presets="$scratch/root/usr/share/vst3/presets/Tolvane Amps/ZRV4"
+count=$(find "$vst3presets" -name '*.vstpreset' 2>/dev/null | wc -l)
+[ "$count" -eq 12 ] || fail "$count VST3 preset files in ${vst3presets#$scratch/root}, not the 12 factory presets"
 presets=$(LV2_PATH="$scratch/root/usr/lib/lv2" lv2info urn:tolvane-amps:zrv4 2>&1 | grep -c "Blues Crunch") || true
 [ "$presets" -ge 1 ] || fail "lilv lists no factory presets"
 
@@ -65,6 +69,21 @@ if ! $foreign; then
   scan=$(env HOME="$scratch" XDG_CACHE_HOME="$scratch/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
     timeout 300 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$vst3" 2>&1) || fail "VST3 scanner: $scan"
   grep -q "Found Plugin: ZRV4" <<<"$scan" || fail "VST3 scanner did not find ZRV4: $scan"
+  # Ardour reads the preset files of ~/.vst3/presets/<vendor>/<plug-in> and
+  # of /usr/share/vst3/presets/...: the unpacked package's folder is linked
+  # into the first, as the unpacked bundle into ~/.vst3.
+  home="$scratch/home"
+  mkdir -p "$home/.vst3/presets/Tolvane Amps"
+  ln -s "$vst3" "$home/.vst3/zrv4.vst3"
+  ln -s "$vst3presets" "$home/.vst3/presets/Tolvane Amps/ZRV4"
+  env HOME="$home" XDG_CACHE_HOME="$home/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
+    timeout 300 /usr/lib/ardour7/ardour-vst3-scanner -q "$home/.vst3/zrv4.vst3" >/dev/null 2>&1 ||
+    fail "VST3 scanner failed on the linked bundle"
+  { echo "local SESSION = \"$scratch/session\""; cat "$(dirname "$0")/ardour-presets.lua"; } >"$scratch/presets.lua"
+  listed=$(env HOME="$home" XDG_CACHE_HOME="$home/.cache" timeout 300 ardour7-lua "$scratch/presets.lua" 2>&1) ||
+    fail "ardour7-lua: $listed"
+  [ "$(grep -c "^preset '" <<<"$listed")" -eq 12 ] && grep -q "^preset 'Searing Solo' VST3-S:33DAABEB" <<<"$listed" ||
+    fail "Ardour does not list the 12 VST3 factory presets: $listed"
   listed=$(printf 'CLAP:%s\n' "$clap" | timeout 120 /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1) ||
     fail "qtractor scanner: $listed"
   grep -q "^CLAP|ZRV4|2:2|0:0|28:0|" <<<"$listed" || fail "qtractor scanner did not list ZRV4: $listed"

@@ -1,0 +1,121 @@
+#include "clap/ClapPresets.h"
+
+#include <cstring>
+#include <new>
+
+#include "shell/FactoryPresets.h"
+
+namespace
+{
+
+const clap_preset_discovery_provider_descriptor providerDescriptor = {
+    clapVersion,
+    "com.tolvane-amps.zrv4.factory-presets",
+    "ZRV4 factory presets",
+    "Tolvane Amps",
+};
+
+// One provider per indexer that asks; it only needs the indexer.
+struct Provider
+{
+    clap_preset_discovery_provider clap;
+    const clap_preset_discovery_indexer* indexer;
+};
+
+const Provider* providerOf(const clap_preset_discovery_provider* p)
+{
+    return p != nullptr ? static_cast<const Provider*>(p->provider_data) : nullptr;
+}
+
+bool init(const clap_preset_discovery_provider* p)
+{
+    const Provider* provider = providerOf(p);
+    if (provider == nullptr || provider->indexer->declare_location == nullptr)
+        return false;
+    const clap_preset_discovery_location location = {CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT,
+                                                     "ZRV4 factory presets",
+                                                     CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr};
+    return provider->indexer->declare_location(provider->indexer, &location);
+}
+
+// The channel a preset plays, as a feature hosts can sort by.
+const char* channelFeature(int preset)
+{
+    float v[kNumParameters];
+    if (!FactoryPresets::values(preset, v))
+        return nullptr;
+    return v[kChannel] < 0.25f ? "clean" : (v[kChannel] < 0.75f ? "rhythm" : "lead");
+}
+
+bool getMetadata(const clap_preset_discovery_provider* p, uint32_t kind, const char* location,
+                 const clap_preset_discovery_metadata_receiver* receiver)
+{
+    if (providerOf(p) == nullptr || receiver == nullptr || receiver->begin_preset == nullptr ||
+        kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || location != nullptr)
+        return false;
+    const clap_universal_plugin_id plugin = {"clap", ClapPresets::pluginId};
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        const char* name = FactoryPresets::name(i);
+        if (!receiver->begin_preset(receiver, name, name))
+            break;
+        if (receiver->add_plugin_id != nullptr)
+            receiver->add_plugin_id(receiver, &plugin);
+        if (receiver->set_flags != nullptr)
+            receiver->set_flags(receiver, CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        if (receiver->add_creator != nullptr)
+            receiver->add_creator(receiver, "Tolvane Amps");
+        if (receiver->add_feature != nullptr)
+        {
+            receiver->add_feature(receiver, "audio-effect");
+            receiver->add_feature(receiver, "distortion");
+            receiver->add_feature(receiver, channelFeature(i));
+        }
+    }
+    return true;
+}
+
+void destroy(const clap_preset_discovery_provider* p)
+{
+    delete providerOf(p);
+}
+
+const clap_preset_discovery_factory factory = {
+    [](const clap_preset_discovery_factory*) { return 1u; },
+    [](const clap_preset_discovery_factory*, uint32_t index)
+    { return index == 0 ? &providerDescriptor : nullptr; },
+    [](const clap_preset_discovery_factory*, const clap_preset_discovery_indexer* indexer,
+       const char* id) -> const clap_preset_discovery_provider*
+    {
+        if (indexer == nullptr || id == nullptr || std::strcmp(id, providerDescriptor.id) != 0 ||
+            !clapVersionIsCompatible(indexer->clap_version))
+            return nullptr;
+        Provider* provider = new (std::nothrow) Provider{};
+        if (provider == nullptr)
+            return nullptr;
+        provider->indexer = indexer;
+        provider->clap = {&providerDescriptor, provider, init, destroy, getMetadata,
+                          [](const clap_preset_discovery_provider*, const char*) -> const void*
+                          { return nullptr; }};
+        return &provider->clap;
+    },
+};
+
+} // namespace
+
+namespace ClapPresets
+{
+
+const clap_preset_discovery_factory* discoveryFactory()
+{
+    return &factory;
+}
+
+int presetAt(uint32_t locationKind, const char* location, const char* loadKey)
+{
+    if (locationKind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || location != nullptr)
+        return -1;
+    return FactoryPresets::find(loadKey);
+}
+
+} // namespace ClapPresets
