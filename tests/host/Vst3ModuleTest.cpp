@@ -181,7 +181,7 @@ TEST(Vst3Module, StateRoundTripIsExact)
     run(*source, silence, silence, {64}); // the values reach the processor
     const std::vector<uint8_t> state = source->saveState();
     ASSERT_EQ(state.size(), StateChunk::size);
-    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\1\0\0\0\34\0\0\0", 12), 0);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\2\0\0\0\35\0\0\0", 12), 0);
 
     auto restored = loadModule<Vst3>();
     auto direct = loadModule<Vst3>();
@@ -240,7 +240,7 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"wrong magic", altered(0, {'Z', 'R', 'V', '5'})},
-        {"future version", altered(4, {2, 0, 0, 0})},
+        {"future version", altered(4, {3, 0, 0, 0})},
         {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
         {"one value more", altered(8, {29, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},

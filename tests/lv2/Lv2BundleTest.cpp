@@ -273,9 +273,11 @@ TEST_F(Bundle, FactoryPresetsAreListedAndRestoreTheirPortValues)
 
         float values[kNumParameters];
         ASSERT_TRUE(FactoryPresets::values(index, values));
-        EXPECT_EQ(restored.size(), static_cast<size_t>(FactoryPresets::lastPresetParameter + 1)) << label;
-        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
+        EXPECT_EQ(restored.size(), static_cast<size_t>(FactoryPresets::lastPresetParameter + 2)) << label;
+        for (int32_t p = 0; p < kNumParameters; ++p)
         {
+            if (!FactoryPresets::isPresetParameter(p))
+                continue;
             const char* symbol = Lv2Ports::control(p).symbol;
             ASSERT_EQ(restored.count(symbol), 1u) << label << " " << symbol;
             // The port value takes the effect to the preset's value.
