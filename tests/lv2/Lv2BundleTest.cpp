@@ -208,6 +208,8 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
             EXPECT_EQ(label, choice->label);
             if (info.kind == ParameterKind::panelView)
                 EXPECT_EQ(label, v == 1.0f ? "Back" : "Front");
+            else if (info.kind == ParameterKind::cabinet) // full names; the short label is for the panel
+                EXPECT_EQ(label, ParameterTable::cabinetName(ParameterTable::cabinetFor(v)));
             else
             {
                 const size_t times = label.find("\u00d7");

@@ -2,12 +2,13 @@
 # zrv4-standalone on a JACK server of its own (jackd2, dummy driver, no
 # real-time): without a server it fails clearly; it connects the physical
 # ports by default; its output equals zrv4-render's, aligned by the latency it
-# reports to JACK, with a preset chosen on its command line; it saves and reloads its
+# reports to JACK, with a preset chosen on its command line (rendered through
+# the CLAP plug-in, which has the preset's cabinet as well); it saves and reloads its
 # settings and sets a corrupt file aside; it quits when the server goes away
 # and runs again on a server restarted at 96 kHz.
-#   check_standalone.sh ZRV4-STANDALONE ZRV4-JACK-CHECK ZRV4-RENDER
+#   check_standalone.sh ZRV4-STANDALONE ZRV4-JACK-CHECK ZRV4-RENDER ZRV4-CLAP
 set -uo pipefail
-standalone=$1 check=$2 render=$3
+standalone=$1 check=$2 render=$3 clap=$4
 command -v jackd >/dev/null || {
   echo "missing: jackd (Debian jackd2)"
   [ "${ZRV4_REQUIRE_RESOURCES:-}" = 1 ] || [ "${CI:-}" = true ] && exit 1
@@ -66,7 +67,7 @@ start_jack 48000
 reference() { # RATE PRESET
   "$render" --quiet --set Bypass=1 --format float --rate "$1" "$work/phrase$1.wav"
   "$check" pad "$work/phrase$1.wav" "$work/padded$1.wav" 1
-  "$render" --quiet --preset "$2" --format float "$work/padded$1.wav" "$work/ref$1.wav"
+  "$render" --quiet --plugin "$clap" --preset "$2" --format float "$work/padded$1.wav" "$work/ref$1.wav"
 }
 preset="Blues Crunch"
 reference 48000 "$preset"
