@@ -78,6 +78,8 @@ start_amp
 "$check" connected ZRV4:out_1 system:playback_1 || fail "out_1 is not connected to playback_1"
 "$check" connected ZRV4:out_2 system:playback_2 || fail "out_2 is not connected to playback_2"
 stop_amp 0
+# A new user starts with a cabinet (2x12 Open Back, the second of four).
+grep -q "^cabinet=0.5$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "a new user does not start with a cabinet"
 # Ports chosen on the command line.
 start_amp --input system:capture_2 --output system:playback_2 --output system:playback_1
 "$check" connected system:capture_2 ZRV4:in_1 || fail "--input did not connect capture_2"
@@ -92,6 +94,7 @@ start_amp --no-connect --preset "$preset"
 "$check" play "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/ref48000.wav" 48000 "${latency:--1}" || fail "48 kHz output differs"
 stop_amp 0
 grep -q "^channel=0.5$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's channel"
+grep -q "^cabinet=0.25$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's cabinet"
 
 # Round trip: a run without options comes back with the same settings and saves them unchanged.
 cp "$XDG_CONFIG_HOME/zrv4/settings" "$work/saved"
