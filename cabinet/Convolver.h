@@ -45,13 +45,16 @@ class Convolver
 
     double process(double x) noexcept
     {
-        history[written & historyMask] = x;
+        // A NaN or an infinity would stay in the spectra for the length of
+        // the response: it is heard as silence (the engine recovers by itself).
+        const double heard = x - x == 0.0 ? x : 0.0;
+        history[written & historyMask] = heard;
         ++written;
         if (current == nullptr && !fading)
             return x;
-        line[pos] = x;
-        line[pos + block] = x;
-        const double y = fading ? processFading(x) : head(*current) + tailCurrent[pos];
+        line[pos] = heard;
+        line[pos + block] = heard;
+        const double y = fading ? processFading(heard) : head(*current) + tailCurrent[pos];
         if (++pos == block)
             endBlock();
         return y;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cabinet/ConvolutionKernel.h"
@@ -135,4 +136,22 @@ TEST(Convolver, ANewKernelHearsThePastAndFadesFromTheOld)
         }
     }
     EXPECT_FALSE(conv.isFading());
+}
+
+// Regression guard: a NaN or an infinity from the amplifier would stay in the
+// spectra of past blocks for the whole response. It is heard as silence.
+TEST(Convolver, ANonFiniteInputIsHeardAsSilence)
+{
+    const std::vector<double> h = noise(300, 21);
+    std::vector<double> x = noise(1500, 22);
+    x[100] = std::numeric_limits<double>::quiet_NaN();
+    x[700] = -std::numeric_limits<double>::infinity();
+    std::vector<double> cleaned = x;
+    cleaned[100] = cleaned[700] = 0.0;
+    const std::vector<double> expected = convolveDirect(cleaned, h);
+    ConvolutionKernel kernel(h.data(), 300, 32);
+    Convolver conv(256, 200);
+    conv.setKernel(&kernel);
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_NEAR(conv.process(x[n]), expected[n], 1e-12 * peak(expected)) << n;
 }
