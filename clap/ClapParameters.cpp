@@ -34,6 +34,8 @@ double fromNormalised(int32_t index, float value)
         return ParameterTable::toPlain(index, value);
     case ParameterKind::oversampling:
         return value <= 0.0f ? 0.0 : value >= 1.0f ? 2.0 : 1.0;
+    case ParameterKind::cabinet:
+        return ParameterTable::cabinetFor(value);
     default:
         return value >= 0.5f ? 1.0 : 0.0;
     }

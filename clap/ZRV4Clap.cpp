@@ -507,7 +507,8 @@ bool ZRV4Clap::paramInfo(const clap_plugin* p, uint32_t index, clap_param_info* 
     if (steps > 0)
         info->flags |= CLAP_PARAM_IS_STEPPED;
     if (entry.kind == ParameterKind::channel || entry.kind == ParameterKind::pluginMode ||
-        entry.kind == ParameterKind::oversampling || entry.kind == ParameterKind::panelView)
+        entry.kind == ParameterKind::oversampling || entry.kind == ParameterKind::panelView ||
+        entry.kind == ParameterKind::cabinet)
         info->flags |= CLAP_PARAM_IS_ENUM;
     if (i == kBypass)
         info->flags |= CLAP_PARAM_IS_BYPASS;

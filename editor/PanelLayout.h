@@ -98,7 +98,9 @@ inline constexpr Control controls[] = {
 // clang-format on
 
 constexpr int numControls = static_cast<int>(sizeof(controls) / sizeof(controls[0]));
-static_assert(numControls == kNumParameters, "one control per parameter");
+// One control per parameter of the preamplifier; the Cabinet has none on the
+// panel yet (hosts show it with their own controls).
+static_assert(numControls == kNumVstParameters, "one control per preamplifier parameter");
 
 // The row of a parameter's control, or null.
 constexpr const Control* controlOf(int32_t index)

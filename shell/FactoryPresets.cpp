@@ -1,6 +1,7 @@
 #include "shell/FactoryPresets.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "shell/ZRV4Effect.h"
 
@@ -146,6 +147,39 @@ const Preset presets[] = {
 
 constexpr int numPresets = static_cast<int>(sizeof(presets) / sizeof(presets[0]));
 
+// The cabinet each preset plays through, by name: open-back combos for the
+// cleans and the fusion lead, the sealed 4x12 for rhythm and high gain, off
+// axis for the dark jazz clean.
+struct PresetCabinet
+{
+    const char* preset;
+    const char* cabinet;
+};
+const PresetCabinet presetCabinets[] = {
+    {"Sparkling Clean", "2x12 Open Back"},
+    {"Warm Jazz Clean", "4x12 Closed Back Off Axis"},
+    {"Funky Clean", "1x12 Open Back"},
+    {"Edge of Breakup", "2x12 Open Back"},
+    {"Blues Crunch", "1x12 Open Back"},
+    {"Classic Rock Rhythm", "4x12 Closed Back"},
+    {"Modern Tight Rhythm", "4x12 Closed Back"},
+    {"Hot Rod Crunch", "4x12 Closed Back"},
+    {"Singing Lead", "4x12 Closed Back"},
+    {"Smooth Fusion Lead", "2x12 Open Back"},
+    {"Searing Solo", "4x12 Closed Back"},
+    {"Scooped Metal", "4x12 Closed Back"},
+};
+
+// The Cabinet value of preset i's cabinet; Off for a preset not listed.
+float cabinetOf(int i)
+{
+    float value = 0.0f;
+    for (const PresetCabinet& c : presetCabinets)
+        if (std::strcmp(c.preset, presets[i].name) == 0)
+            ParameterTable::parseValue(kCabinet, c.cabinet, value);
+    return value;
+}
+
 bool sameName(const char* a, const char* b)
 {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
@@ -190,6 +224,7 @@ bool values(int i, float (&out)[kNumParameters])
     for (const Setting& s : presets[i].settings)
         if (s.parameter != kChannel)
             out[s.parameter] = s.value;
+    out[kCabinet] = cabinetOf(i);
     return true;
 }
 
@@ -198,8 +233,9 @@ bool apply(int i, ZRV4Effect& effect)
     float v[kNumParameters];
     if (!values(i, v))
         return false;
-    for (int32_t p = 0; p <= lastPresetParameter; ++p)
-        effect.setParameter(p, v[p]);
+    for (int32_t p = 0; p < kNumParameters; ++p)
+        if (isPresetParameter(p))
+            effect.setParameter(p, v[p]);
     return true;
 }
 

@@ -1,8 +1,9 @@
-// The factory presets: named settings of the channel selector and the three
-// channels' controls, shipped with every format that can offer them (the
-// standalone's menu, LV2 presets, zrv4-render --preset). The global
-// parameters (mode, bypass, panel face, levels, oversampling) are not part of
-// a preset: choosing one keeps the player's levels and factor.
+// The factory presets: named settings of the channel selector, the three
+// channels' controls and the cabinet, shipped with every format that can
+// offer them (the standalone's menu, LV2 presets, zrv4-render --preset; the
+// VST 2.4 module has no cabinet). The global parameters (mode, bypass, panel
+// face, levels, oversampling) are not part of a preset: choosing one keeps
+// the player's levels and factor.
 //
 // The settings were chosen by ear and level-matched on the built-in guitar
 // phrase: each preset plays within a few dB of the others at the output.
@@ -17,12 +18,12 @@ class ZRV4Effect;
 namespace FactoryPresets
 {
 
-// Parameters 0 .. lastPresetParameter (Channel and the channel controls) are
-// what a preset sets.
+// Parameters 0 .. lastPresetParameter (Channel and the channel controls) and
+// the Cabinet are what a preset sets.
 constexpr int32_t lastPresetParameter = kVolumeClean;
 constexpr bool isPresetParameter(int32_t index)
 {
-    return index >= 0 && index <= lastPresetParameter;
+    return (index >= 0 && index <= lastPresetParameter) || index == kCabinet;
 }
 
 int count();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cabinet/CabinetModels.h"
 #include "engine/ControlLaws.h"
 
 namespace
@@ -45,6 +46,8 @@ const ParameterInfo table[kNumParameters] = {
     {"input_level", "Input Level", "Input", 0.5f, K::continuous, G::global, true},
     {"output_level", "Output Level", "Output", 0.5f, K::continuous, G::global, true},
     {"oversampling", "Oversampling", "Oversmp", 0.5f, K::oversampling, G::global, true},
+    // Off by default: a session saved before the cabinet keeps its sound.
+    {"cabinet", "Cabinet", "Cabinet", 0.0f, K::cabinet, G::global, true},
 };
 
 } // namespace
@@ -66,9 +69,27 @@ float ParameterTable::conform(int32_t index, float value)
         if (value > 1.0f)
             return 1.0f;
         return value >= 0.0f ? value : 0.0f;
+    case ParameterKind::cabinet:
+        return static_cast<float>(cabinetFor(value)) / static_cast<float>(CabinetModels::count);
     default:
         return value;
     }
+}
+
+int ParameterTable::cabinetFor(float value)
+{
+    // The nearest step; NaN and values below 0 are Off.
+    const float steps = static_cast<float>(CabinetModels::count);
+    if (!(value > 0.0f))
+        return 0;
+    return value >= 1.0f ? CabinetModels::count : static_cast<int>(value * steps + 0.5f);
+}
+
+const char* ParameterTable::cabinetName(int cabinet)
+{
+    if (cabinet == 0)
+        return "Off";
+    return cabinet > 0 && cabinet <= CabinetModels::count ? CabinetModels::models[cabinet - 1].name : nullptr;
 }
 
 const char* ParameterTable::label(int32_t index, float value, unsigned oversamplingFactor)
@@ -87,6 +108,11 @@ const char* ParameterTable::label(int32_t index, float value, unsigned oversampl
         return value == 1.0f ? "ON" : "OFF";
     case ParameterKind::panelView:
         return value == 1.0f ? "BACK" : "FRONT";
+    case ParameterKind::cabinet:
+    {
+        const int c = cabinetFor(value);
+        return c == 0 ? "Off" : CabinetModels::models[c - 1].shortName;
+    }
     case ParameterKind::oversampling:
     {
         const unsigned f = oversamplingFactorFor(value);
@@ -124,6 +150,8 @@ int ParameterTable::positions(int32_t index)
         return 3;
     case ParameterKind::pluginMode:
         return 2;
+    case ParameterKind::cabinet:
+        return CabinetModels::count + 1;
     default:
         return 0;
     }
@@ -159,6 +187,18 @@ const PlainChoice channelChoices[] = {{"Clean", 0.0f}, {"Rhythm", 1.0f}, {"Lead"
 const PlainChoice pluginModeChoices[] = {{"Mono", 0.0f}, {"Stereo", 1.0f}};
 const PlainChoice faceChoices[] = {{"Front", 0.0f}, {"Back", 1.0f}};
 const PlainChoice factorChoices[] = {{"2\u00d7", 2.0f}, {"4\u00d7", 4.0f}, {"8\u00d7", 8.0f}};
+
+// Off, then the cabinets by name.
+struct CabinetChoices
+{
+    static constexpr int most = 16;
+    PlainChoice choices[most + 1];
+    CabinetChoices()
+    {
+        for (int c = 0; c <= CabinetModels::count && c <= most; ++c)
+            choices[c] = {ParameterTable::cabinetName(c), static_cast<float>(c)};
+    }
+};
 
 // A level's gain is 2v: 0 dB at the default 0.5, +6.02 dB at the top. The
 // bottom of the plain range stands for the knob fully down (v = 0, silence).
@@ -218,6 +258,16 @@ PlainRange describe(int32_t index)
     case ParameterKind::oversampling:
         setChoices(range, PlainForm::choice, factorChoices);
         break;
+    case ParameterKind::cabinet:
+    {
+        static const CabinetChoices cabinets;
+        range.form = PlainForm::choice;
+        range.choices = cabinets.choices;
+        range.numChoices = CabinetModels::count + 1;
+        range.minimum = 0.0f;
+        range.maximum = static_cast<float>(CabinetModels::count);
+        break;
+    }
     }
     range.defaultValue = ParameterTable::toPlain(index, table[index].defaultValue);
     return range;
@@ -275,6 +325,8 @@ int ParameterTable::stepCount(int32_t index)
     case ParameterKind::channel:
     case ParameterKind::oversampling:
         return 2;
+    case ParameterKind::cabinet:
+        return CabinetModels::count;
     default:
         return 1;
     }
@@ -316,6 +368,8 @@ float ParameterTable::toPlain(int32_t index, float v)
     }
     case ParameterKind::toggle:
         return v > 0.5f ? 1.0f : 0.0f;
+    case ParameterKind::cabinet:
+        return static_cast<float>(cabinetFor(v));
     default: // Plugin Mode, Bypass and Panel View take exactly 1
         return v == 1.0f ? 1.0f : 0.0f;
     }
@@ -344,6 +398,8 @@ float ParameterTable::fromPlain(int32_t index, float p)
         if (p < 3.0f)
             return 0.0f;
         return p < 6.0f ? 0.5f : 1.0f;
+    case ParameterKind::cabinet:
+        return conform(index, p / static_cast<float>(CabinetModels::count));
     default: // switches, Plugin Mode, Bypass, Panel View
         return p > 0.5f ? 1.0f : 0.0f;
     }
@@ -376,6 +432,8 @@ void ParameterTable::formatValue(int32_t index, float value, char* text, size_t 
         std::snprintf(text, size, "%.1f", static_cast<double>(toPlain(index, value)));
     else if (kind == ParameterKind::toggle)
         std::snprintf(text, size, "%s", value > 0.5f ? "On" : "Off");
+    else if (kind == ParameterKind::cabinet)
+        std::snprintf(text, size, "%s", cabinetName(cabinetFor(value)));
     else
         std::snprintf(text, size, "%s", label(index, value, 4));
 }
@@ -412,7 +470,7 @@ bool ParameterTable::parseValue(int32_t index, const char* text, float& value)
     for (int s = 0; s <= steps; ++s)
     {
         const float v = static_cast<float>(s) / static_cast<float>(steps);
-        char shown[16];
+        char shown[32];
         formatValue(index, v, shown, sizeof(shown));
         const PlainRange& range = plain(index);
         if (equalsIgnoringCase(text, shown) ||

@@ -1,4 +1,4 @@
-// The one description of the 28 plug-in parameters, which every plug-in
+// The one description of the plug-in parameters, which every plug-in
 // format, the editor and the tools read: indices, symbols, names, kinds,
 // defaults, texts, and the plain values that formats showing units use.
 // Values are normalised floats 0..1, as the host, the editor and the program
@@ -38,8 +38,13 @@ enum ParameterIndex : int32_t
     kInputLevel,
     kOutputLevel,
     kOversampling,
+    kCabinet, // formats other than VST 2.4 only
     kNumParameters
 };
+
+// The VST 2.4 module offers the first 28 parameters, the preamplifier, and
+// hosts store exactly those; later parameters belong to the other formats.
+constexpr int32_t kNumVstParameters = kCabinet;
 
 enum class ParameterKind
 {
@@ -49,7 +54,8 @@ enum class ParameterKind
     pluginMode, // Mono (exactly 0), Stereo (exactly 1), otherwise Bypass
     onOff,      // exactly 1 = on
     panelView,  // exactly 1 = back
-    oversampling
+    oversampling,
+    cabinet // Off, then the built-in cabinets, evenly spaced steps
 };
 
 // Display groups, for hosts that show parameters by group.
@@ -123,7 +129,7 @@ class ParameterTable
 
     // Number of steps above the first: 0 for continuous parameters, 1 for
     // switches, Plugin Mode (Mono, Stereo) and Panel View, 2 for Channel and
-    // Oversampling.
+    // Oversampling, the number of cabinets for Cabinet.
     static int stepCount(int32_t index);
 
     // The plain view of a valid index.
@@ -147,10 +153,16 @@ class ParameterTable
     // Index of the parameter with that symbol, or -1.
     static int32_t findSymbol(const char* symbol);
 
+    // The cabinet a Cabinet value selects: 0 Off, 1.. the built-in cabinets.
+    static int cabinetFor(float value);
+    // Its name ("Off" for 0), or null for a number out of range.
+    static const char* cabinetName(int cabinet);
+
     // Switches take 0 or 1 only.
     static bool isSwitch(int32_t index);
     // Evenly spaced positions from 0 to 1 of a stepped parameter (Channel,
-    // Oversampling: 3; Plugin Mode: Mono and Stereo, 2); 0 for others.
+    // Oversampling: 3; Plugin Mode: Mono and Stereo, 2; Cabinet: Off and the
+    // cabinets); 0 for others.
     static int positions(int32_t index);
     static const char* groupName(ParameterGroup group);
     static int groupSize(ParameterGroup group);

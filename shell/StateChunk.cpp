@@ -44,18 +44,28 @@ bool isHeldValue(int32_t index, float v)
 
 size_t payloadSize(const uint8_t* header)
 {
-    if (header == nullptr || std::memcmp(header, magic, sizeof(magic)) != 0 ||
-        readU32(header + 4) != version || readU32(header + 8) != kNumParameters)
+    if (header == nullptr || std::memcmp(header, magic, sizeof(magic)) != 0)
         return 0;
-    return size - headerSize;
+    const uint32_t v = readU32(header + 4), count = readU32(header + 8);
+    if (v == version && count == kNumParameters)
+        return size - headerSize;
+    if (v == version1 && count == version1Count)
+        return 4 * static_cast<size_t>(version1Count);
+    return 0;
 }
 
 bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters])
 {
-    if (data == nullptr || length != size || payloadSize(data) != size - headerSize)
+    if (data == nullptr || length < headerSize)
         return false;
+    const size_t payload = payloadSize(data);
+    if (payload == 0 || length != headerSize + payload)
+        return false;
+    const int32_t count = static_cast<int32_t>(payload / 4);
     float read[kNumParameters];
-    for (int32_t i = 0; i < kNumParameters; ++i)
+    for (int32_t i = count; i < kNumParameters; ++i)
+        read[i] = ParameterTable::info(i).defaultValue;
+    for (int32_t i = 0; i < count; ++i)
     {
         const uint32_t bits = readU32(data + headerSize + 4 * static_cast<size_t>(i));
         std::memcpy(&read[i], &bits, sizeof(float));

@@ -23,9 +23,23 @@ constexpr const char* initName = "Init";
 constexpr size_t nameLength = 15;
 constexpr size_t labelLength = kVstMaxShortLabelLen - 1;
 
+// The module's parameters are the first kNumVstParameters of the description.
+bool isVstParameter(VstInt32 index)
+{
+    return index >= 0 && index < kNumVstParameters;
+}
+
+int16_t vstGroupSize(ParameterGroup group)
+{
+    int16_t n = 0;
+    for (int32_t i = 0; i < kNumVstParameters; ++i)
+        n += ParameterTable::info(i).group == group;
+    return n;
+}
+
 } // namespace
 
-VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, programCount, kNumParameters)
+VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, programCount, kNumVstParameters)
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -72,7 +86,9 @@ void VST_ZRV4::processDoubleReplacing(double** inputs, double** outputs, VstInt3
 
 void VST_ZRV4::setParameter(VstInt32 index, float value)
 {
-    core.setParameter(index, value); // ignores an invalid index
+    if (!isVstParameter(index))
+        return;
+    core.setParameter(index, value);
     if (index == kOversampling)
         announceLatency();
 }
@@ -98,12 +114,12 @@ void VST_ZRV4::announceLatency()
 
 float VST_ZRV4::getParameter(VstInt32 index)
 {
-    return core.getParameter(index);
+    return isVstParameter(index) ? core.getParameter(index) : 0.0f;
 }
 
 void VST_ZRV4::getParameterLabel(VstInt32 index, char* label)
 {
-    if (!ParameterTable::isValid(index))
+    if (!isVstParameter(index))
         return;
     vstStrncpy(label, ParameterTable::label(index, core.getParameter(index), core.requestedFactor()),
                labelLength);
@@ -111,19 +127,19 @@ void VST_ZRV4::getParameterLabel(VstInt32 index, char* label)
 
 void VST_ZRV4::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (ParameterTable::isValid(index))
+    if (isVstParameter(index))
         float2string(core.getParameter(index), text, kVstMaxParamStrLen);
 }
 
 void VST_ZRV4::getParameterName(VstInt32 index, char* text)
 {
-    if (ParameterTable::isValid(index))
+    if (isVstParameter(index))
         vstStrncpy(text, ParameterTable::info(index).name, nameLength);
 }
 
 bool VST_ZRV4::getParameterProperties(VstInt32 index, VstParameterProperties* p)
 {
-    if (!ParameterTable::isValid(index))
+    if (!isVstParameter(index))
         return false;
     std::memset(p, 0, sizeof(*p));
     const ParameterInfo& info = ParameterTable::info(index);
@@ -142,7 +158,7 @@ bool VST_ZRV4::getParameterProperties(VstInt32 index, VstParameterProperties* p)
     }
     p->flags |= kVstParameterSupportsDisplayCategory;
     p->category = static_cast<int16_t>(static_cast<int>(info.group) + 1);
-    p->numParametersInCategory = static_cast<int16_t>(ParameterTable::groupSize(info.group));
+    p->numParametersInCategory = vstGroupSize(info.group);
     vstStrncpy(p->categoryLabel, ParameterTable::groupName(info.group), kVstMaxCategLabelLen - 1);
     return true;
 }
@@ -154,7 +170,8 @@ void VST_ZRV4::setProgram(VstInt32 program)
     if (program != 0 || !programs)
         return;
     for (VstInt32 index : ZRV4Effect::applyOrder)
-        setParameter(index, core.getParameter(index));
+        if (isVstParameter(index))
+            setParameter(index, core.getParameter(index));
 }
 
 void VST_ZRV4::setProgramName(char* name)

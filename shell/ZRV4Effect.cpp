@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cabinet/CabinetExchange.h"
+#include "cabinet/Convolver.h"
 #include "engine/ZRV4.h"
 
 namespace
@@ -58,7 +60,7 @@ inline double toward(double value, double target, double step) noexcept
 
 // Mode Rhythm (10) goes after Bright Rhythm and the Rhythm tone controls.
 const int32_t ZRV4Effect::applyOrder[kNumParameters] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
 
 ZRV4Effect::ZRV4Effect()
 {
@@ -72,6 +74,11 @@ ZRV4Effect::ZRV4Effect()
     engineRight.reset(new ZRV4(*engineLeft));
     outgoingLeft.reset(new ZRV4(*engineLeft));
     outgoingRight.reset(new ZRV4(*engineLeft));
+    const double rate = requestedRate.load(std::memory_order_relaxed);
+    cabinets.reset(new CabinetExchange(std::unique_ptr<CabinetSet>(new CabinetSet(rate))));
+    cabinetsRate.store(rate, std::memory_order_relaxed);
+    cabinetLeft.reset(new Convolver(CabinetSet::maxBlock(), CabinetSet::maxPartitions()));
+    cabinetRight.reset(new Convolver(CabinetSet::maxBlock(), CabinetSet::maxPartitions()));
     // The defaults reach the engines now; the rate with the first block.
     pending.store(allParameters, std::memory_order_relaxed);
     applyPending(true);
@@ -92,8 +99,36 @@ bool ZRV4Effect::setSampleRate(double rate) noexcept
     if (!isAcceptableSampleRate(rate))
         return false;
     requestedRate.store(rate, std::memory_order_relaxed);
+    // The kernels for the rate are made here, off the audio thread, before
+    // the rate is marked pending: the block that applies it finds them.
+    if (cabinetsRate.exchange(rate, std::memory_order_relaxed) != rate)
+        cabinets->offer(std::unique_ptr<CabinetSet>(new CabinetSet(rate)));
     pending.fetch_or(rateBit, std::memory_order_release);
     return true;
+}
+
+bool ZRV4Effect::isFading() const noexcept
+{
+    // A convolver that is not heard (bypassed, or the right one in mono)
+    // takes a new cabinet at once and never fades.
+    const bool cabinetFading =
+        dryShare < 1.0 && (cabinetLeft->isFading() || (stereoShare > 0.0 && cabinetRight->isFading()));
+    return switching || !modesSettled() || cabinetFading;
+}
+
+void ZRV4Effect::applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept
+{
+    const int cabinet = ParameterTable::cabinetFor(applied[kCabinet]);
+    const CabinetSet& set = cabinets->current();
+    const int frames = static_cast<int>(switchFadeSeconds * engineLeft->sampleRate());
+    if (atOnce || !heardLeft)
+        cabinetLeft->setKernel(set.kernel(cabinet, 0));
+    else
+        cabinetLeft->fadeTo(set.kernel(cabinet, 0), frames);
+    if (atOnce || !heardRight)
+        cabinetRight->setKernel(set.kernel(cabinet, 1));
+    else
+        cabinetRight->fadeTo(set.kernel(cabinet, 1), frames);
 }
 
 int32_t ZRV4Effect::latencyFor(unsigned factor) noexcept
@@ -296,6 +331,19 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
     deferred = 0;
     if (atOnce)
         switching = false;
+    // Whether each convolver is heard, decided on the modes before this
+    // block's changes, so that changes given together act as given one by one.
+    const bool heardLeft = dryShare < 1.0 || dryTarget < 1.0;
+    const bool heardRight = heardLeft && (stereoShare > 0.0 || stereoTarget > 0.0);
+    // A cabinet change waits for a fade under way, as a switch does; one
+    // that has not played a sample yet takes the change in.
+    constexpr uint32_t cabinetBit = 1u << kCabinet;
+    if ((mask & cabinetBit) != 0 && !atOnce &&
+        ((heardLeft && cabinetLeft->fadeStarted()) || (heardRight && cabinetRight->fadeStarted())))
+    {
+        pending.fetch_or(cabinetBit, std::memory_order_relaxed);
+        mask &= ~cabinetBit;
+    }
     if ((mask & switchBits) != 0 && !atOnce)
     {
         // A switch that has begun to fade ends first; the next one starts at
@@ -353,6 +401,15 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
         dryShare = dryTarget;
         stereoShare = stereoTarget;
     }
+    // Kernels for a new rate replace the old ones at once, as the rate
+    // changes every engine's coefficients at once.
+    if (cabinets->takeOffer())
+    {
+        applyCabinet(true, heardLeft, heardRight);
+        cabinets->releasePrevious();
+    }
+    else if ((mask & cabinetBit) != 0)
+        applyCabinet(atOnce, heardLeft, heardRight);
 }
 
 template <typename T>
@@ -384,8 +441,8 @@ void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, in
             // results as one after the other, better use of the pipeline.
             double y0, y1;
             ZRV4::processStereo(left, right, finiteOrZero(r0), finiteOrZero(r1), y0, y1);
-            out0[i] = static_cast<T>(y0);
-            out1[i] = static_cast<T>(y1);
+            out0[i] = static_cast<T>(cabinetLeft->process(y0));
+            out1[i] = static_cast<T>(cabinetRight->process(y1));
         }
     }
     else
@@ -394,7 +451,7 @@ void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, in
         {
             const T r0 = in0[i];
             pushDry(r0, in1[i]);
-            const T y = static_cast<T>(left.processSample(finiteOrZero(r0)));
+            const T y = static_cast<T>(cabinetLeft->process(left.processSample(finiteOrZero(r0))));
             out0[i] = y;
             out1[i] = y;
         }
@@ -428,6 +485,7 @@ int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, 
             p0 = processOne(left, x0);
             if (switching)
                 p0 = blend(processOne(*outgoingLeft, x0), p0, w);
+            p0 = cabinetLeft->process(p0);
             p1 = p0;
             if (stereoShare > 0.0)
             {
@@ -435,6 +493,7 @@ int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, 
                 double y1 = processOne(right, x1);
                 if (switching)
                     y1 = blend(processOne(*outgoingRight, x1), y1, w);
+                y1 = cabinetRight->process(y1);
                 p1 = blend(p0, y1, smooth(stereoShare));
             }
         }

@@ -6,7 +6,8 @@
 // Changes that would jump are faded on the audio thread, within the
 // engines and this core, so that they do not click: the levels glide; a new
 // channel, Rhythm mode or oversampling factor crossfades from a copy of the
-// engine that keeps playing the old setting; bypass crossfades to the input
+// engine that keeps playing the old setting; a new cabinet crossfades within
+// the convolvers, which keep hearing the input; bypass crossfades to the input
 // delayed by the reported latency, and mono and stereo crossfade into each
 // other. Each fade starts at a block start and runs on across blocks, as
 // long as it takes, whatever their length; a switch that came during a
@@ -18,6 +19,10 @@
 // thread at any time. They only store values and mark them pending; the
 // engines are touched by process (the audio thread), which applies what is
 // pending before its block, and by resume, while nothing processes.
+//
+// The cabinet after each engine (one per side) convolves with kernels made
+// for the rate by setSampleRate, on its caller's thread; the audio thread
+// picks them up at a block start without a lock (CabinetExchange).
 #pragma once
 
 #include <atomic>
@@ -27,6 +32,8 @@
 #include "shell/ParameterTable.h"
 
 class ZRV4;
+class Convolver;
+class CabinetExchange;
 
 class ZRV4Effect
 {
@@ -88,7 +95,7 @@ class ZRV4Effect
     static constexpr double switchFadeSeconds = 0.02;
     static constexpr double modeFadeSeconds = 0.01;
     // For inspection while nothing processes: a fade is under way.
-    bool isFading() const noexcept { return switching || !modesSettled(); }
+    bool isFading() const noexcept;
 
     // Parameter indices in the order in which changes reach the engines.
     static const int32_t applyOrder[kNumParameters];
@@ -122,6 +129,9 @@ class ZRV4Effect
     template <typename T>
     int32_t processFading(const T* in0, const T* in1, T* out0, T* out1, int32_t from, int32_t to) noexcept;
     void applyToEngine(ZRV4& engine, int32_t index, bool atOnce) noexcept;
+    // The cabinet of the applied value from the kernel set in use; a
+    // convolver not heard takes it at once.
+    void applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept;
     void pushDry(double x0, double x1) noexcept
     {
         dry[0][dryWrite] = x0;
@@ -135,8 +145,8 @@ class ZRV4Effect
     }
     void updateMode(int32_t index, float v) noexcept;
 
-    // Bit of the pending mask that marks a rate change; bits 0..27 are the
-    // parameters.
+    // Bit of the pending mask that marks a rate change; the bits from 0 are
+    // the parameters.
     static constexpr uint32_t rateBit = 1u << 31;
     // Changes that switch the engines' sound: crossfaded from the old one.
     static constexpr uint32_t switchBits = (1u << kChannel) | (1u << kModeRhythm) | (1u << kOversampling);
@@ -145,6 +155,10 @@ class ZRV4Effect
 
     std::unique_ptr<ZRV4> engineLeft;
     std::unique_ptr<ZRV4> engineRight;
+    std::unique_ptr<Convolver> cabinetLeft;
+    std::unique_ptr<Convolver> cabinetRight;
+    std::unique_ptr<CabinetExchange> cabinets;
+    std::atomic<double> cabinetsRate{0.0}; // of the last set offered
 
     // Written by any thread.
     std::atomic<float> values[kNumParameters];

@@ -182,8 +182,9 @@ class PresetList
             problem = "the preset " + path + " cannot be used: " + (problem.empty() ? "it is gone" : problem);
             return false;
         }
-        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
-            effect.setParameter(p, v[p]);
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            if (FactoryPresets::isPresetParameter(p))
+                effect.setParameter(p, v[p]);
         return true;
     }
 
@@ -267,6 +268,11 @@ int main(int argc, char** argv)
     ZRV4Effect effect;
     MidiMap midi;
     TunerSettings tunerSettings;
+    // Played on headphones, the bare preamplifier fizzes: a new user starts
+    // with a cabinet, which the last settings replace when they name one.
+    float cabinet = 0.0f;
+    if (ParameterTable::parseValue(kCabinet, "2x12 Open Back", cabinet))
+        effect.setParameter(kCabinet, cabinet);
     // The last settings.
     const std::string folder = SettingsFile::folder();
     const std::string settingsPath = folder.empty() ? "" : folder + "/settings";

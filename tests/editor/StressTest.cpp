@@ -1,7 +1,8 @@
 // Host calls from many threads at once, as busy hosts make them: parameter
 // storms with random and out-of-range values from two threads, processing in
 // blocks of 1 to 512, the editor opened, idled and closed on an interface
-// thread, and instances created and destroyed meanwhile. Run under
+// thread, and instances created and destroyed meanwhile; cabinet and rate
+// changes beside the effect core's processing. Run under
 // ThreadSanitizer by ./scripts/test, where it must end without a report.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/ZRV4Effect.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/TestScreen.h"
 #include "vst/aeffectx.h"
@@ -164,3 +166,57 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
 }
 
 } // namespace
+
+// The cabinet from other threads while the core processes: cabinet changes
+// (each a crossfade), random values of every parameter, and rate changes,
+// whose kernels are made on the changing thread and handed to the audio
+// thread through the lock-free exchange, the replaced ones freed there.
+TEST(Stress, CabinetAndRateChangesWhileProcessing)
+{
+    ZRV4Effect fx;
+    fx.setParameter(kPluginMode, 1.0f);
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            std::mt19937 rng(3);
+            std::vector<float> in(512), out0(512), out1(512);
+            for (size_t n = 0; n < in.size(); ++n)
+                in[n] = 0.3f * std::sin(0.05f * static_cast<float>(n));
+            for (int b = 0; b < 3000; ++b)
+            {
+                const int32_t frames = static_cast<int32_t>(1 + rng() % 512);
+                fx.process(in.data(), in.data(), out0.data(), out1.data(), frames);
+                for (int32_t n = 0; n < frames; ++n)
+                    ASSERT_TRUE(std::isfinite(out0[n]) && std::isfinite(out1[n]));
+                blocks.fetch_add(1, std::memory_order_relaxed);
+            }
+            done = true;
+        });
+    std::thread cabinets(
+        [&]
+        {
+            std::mt19937 rng(5);
+            while (!done)
+                fx.setParameter(kCabinet, randomValue(rng));
+        });
+    std::thread rates(
+        [&]
+        {
+            const double choices[] = {44100.0, 48000.0, 96000.0, 22050.0};
+            // A rate change per 100 processed blocks.
+            for (long next = 0; !done;)
+                if (blocks.load(std::memory_order_relaxed) >= next)
+                {
+                    fx.setSampleRate(choices[(next / 100) % 4]);
+                    next += 100;
+                }
+                else
+                    std::this_thread::yield();
+        });
+    audio.join();
+    cabinets.join();
+    rates.join();
+    EXPECT_GE(blocks.load(), 3000);
+}

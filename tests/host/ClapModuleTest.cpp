@@ -2,6 +2,7 @@
 // same build: renders equal bit for bit, parameter events land at their
 // frames, state survives a round trip and bad streams are refused, and the
 // parameter list is the parameter table's.
+#include "cabinet/CabinetModels.h"
 #include "host/ClapPlugin.h"
 #include "host/VstPlugin.h"
 #include "shell/ParameterTable.h"
@@ -117,8 +118,9 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
     auto plugin = loadClap();
     ASSERT_NE(plugin, nullptr);
     ASSERT_EQ(plugin->paramCount(), static_cast<uint32_t>(kNumParameters));
-    // Steps: Channel and Oversampling 3 choices, switches and modes 2.
-    const std::vector<int> stepped = {0, 2, 7, 10, 11, 17, 22, 23, 24, 27};
+    // Steps: Channel and Oversampling 3 choices, switches and modes 2, the
+    // Cabinet Off and the cabinets.
+    const std::vector<int> stepped = {0, 2, 7, 10, 11, 17, 22, 23, 24, 27, 28};
     for (int i = 0; i < kNumParameters; ++i)
     {
         clap_param_info info{};
@@ -131,7 +133,10 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, i == kBypass) << i;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i != kPanelView) << i;
         EXPECT_EQ(info.min_value, 0.0);
-        EXPECT_EQ(info.max_value, i == kChannel || i == kOversampling ? 2.0 : 1.0) << i;
+        EXPECT_EQ(info.max_value, i == kChannel || i == kOversampling ? 2.0
+                                  : i == kCabinet                     ? static_cast<double>(CabinetModels::count)
+                                                                      : 1.0)
+            << i;
         // The default, in the host's units, is the table's normalised default.
         EXPECT_EQ(info.default_value / info.max_value, entry.defaultValue) << i;
         EXPECT_EQ(plugin->paramValue(info.id), info.default_value) << i;
@@ -147,6 +152,8 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
     EXPECT_EQ(plugin->valueText(kGainLead, 0.5), "5.0");
     EXPECT_EQ(plugin->valueText(kInputLevel, 0.5), "0.0 dB");
     EXPECT_EQ(plugin->valueText(kOutputLevel, 1.0), "6.0 dB");
+    EXPECT_EQ(plugin->valueText(kCabinet, 0.0), "Off");
+    EXPECT_EQ(plugin->valueText(kCabinet, 3.0), "4x12 Closed Back");
     double v = -1.0;
     EXPECT_TRUE(plugin->textValue(kChannel, "rhythm", v));
     EXPECT_EQ(v, 1.0);
@@ -156,6 +163,8 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
     EXPECT_EQ(v, 0.75);
     EXPECT_TRUE(plugin->textValue(kInputLevel, "0 dB", v));
     EXPECT_EQ(v, 0.5);
+    EXPECT_TRUE(plugin->textValue(kCabinet, "2x12 open back", v));
+    EXPECT_EQ(v, 2.0);
     EXPECT_FALSE(plugin->textValue(kChannel, "Crunch", v));
     EXPECT_FALSE(plugin->textValue(kGainLead, "loud", v));
     // Every text the plug-in writes reads back as a value with that text.

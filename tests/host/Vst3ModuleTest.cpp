@@ -2,6 +2,7 @@
 // 2.4 module does, apply changes at their sample offsets, keep its state
 // exactly and refuse broken state, and describe its parameters as the
 // parameter table does.
+#include "cabinet/CabinetModels.h"
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
@@ -46,6 +47,8 @@ float unusualValue(int32_t index)
         return 0.0f; // on, the renders compared below would be the input
     case kOversampling:
         return 0.0f;
+    case kCabinet:
+        return 0.75f; // the third cabinet
     default:
         return ParameterTable::isSwitch(index) ? 1.0f - ParameterTable::info(index).defaultValue
                                                : 0.1f + 0.03f * static_cast<float>(index);
@@ -183,7 +186,7 @@ TEST(Vst3Module, StateRoundTripIsExact)
     run(*source, silence, silence, {64}); // the values reach the processor
     const std::vector<uint8_t> state = source->saveState();
     ASSERT_EQ(state.size(), StateChunk::size);
-    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\1\0\0\0\34\0\0\0", 12), 0);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\2\0\0\0\35\0\0\0", 12), 0);
 
     auto restored = loadModule<Vst3>();
     auto direct = loadModule<Vst3>();
@@ -245,9 +248,9 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"wrong magic", altered(0, {'Z', 'R', 'V', '5'})},
-        {"future version", altered(4, {2, 0, 0, 0})},
+        {"future version", altered(4, {3, 0, 0, 0})},
         {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
-        {"one value more", altered(8, {29, 0, 0, 0})},
+        {"one value more", altered(8, {30, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
         {"garbage", std::vector<uint8_t>(4096, 0xA5)},
         {"the state twice", twice},
@@ -299,7 +302,8 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
         const int steps = info.kind == ParameterKind::continuous ? 0
                           : info.kind == ParameterKind::channel || info.kind == ParameterKind::oversampling
                               ? 2
-                              : 1;
+                          : info.kind == ParameterKind::cabinet ? CabinetModels::count
+                                                                : 1;
         EXPECT_EQ(p.stepCount, steps) << i;
         EXPECT_EQ((p.flags & vst3::ParameterInfo::kCanAutomate) != 0, info.automatable) << i;
         bypassFlags += (p.flags & vst3::ParameterInfo::kIsBypass) != 0 ? 1 + i : 0;

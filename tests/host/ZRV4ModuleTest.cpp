@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -34,6 +36,7 @@ enum Index
     kInputLevel = 25,
     kOutputLevel = 26,
     kOversampling = 27,
+    kCabinet = 28, // VST3 and CLAP only
 };
 
 // Largest difference from a stored rendering, relative to its peak. The
@@ -237,6 +240,74 @@ TYPED_TEST(ZRV4Formats, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
         GTEST_SKIP() << "wrote " << path;
     }
     EXPECT_EQ(stored.size(), all.size());
+}
+
+// The cabinet, in the formats that have it: every output sample's bits in a
+// few cases, as a hash, against the hashes stored from the Linux build
+// (ZRV4_WRITE_GOLDEN=1 writes them). VST3 and CLAP compare with the same
+// lines, so they agree with each other bit for bit, and under Wine the
+// Windows modules with the Linux ones.
+TYPED_TEST(ZRV4Formats, CabinetRenderingsHaveTheStoredBits)
+{
+    if (std::is_same<TypeParam, VstPlugin>::value)
+        GTEST_SKIP() << "the VST 2.4 module has no cabinet";
+    const struct
+    {
+        const char* name;
+        float rate;
+        float channel;
+        float cabinet;
+        bool stereo;
+    } cases[] = {
+        {"Lead-4x12-48000", 48000.0f, 1.0f, 0.75f, false},
+        {"Clean-1x12-stereo-44100", 44100.0f, 0.0f, 0.25f, true},
+        {"Rhythm-off-axis-96000", 96000.0f, 0.5f, 1.0f, false},
+    };
+    const std::string path = ZRV4_GOLDEN_DIR "/cabinet-hashes.txt";
+    std::string stored, rendered;
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        char buffer[4096];
+        stored.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    for (const auto& c : cases)
+    {
+        auto plugin = loadModule<TypeParam>(c.rate, 256);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setParameter(kChannel, c.channel);
+        plugin->setParameter(kPluginMode, c.stereo ? 1.0f : 0.0f);
+        plugin->setParameter(kCabinet, c.cabinet);
+        plugin->resume();
+        const size_t frames = static_cast<size_t>(c.rate / 10);
+        const std::vector<double> y = run(*plugin, phrase(c.rate, frames), phrase(c.rate, frames, -0.5), {256});
+        double peak = 0.0;
+        uint64_t h = 0xcbf29ce484222325ull; // FNV-1a over the bytes of every sample
+        for (double v : y)
+        {
+            peak = std::max(peak, std::fabs(v));
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int b = 0; b < 8; ++b)
+            {
+                h ^= (bits >> (8 * b)) & 0xffu;
+                h *= 0x100000001b3ull;
+            }
+        }
+        EXPECT_GT(peak, 0.01) << c.name;
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %016llx\n", c.name, static_cast<unsigned long long>(h));
+        rendered += line;
+    }
+    if (golden::writeRequested())
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(rendered.c_str(), f);
+        std::fclose(f);
+        GTEST_SKIP() << "wrote " << path;
+    }
+    EXPECT_EQ(rendered, stored);
 }
 
 // Delayed by the latency the module reports, so that a host that compensates

@@ -208,6 +208,8 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
             EXPECT_EQ(label, choice->label);
             if (info.kind == ParameterKind::panelView)
                 EXPECT_EQ(label, v == 1.0f ? "Back" : "Front");
+            else if (info.kind == ParameterKind::cabinet) // full names; the short label is for the panel
+                EXPECT_EQ(label, ParameterTable::cabinetName(ParameterTable::cabinetFor(v)));
             else
             {
                 const size_t times = label.find("\u00d7");
@@ -273,9 +275,11 @@ TEST_F(Bundle, FactoryPresetsAreListedAndRestoreTheirPortValues)
 
         float values[kNumParameters];
         ASSERT_TRUE(FactoryPresets::values(index, values));
-        EXPECT_EQ(restored.size(), static_cast<size_t>(FactoryPresets::lastPresetParameter + 1)) << label;
-        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
+        EXPECT_EQ(restored.size(), static_cast<size_t>(FactoryPresets::lastPresetParameter + 2)) << label;
+        for (int32_t p = 0; p < kNumParameters; ++p)
         {
+            if (!FactoryPresets::isPresetParameter(p))
+                continue;
             const char* symbol = Lv2Ports::control(p).symbol;
             ASSERT_EQ(restored.count(symbol), 1u) << label << " " << symbol;
             // The port value takes the effect to the preset's value.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/Lv2Plugin.h"
+#include "host/ClapPlugin.h"
 #include "host/VstPlugin.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
@@ -33,10 +34,22 @@ std::unique_ptr<Lv2Plugin> loadLv2(double r = rate)
     return plugin;
 }
 
-std::unique_ptr<VstPlugin> loadVst()
+// The module the LV2 plug-in is compared with: the VST 2.4 module, or the
+// CLAP plug-in for what only the other formats have (the cabinet).
+template <class Reference> const char* referencePath();
+template <> const char* referencePath<VstPlugin>()
+{
+    return ZRV4_MODULE;
+}
+template <> const char* referencePath<ClapPlugin>()
+{
+    return ZRV4_CLAP_MODULE;
+}
+
+template <class Reference = VstPlugin> std::unique_ptr<Reference> loadVst()
 {
     std::string error;
-    auto plugin = VstPlugin::load(ZRV4_MODULE, error, {static_cast<float>(rate), block});
+    auto plugin = Reference::load(referencePath<Reference>(), error, {static_cast<float>(rate), block});
     EXPECT_NE(plugin, nullptr) << error;
     if (plugin)
     {
@@ -56,7 +69,7 @@ struct Setting
     float port;
 };
 
-void apply(Lv2Plugin& lv2, VstPlugin& vst, const std::vector<Setting>& settings)
+template <class Reference> void apply(Lv2Plugin& lv2, Reference& vst, const std::vector<Setting>& settings)
 {
     for (const Setting& s : settings)
     {
@@ -68,10 +81,11 @@ void apply(Lv2Plugin& lv2, VstPlugin& vst, const std::vector<Setting>& settings)
 // Runs both over the same stereo input block by block, with `later` applied
 // between two blocks half-way; answers the first frame and channel where they
 // differ, or -1.
+template <class Reference = VstPlugin>
 long firstDifference(const std::vector<Setting>& settings, const std::vector<Setting>& later)
 {
     auto lv2 = loadLv2();
-    auto vst = loadVst();
+    auto vst = loadVst<Reference>();
     if (!lv2 || !vst)
         return 0;
     apply(*lv2, *vst, settings);
@@ -142,6 +156,17 @@ TEST(Lv2Plugin, FollowsStereoBypassAndFactorChangesAsTheVstModuleDoes)
                   {{kChannel, 1.4f}, {kOversampling, 5.0f}, {kGainLead, 14.0f}},
                   {{kChannel, 7.0f}, {kOversampling, 0.0f}, {kBrightLead, 0.2f}, {kInputLevel, -80.0f}}),
               -1);
+}
+
+// The cabinet, which the VST 2.4 module has not: the LV2 plug-in gives the
+// CLAP plug-in's double path bit for bit with one on, through a change of
+// cabinet (a crossfade) and a channel change between blocks.
+TEST(Lv2Plugin, GivesTheClapPluginsBitsWithACabinet)
+{
+    EXPECT_EQ(firstDifference<ClapPlugin>({{kCabinet, 2.0f}, {kChannel, 2.0f}},
+                                          {{kCabinet, 4.0f}, {kChannel, 1.0f}, {kPluginMode, 1.0f}}),
+              -1);
+    EXPECT_EQ(firstDifference<ClapPlugin>({{kCabinet, 0.0f}, {kPluginMode, 1.0f}}, {{kCabinet, 1.0f}}), -1);
 }
 
 // Delayed by the latency the latency port reports, as the VST module does.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cabinet/CabinetModels.h"
 #include "shell/ZRV4Effect.h"
 
 namespace click_energy
@@ -144,6 +145,7 @@ inline std::vector<Case> changes(float channel)
     const Setting ch{kChannel, channel};
     const float other = channel < 0.25f ? 0.5f : (channel < 0.75f ? 1.0f : 0.0f);
     const float third = channel < 0.25f ? 1.0f : (channel < 0.75f ? 0.0f : 0.5f);
+    const float firstCabinet = 1.0f / static_cast<float>(CabinetModels::count);
     return {
         {"Channel to the next", {ch}, {{kChannel, other}}},
         {"Channel to the other", {ch}, {{kChannel, third}}},
@@ -160,6 +162,10 @@ inline std::vector<Case> changes(float channel)
         {"Stereo to Mono", {ch, {kPluginMode, 1.0f}}, {{kPluginMode, 0.0f}}},
         {"Input Level 0.5 to 1.0", {ch}, {{kInputLevel, 1.0f}}},
         {"Output Level 0.5 to 0.1", {ch}, {{kOutputLevel, 0.1f}}},
+        {"Cabinet on", {ch}, {{kCabinet, firstCabinet}}},
+        {"Cabinet to another", {ch, {kCabinet, 1.0f}}, {{kCabinet, firstCabinet}}},
+        {"Cabinet off", {ch, {kCabinet, 1.0f}}, {{kCabinet, 0.0f}}},
+        {"Bypass on with a cabinet", {ch, {kCabinet, 1.0f}}, {{kBypass, 1.0f}}},
     };
 }
 

@@ -59,8 +59,12 @@ TEST(FactoryPresets, NamesAreDistinctAndFoundAndOnlyChannelControlsAreSet)
 
         float v[kNumParameters];
         ASSERT_TRUE(FactoryPresets::values(i, v));
-        for (int32_t p = FactoryPresets::lastPresetParameter + 1; p < kNumParameters; ++p)
-            EXPECT_EQ(v[p], ParameterTable::info(p).defaultValue) << name << " sets " << p;
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            if (!FactoryPresets::isPresetParameter(p))
+            {
+                EXPECT_EQ(v[p], ParameterTable::info(p).defaultValue) << name << " sets " << p;
+            }
+        EXPECT_NE(v[kCabinet], 0.0f) << name << " names no cabinet";
         for (int32_t p = 0; p < kNumParameters; ++p)
             EXPECT_EQ(ParameterTable::conform(p, v[p]), v[p]) << name << " parameter " << p;
     }

@@ -128,7 +128,7 @@ TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
     source.setParameter(kOversampling, 0.0f);
     uint8_t chunk[StateChunk::size];
     StateChunk::save(source, chunk);
-    EXPECT_EQ(std::memcmp(chunk, "ZRV4\1\0\0\0\34\0\0\0", StateChunk::headerSize), 0);
+    EXPECT_EQ(std::memcmp(chunk, "ZRV4\2\0\0\0\35\0\0\0", StateChunk::headerSize), 0);
 
     ZRV4Effect target;
     target.setParameter(kVolumeClean, 0.9f);

@@ -9,6 +9,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include "cabinet/CabinetModels.h"
 #include "lv2/Lv2Ports.h"
 #include "tests/shell/TestHost.h"
 
@@ -144,7 +145,8 @@ TEST(Realtime, ProcessingAllocatesNothing)
 }
 
 // The LV2 plug-in's run() allocates nothing either: port changes handed to
-// the core and the block after them, over every chain, mode and factor.
+// the core and the block after them, over every chain, mode and factor, with
+// the cabinet switched on, changed and off on the way (its fades included).
 TEST(Realtime, Lv2RunAllocatesNothing)
 {
     const LV2_Descriptor* d = lv2_descriptor(0);
@@ -171,6 +173,7 @@ TEST(Realtime, Lv2RunAllocatesNothing)
         float channel;
         float rhythmMode;
     } chains[] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 0.0f}};
+    int cabinet = 0;
     for (const auto& chain : chains)
         for (float mode : {0.0f, 1.0f})
             for (float enabled : {1.0f, 0.0f})
@@ -185,6 +188,8 @@ TEST(Realtime, Lv2RunAllocatesNothing)
                     controls[kBypass] = enabled;
                     controls[kOversampling] = factor;
                     controls[kGainLead] = controls[kGainLead] == 5.0f ? 6.0f : 5.0f;
+                    cabinet = (cabinet + 1) % (CabinetModels::count + 1);
+                    controls[kCabinet] = static_cast<float>(cabinet);
                     allocations = 0;
                     counting = true;
                     d->run(h, 1024);

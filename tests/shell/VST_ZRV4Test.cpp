@@ -30,7 +30,7 @@ struct Expected
 };
 
 // The parameter table with the label and display each default gives.
-const Expected table[kNumParameters] = {
+const Expected table[kNumVstParameters] = {
     {"Channel", 0.0f, "Clean", "0.000000"},         {"Gain Lead", 0.5f, "Gain Ld", "0.500000"},
     {"Bright Lead", 1.0f, "Brt Ld", "1.000000"},    {"Lows Lead", 0.5f, "Lows Ld", "0.500000"},
     {"Mids Lead", 0.5f, "Mids Ld", "0.500000"},     {"Treble Lead", 0.5f, "Treb Ld", "0.500000"},
@@ -69,7 +69,7 @@ class EffectTest : public ::testing::Test
     std::vector<float> allValues()
     {
         std::vector<float> v;
-        for (VstInt32 i = 0; i < kNumParameters; ++i)
+        for (VstInt32 i = 0; i < kNumVstParameters; ++i)
             v.push_back(get(i));
         return v;
     }
@@ -192,7 +192,7 @@ TEST_F(EffectTest, NamesVersionsAndCapabilities)
 
 TEST_F(EffectTest, ParameterTableAtDefaults)
 {
-    for (VstInt32 i = 0; i < kNumParameters; ++i)
+    for (VstInt32 i = 0; i < kNumVstParameters; ++i)
     {
         SCOPED_TRACE(i);
         // Names fit 16 bytes, labels the 8 that the interface gives them.
@@ -225,7 +225,7 @@ TEST_F(EffectTest, ParameterTableAtDefaults)
 TEST_F(EffectTest, ParameterPropertiesDescribeEveryParameter)
 {
     int groupCount[5] = {};
-    for (VstInt32 i = 0; i < kNumParameters; ++i)
+    for (VstInt32 i = 0; i < kNumVstParameters; ++i)
     {
         SCOPED_TRACE(i);
         VstParameterProperties p;
@@ -274,7 +274,7 @@ TEST_F(EffectTest, ParameterPropertiesDescribeEveryParameter)
     EXPECT_EQ(groupCount[3], 6);
     EXPECT_EQ(groupCount[4], 7);
     VstParameterProperties p;
-    EXPECT_EQ(dispatch(e, effGetParameterProperties, kNumParameters, 0, &p), 0);
+    EXPECT_EQ(dispatch(e, effGetParameterProperties, kNumVstParameters, 0, &p), 0);
     EXPECT_EQ(dispatch(e, effGetParameterProperties, 0, 0, nullptr), 0);
 }
 

@@ -2,16 +2,17 @@
 # zrv4-standalone on a JACK server of its own (jackd2, dummy driver, no
 # real-time): without a server it fails clearly; it connects the physical
 # ports by default; its output equals zrv4-render's, aligned by the latency it
-# reports to JACK, with a preset chosen on its command line; it saves and reloads its
+# reports to JACK, with a preset chosen on its command line (rendered through
+# the CLAP plug-in, which has the preset's cabinet as well); it saves and reloads its
 # settings and sets a corrupt file aside; MIDI from a client of ours sets the
 # parameters (program change, the default controllers, a learnt controller,
 # malformed bytes) and the sound follows, as zrv4-render renders it with the
 # values then saved; it connects a physical MIDI port by default; MIDI learn
 # and forget from its window (with an X display); it quits
 # when the server goes away and runs again on a server restarted at 96 kHz.
-#   check_standalone.sh ZRV4-STANDALONE ZRV4-JACK-CHECK ZRV4-RENDER
+#   check_standalone.sh ZRV4-STANDALONE ZRV4-JACK-CHECK ZRV4-RENDER ZRV4-CLAP
 set -uo pipefail
-standalone=$1 check=$2 render=$3
+standalone=$1 check=$2 render=$3 clap=$4
 command -v jackd >/dev/null || {
   echo "missing: jackd (Debian jackd2)"
   [ "${ZRV4_REQUIRE_RESOURCES:-}" = 1 ] || [ "${CI:-}" = true ] && exit 1
@@ -71,7 +72,7 @@ start_jack 48000
 reference() { # RATE PRESET
   "$render" --quiet --set Bypass=1 --format float --rate "$1" "$work/phrase$1.wav"
   "$check" pad "$work/phrase$1.wav" "$work/padded$1.wav" 1
-  "$render" --quiet --preset "$2" --format float "$work/padded$1.wav" "$work/ref$1.wav"
+  "$render" --quiet --plugin "$clap" --preset "$2" --format float "$work/padded$1.wav" "$work/ref$1.wav"
 }
 preset="Blues Crunch"
 reference 48000 "$preset"
@@ -82,6 +83,8 @@ start_amp
 "$check" connected ZRV4:out_1 system:playback_1 || fail "out_1 is not connected to playback_1"
 "$check" connected ZRV4:out_2 system:playback_2 || fail "out_2 is not connected to playback_2"
 stop_amp 0
+# A new user starts with a cabinet (2x12 Open Back, the second of four).
+grep -q "^cabinet=0.5$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "a new user does not start with a cabinet"
 # Ports chosen on the command line.
 start_amp --input system:capture_2 --output system:playback_2 --output system:playback_1
 "$check" connected system:capture_2 ZRV4:in_1 || fail "--input did not connect capture_2"
@@ -96,6 +99,7 @@ start_amp --no-connect --preset "$preset"
 "$check" play "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/ref48000.wav" 48000 "${latency:--1}" || fail "48 kHz output differs"
 stop_amp 0
 grep -q "^channel=0.5$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's channel"
+grep -q "^cabinet=0.25$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's cabinet"
 
 # Round trip: a run without options comes back with the same settings and saves them unchanged.
 cp "$XDG_CONFIG_HOME/zrv4/settings" "$work/saved"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
@@ -177,14 +178,18 @@ bool writePresets(const std::string& path)
         std::fprintf(f, "<%s>\n    a pset:Preset ;\n    lv2:appliesTo <%s> ;\n    rdfs:label %s ;\n",
                      presetUri(i).c_str(), ZRV4_LV2_URI, quoted(FactoryPresets::name(i)).c_str());
         std::fprintf(f, "    lv2:port\n");
-        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter; ++p)
+        std::vector<int32_t> set;
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            if (FactoryPresets::isPresetParameter(p))
+                set.push_back(p);
+        for (size_t k = 0; k < set.size(); ++k)
         {
             // Decimals throughout: hosts restore them as floats, which every
             // host sets on a control port (some refuse integers there).
+            const int32_t p = set[k];
             std::fprintf(f, "        [ lv2:symbol %s ; pset:value %s ]%s\n",
                          quoted(Lv2Ports::control(p).symbol).c_str(),
-                         decimal(Lv2Ports::portValue(p, v[p])).c_str(),
-                         p < FactoryPresets::lastPresetParameter ? " ," : " .\n");
+                         decimal(Lv2Ports::portValue(p, v[p])).c_str(), k + 1 < set.size() ? " ," : " .\n");
         }
     }
     return std::fclose(f) == 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Plots harmonics.csv and response.csv written by zrv4-measure into one
-picture: per channel the harmonic spectrum of a 220 Hz sine at guitar level
-and the small-signal frequency response.
+"""Plots harmonics.csv, response.csv and cabinets.csv written by zrv4-measure
+into one picture: per channel the harmonic spectrum of a 220 Hz sine at
+guitar level and the small-signal frequency response, and the frequency
+response of each built-in cabinet.
 
     channels.py DATADIR OUTPUT.png
 """
@@ -27,7 +28,9 @@ def main():
     harmonics = read(f"{data}/harmonics.csv")
     response = read(f"{data}/response.csv")
 
-    fig, (spectrum, gain) = plt.subplots(1, 2, figsize=(13, 4.8))
+    cabinets = read(f"{data}/cabinets.csv")
+
+    fig, (spectrum, gain, cabinet) = plt.subplots(1, 3, figsize=(19, 4.8))
     width = 0.27
     for i, name in enumerate(CHANNELS):
         rows = [r for r in harmonics if r["channel"] == name]
@@ -52,6 +55,18 @@ def main():
     gain.set_xlim(20, 20000)
     gain.grid(which="both", alpha=0.3)
     gain.legend()
+
+    names = list(dict.fromkeys(r["cabinet"] for r in cabinets))
+    for name in names:
+        rows = [r for r in cabinets if r["cabinet"] == name]
+        cabinet.semilogx([float(r["frequency"]) for r in rows], [float(r["gain_db"]) for r in rows], label=name)
+    cabinet.set_title("Built-in cabinets (Cabinet parameter)")
+    cabinet.set_xlabel("frequency, Hz")
+    cabinet.set_ylabel("gain, dB")
+    cabinet.set_xlim(20, 20000)
+    cabinet.set_ylim(-60, 15)
+    cabinet.grid(which="both", alpha=0.3)
+    cabinet.legend()
 
     fig.suptitle("ZRV4 channels at default settings, 44.1 kHz, oversampling 4x")
     fig.tight_layout()

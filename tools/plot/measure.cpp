@@ -7,6 +7,8 @@
 // Writes OUTDIR/harmonics.csv and OUTDIR/response.csv for channels.py.
 //
 //   zrv4-measure MODULE OUTDIR
+#include "cabinet/CabinetModels.h"
+#include "cabinet/CabinetResponse.h"
 #include "host/VstPlugin.h"
 
 #include <cmath>
@@ -119,5 +121,22 @@ int main(int argc, char** argv)
     }
     std::fclose(harmonics);
     std::fclose(response);
+
+    // The built-in cabinets' responses, from their impulse responses at the rate.
+    FILE* cabinets = std::fopen((outDir + "/cabinets.csv").c_str(), "w");
+    if (cabinets == nullptr)
+    {
+        std::fprintf(stderr, "zrv4-measure: cannot write into %s\n", outDir.c_str());
+        return 1;
+    }
+    std::fprintf(cabinets, "cabinet,frequency,gain_db\n");
+    for (int i = 0; i < CabinetModels::count; ++i)
+    {
+        const std::vector<double> h = CabinetResponse::impulseResponse(CabinetModels::models[i], rate);
+        for (double f = 20.0; f <= 20000.0; f *= std::pow(10.0, 0.02))
+            std::fprintf(cabinets, "%s,%.2f,%.3f\n", CabinetModels::models[i].name, f,
+                         CabinetResponse::responseDb(h, rate, f));
+    }
+    std::fclose(cabinets);
     return 0;
 }

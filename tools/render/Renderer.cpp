@@ -272,8 +272,10 @@ bool applySettings(const RenderOptions& options, Plugin& plugin, std::string& er
             error = "no factory preset is called '" + options.preset + "'";
             return false;
         }
-        for (int32_t p = 0; p <= FactoryPresets::lastPresetParameter && p < plugin.numParams(); ++p)
-            plugin.setParameter(p, v[p]);
+        // The cabinet too, where the format has it (not the VST 2.4 module).
+        for (int32_t p = 0; p < kNumParameters && p < plugin.numParams(); ++p)
+            if (FactoryPresets::isPresetParameter(p))
+                plugin.setParameter(p, v[p]);
     }
     for (const RenderOptions::Setting& s : options.settings)
     {

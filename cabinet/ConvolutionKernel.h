@@ -1,0 +1,46 @@
+// An impulse response prepared for the partitioned convolution of Convolver:
+// its first `block` taps for the direct head, and the spectra of the rest cut
+// into partitions of `block` taps, each zero-padded to an FFT of twice that.
+// Made off the audio thread (it allocates), then read-only: one kernel may
+// serve any number of convolvers at once.
+//
+//   h = [ head | part 0 | part 1 | ... | part P-1 ]    each `block` taps
+//   y[n] = sum_{j<block} h[j] x[n-j]   +   sum_p (part p * x)[n - (p+1) block]
+//          (direct, every sample)          (FFT, once per block: no delay)
+#pragma once
+
+#include <vector>
+
+#include "cabinet/Fft.h"
+
+class ConvolutionKernel
+{
+  public:
+    // ir: `length` taps (length >= 1); block: a power of two, at least 8.
+    ConvolutionKernel(const double* ir, int length, int block);
+
+    // The partition length that balances the head's per-sample cost against
+    // the partitions' per-block cost for an impulse response of that length.
+    static int blockFor(int length);
+
+    int length() const noexcept { return static_cast<int>(impulse.size()); }
+    int block() const noexcept { return blockSize; }
+    int partitions() const noexcept { return partitionCount; }
+    const std::vector<double>& taps() const noexcept { return impulse; }
+
+    // The head's taps in reverse order (h[block-1] first), for a forward dot
+    // product with the last `block` inputs, oldest first.
+    const double* headReversed() const noexcept { return head.data(); }
+    // Bins 0..block of partition p, already divided by the FFT size.
+    const double* spectrumRe(int p) const noexcept { return re.data() + p * (blockSize + 1); }
+    const double* spectrumIm(int p) const noexcept { return im.data() + p * (blockSize + 1); }
+    const Fft& fft() const noexcept { return transform; }
+
+  private:
+    std::vector<double> impulse;
+    int blockSize;
+    int partitionCount;
+    Fft transform;
+    std::vector<double> head;
+    std::vector<double> re, im;
+};

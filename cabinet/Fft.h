@@ -1,0 +1,29 @@
+// A complex radix-2 FFT of one fixed power-of-two size, in plain double
+// arithmetic with twiddles from CabinetMath, so that every platform computes
+// the same bits. Real and imaginary parts live in separate arrays. Tables are
+// made by the constructor; transforming allocates nothing.
+#pragma once
+
+#include <vector>
+
+class Fft
+{
+  public:
+    // size: a power of two, at least 2.
+    explicit Fft(int size);
+
+    int size() const noexcept { return n; }
+
+    // In place: X[k] = sum_j x[j] e^(-2 pi i jk/n).
+    void forward(double* re, double* im) const noexcept { transform(re, im, -1.0); }
+    // In place, unscaled: x[j] = sum_k X[k] e^(+2 pi i jk/n) (n times the inverse).
+    void inverse(double* re, double* im) const noexcept { transform(re, im, 1.0); }
+
+  private:
+    void transform(double* re, double* im, double sign) const noexcept;
+
+    int n;
+    // cos and sin of 2 pi k/n, k < n/2.
+    std::vector<double> cosTable, sinTable;
+    std::vector<int> reversed; // bit-reversed index of each index
+};

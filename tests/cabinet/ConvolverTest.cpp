@@ -1,0 +1,157 @@
+// The FFT against a direct DFT, and the zero-latency convolver against
+// direct convolution: from the first sample, on every grid, through kernel
+// changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "cabinet/ConvolutionKernel.h"
+#include "cabinet/Convolver.h"
+#include "cabinet/Fft.h"
+
+namespace
+{
+
+std::vector<double> noise(size_t n, uint32_t seed)
+{
+    std::vector<double> x(n);
+    for (double& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    }
+    return x;
+}
+
+std::vector<double> convolveDirect(const std::vector<double>& x, const std::vector<double>& h)
+{
+    std::vector<double> y(x.size(), 0.0);
+    for (size_t n = 0; n < x.size(); ++n)
+        for (size_t j = 0; j < h.size() && j <= n; ++j)
+            y[n] += h[j] * x[n - j];
+    return y;
+}
+
+double peak(const std::vector<double>& x)
+{
+    double p = 0.0;
+    for (double v : x)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+} // namespace
+
+TEST(Fft, AgreesWithADirectDftForwardAndBack)
+{
+    for (int n : {2, 8, 64, 512})
+    {
+        const std::vector<double> xr = noise(n, 1), xi = noise(n, 2);
+        std::vector<double> re = xr, im = xi;
+        Fft fft(n);
+        fft.forward(re.data(), im.data());
+        for (int k = 0; k < n; ++k)
+        {
+            long double sr = 0, si = 0;
+            for (int j = 0; j < n; ++j)
+            {
+                const long double a = -2.0L * 3.14159265358979323846264338L * j * k / n;
+                sr += xr[j] * std::cos(a) - xi[j] * std::sin(a);
+                si += xr[j] * std::sin(a) + xi[j] * std::cos(a);
+            }
+            ASSERT_NEAR(re[k], static_cast<double>(sr), 1e-12 * n) << "n " << n << " bin " << k;
+            ASSERT_NEAR(im[k], static_cast<double>(si), 1e-12 * n) << "n " << n << " bin " << k;
+        }
+        fft.inverse(re.data(), im.data());
+        for (int j = 0; j < n; ++j)
+        {
+            ASSERT_NEAR(re[j] / n, xr[j], 1e-14);
+            ASSERT_NEAR(im[j] / n, xi[j], 1e-14);
+        }
+    }
+}
+
+TEST(Convolver, EqualsDirectConvolutionFromTheFirstSample)
+{
+    // Lengths shorter than a block, an exact number of blocks, and ragged.
+    for (int length : {5, 64, 300, 1031})
+    {
+        const std::vector<double> h = noise(length, 7 + length);
+        const std::vector<double> x = noise(3000, 3);
+        const std::vector<double> expected = convolveDirect(x, h);
+        for (int block : {8, 32, ConvolutionKernel::blockFor(length)})
+        {
+            ConvolutionKernel kernel(h.data(), length, block);
+            Convolver conv(256, 200);
+            conv.setKernel(&kernel);
+            for (size_t n = 0; n < x.size(); ++n)
+                ASSERT_NEAR(conv.process(x[n]), expected[n], 1e-12 * peak(expected))
+                    << "length " << length << " block " << block << " sample " << n;
+        }
+    }
+}
+
+TEST(Convolver, ANewKernelHearsThePastAndFadesFromTheOld)
+{
+    const std::vector<double> a = noise(500, 11), b = noise(700, 12);
+    ConvolutionKernel ka(a.data(), 500, 32), kb(b.data(), 700, 32);
+    const std::vector<double> x = noise(4000, 5);
+    const std::vector<double> ya = convolveDirect(x, a), yb = convolveDirect(x, b);
+    const double tolerance = 1e-12 * std::max(peak(ya), peak(yb));
+
+    // Off (the input) to a, a to b, b to Off, each fade starting mid-block;
+    // between fades each output must be exact, during a fade between its ends.
+    Convolver conv(256, 200);
+    const int fade = 301;
+    struct Step
+    {
+        int at;
+        const ConvolutionKernel* to;
+    } steps[] = {{517, &ka}, {1500, &kb}, {2777, nullptr}};
+    const std::vector<double>* now = &x;
+    const std::vector<double>* from = &x;
+    int fadeStart = -fade;
+    int s = 0;
+    for (int n = 0; n < 4000; ++n)
+    {
+        if (s < 3 && n == steps[s].at)
+        {
+            from = now;
+            now = steps[s].to == &ka ? &ya : (steps[s].to == &kb ? &yb : &x);
+            conv.fadeTo(steps[s].to, fade);
+            fadeStart = n;
+            ++s;
+        }
+        const double y = conv.process(x[n]);
+        if (n >= fadeStart + fade)
+            ASSERT_NEAR(y, (*now)[n], tolerance) << "sample " << n;
+        else
+        {
+            const double lo = std::min((*from)[n], (*now)[n]) - tolerance;
+            const double hi = std::max((*from)[n], (*now)[n]) + tolerance;
+            ASSERT_TRUE(y >= lo && y <= hi) << "sample " << n;
+        }
+    }
+    EXPECT_FALSE(conv.isFading());
+}
+
+// Regression guard: a NaN or an infinity from the amplifier would stay in the
+// spectra of past blocks for the whole response. It is heard as silence.
+TEST(Convolver, ANonFiniteInputIsHeardAsSilence)
+{
+    const std::vector<double> h = noise(300, 21);
+    std::vector<double> x = noise(1500, 22);
+    x[100] = std::numeric_limits<double>::quiet_NaN();
+    x[700] = -std::numeric_limits<double>::infinity();
+    std::vector<double> cleaned = x;
+    cleaned[100] = cleaned[700] = 0.0;
+    const std::vector<double> expected = convolveDirect(cleaned, h);
+    ConvolutionKernel kernel(h.data(), 300, 32);
+    Convolver conv(256, 200);
+    conv.setKernel(&kernel);
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_NEAR(conv.process(x[n]), expected[n], 1e-12 * peak(expected)) << n;
+}
