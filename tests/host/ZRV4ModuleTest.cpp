@@ -247,10 +247,16 @@ TYPED_TEST(ZRV4Formats, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
 // (ZRV4_WRITE_GOLDEN=1 writes them). VST3 and CLAP compare with the same
 // lines, so they agree with each other bit for bit, and under Wine the
 // Windows modules with the Linux ones.
-TYPED_TEST(ZRV4Formats, CabinetRenderingsHaveTheStoredBits)
+#if defined(ZRV4_VST3_BUNDLE) && defined(ZRV4_CLAP_MODULE)
+// The formats with a cabinet: all but the VST 2.4 module.
+template <class Plugin> class CabinetFormats : public ::testing::Test
 {
-    if (std::is_same<TypeParam, VstPlugin>::value)
-        GTEST_SKIP() << "the VST 2.4 module has no cabinet";
+};
+using FormatsWithCabinet = ::testing::Types<Vst3Plugin, ClapPlugin>;
+TYPED_TEST_SUITE(CabinetFormats, FormatsWithCabinet, FormatNames);
+
+TYPED_TEST(CabinetFormats, RenderingsHaveTheStoredBits)
+{
     const struct
     {
         const char* name;
@@ -309,6 +315,7 @@ TYPED_TEST(ZRV4Formats, CabinetRenderingsHaveTheStoredBits)
     }
     EXPECT_EQ(rendered, stored);
 }
+#endif
 
 // Delayed by the latency the module reports, so that a host that compensates
 // it keeps the bypassed track in time.

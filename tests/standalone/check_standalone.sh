@@ -168,8 +168,9 @@ done
 # there while playing, and a tone circuit's glide ends within 0.001 of its
 # target (tone/ToneCircuit.h): measured 7.0e-4 to 7.5e-4 on a peak of 0.38,
 # where Treble one controller step (1/127) off gives 5.3e-3.
-mapfile -t sets < <(awk -F= 'NR >= 2 && NR <= 29 { print "--set"; print NR - 2 "=" $2 }' "$settings")
-"$render" --quiet "${sets[@]}" --format float "$work/padded48000.wav" "$work/midi-ref.wav"
+# Through the CLAP plug-in, which has the cabinet (the 29th value) as well.
+mapfile -t sets < <(awk -F= 'NR >= 2 && NR <= 30 { print "--set"; print NR - 2 "=" $2 }' "$settings")
+"$render" --quiet --plugin "$clap" "${sets[@]}" --format float "$work/padded48000.wav" "$work/midi-ref.wav"
 "$check" compare "$work/midi-take.wav" "$work/midi-ref.wav" 48000 1.5e-3 ||
   fail "the sound after MIDI differs from zrv4-render's"
 
