@@ -11,9 +11,12 @@
 #include "cabinet/ConvolutionKernel.h"
 #include "cabinet/Convolver.h"
 #include "cabinet/Fft.h"
+#include "tests/cabinet/DirectConvolution.h"
 
 namespace
 {
+using direct_convolution::convolve;
+using direct_convolution::peak;
 
 std::vector<double> noise(size_t n, uint32_t seed)
 {
@@ -24,23 +27,6 @@ std::vector<double> noise(size_t n, uint32_t seed)
         v = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
     }
     return x;
-}
-
-std::vector<double> convolveDirect(const std::vector<double>& x, const std::vector<double>& h)
-{
-    std::vector<double> y(x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-        for (size_t j = 0; j < h.size() && j <= n; ++j)
-            y[n] += h[j] * x[n - j];
-    return y;
-}
-
-double peak(const std::vector<double>& x)
-{
-    double p = 0.0;
-    for (double v : x)
-        p = std::max(p, std::fabs(v));
-    return p;
 }
 
 } // namespace
@@ -81,7 +67,7 @@ TEST(Convolver, EqualsDirectConvolutionFromTheFirstSample)
     {
         const std::vector<double> h = noise(length, 7 + length);
         const std::vector<double> x = noise(3000, 3);
-        const std::vector<double> expected = convolveDirect(x, h);
+        const std::vector<double> expected = convolve(x, h);
         for (int block : {8, 32, ConvolutionKernel::blockFor(length)})
         {
             ConvolutionKernel kernel(h.data(), length, block);
@@ -99,7 +85,7 @@ TEST(Convolver, ANewKernelHearsThePastAndFadesFromTheOld)
     const std::vector<double> a = noise(500, 11), b = noise(700, 12);
     ConvolutionKernel ka(a.data(), 500, 32), kb(b.data(), 700, 32);
     const std::vector<double> x = noise(4000, 5);
-    const std::vector<double> ya = convolveDirect(x, a), yb = convolveDirect(x, b);
+    const std::vector<double> ya = convolve(x, a), yb = convolve(x, b);
     const double tolerance = 1e-12 * std::max(peak(ya), peak(yb));
 
     // Off (the input) to a, a to b, b to Off, each fade starting mid-block;
@@ -148,7 +134,7 @@ TEST(Convolver, ANonFiniteInputIsHeardAsSilence)
     x[700] = -std::numeric_limits<double>::infinity();
     std::vector<double> cleaned = x;
     cleaned[100] = cleaned[700] = 0.0;
-    const std::vector<double> expected = convolveDirect(cleaned, h);
+    const std::vector<double> expected = convolve(cleaned, h);
     ConvolutionKernel kernel(h.data(), 300, 32);
     Convolver conv(256, 200);
     conv.setKernel(&kernel);

@@ -15,9 +15,12 @@
 #include "tests/shell/TestHost.h"
 #include "shell/ZRV4Effect.h"
 #include "tools/render/GuitarPhrase.h"
+#include "tests/cabinet/DirectConvolution.h"
 
 namespace
 {
+using direct_convolution::convolve;
+using direct_convolution::peak;
 
 float cabinetValue(int cabinet)
 {
@@ -47,23 +50,6 @@ Stereo render(double rate, int cabinet, bool stereo, const std::vector<double>& 
     return out;
 }
 
-std::vector<double> convolveDirect(const std::vector<double>& x, const std::vector<double>& h)
-{
-    std::vector<double> y(x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-        for (size_t j = 0; j < h.size() && j <= n; ++j)
-            y[n] += h[j] * x[n - j];
-    return y;
-}
-
-double peak(const std::vector<double>& x)
-{
-    double p = 0.0;
-    for (double v : x)
-        p = std::max(p, std::fabs(v));
-    return p;
-}
-
 } // namespace
 
 // With a cabinet on from the start, each output is the cabinet-off output
@@ -83,7 +69,7 @@ TEST(Cabinet, IsTheAmplifierConvolvedWithTheImpulseResponseFromSampleZero)
             const std::vector<double> h = CabinetResponse::impulseResponse(CabinetModels::models[cabinet - 1], rate);
             for (int side = 0; side < 2; ++side)
             {
-                const std::vector<double> expected = convolveDirect(side == 0 ? dry.left : dry.right, h);
+                const std::vector<double> expected = convolve(side == 0 ? dry.left : dry.right, h);
                 const std::vector<double>& got = side == 0 ? wet.left : wet.right;
                 const double tolerance = 1e-9 * peak(expected);
                 ASSERT_GT(peak(expected), 1e-3);
