@@ -15,7 +15,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The names of typed tests over the formats: Vst2, Vst3, Clap.
+struct FormatNames
+{
+    template <class Plugin> static std::string GetName(int)
+    {
+        if (std::is_same<Plugin, VstPlugin>::value)
+            return "Vst2";
+        return std::is_same<Plugin, Vst3Plugin>::value ? "Vst3" : "Clap";
+    }
+};
 
 // Where each format's build lies; ZRV4_TEST_MODULE and ZRV4_TEST_VST3 name
 // other copies (those unpacked from the packages).

@@ -24,15 +24,6 @@ namespace
 template <class Plugin> class PresetFormats : public ::testing::Test
 {
 };
-struct FormatNames
-{
-    template <class Plugin> static std::string GetName(int)
-    {
-        if (std::is_same<Plugin, VstPlugin>::value)
-            return "Vst2";
-        return std::is_same<Plugin, Vst3Plugin>::value ? "Vst3" : "Clap";
-    }
-};
 using Formats = ::testing::Types<VstPlugin, Vst3Plugin, ClapPlugin>;
 TYPED_TEST_SUITE(PresetFormats, Formats, FormatNames);
 

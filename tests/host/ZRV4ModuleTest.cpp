@@ -54,15 +54,6 @@ const char* const names[28] = {
 template <class Plugin> class ZRV4Formats : public ::testing::Test
 {
 };
-struct FormatNames
-{
-    template <class Plugin> static std::string GetName(int)
-    {
-        if (std::is_same<Plugin, VstPlugin>::value)
-            return "Vst2";
-        return std::is_same<Plugin, Vst3Plugin>::value ? "Vst3" : "Clap";
-    }
-};
 using Formats = ::testing::Types<VstPlugin
 #if defined(ZRV4_VST3_BUNDLE)
                                  ,
