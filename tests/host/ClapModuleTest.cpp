@@ -134,7 +134,7 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i != kPanelView) << i;
         EXPECT_EQ(info.min_value, 0.0);
         EXPECT_EQ(info.max_value, i == kChannel || i == kOversampling ? 2.0
-                                  : i == kCabinet                     ? static_cast<double>(CabinetModels::count)
+                                  : i == kCabinet                     ? static_cast<double>(ParameterTable::userCabinet())
                                                                       : 1.0)
             << i;
         // The default, in the host's units, is the table's normalised default.

@@ -186,7 +186,7 @@ TEST(Vst3Module, StateRoundTripIsExact)
     run(*source, silence, silence, {64}); // the values reach the processor
     const std::vector<uint8_t> state = source->saveState();
     ASSERT_EQ(state.size(), StateChunk::size);
-    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\2\0\0\0\35\0\0\0", 12), 0);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\3\0\0\0\35\0\0\0\0\0\0\0", 16), 0);
 
     auto restored = loadModule<Vst3>();
     auto direct = loadModule<Vst3>();
@@ -302,7 +302,7 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
         const int steps = info.kind == ParameterKind::continuous ? 0
                           : info.kind == ParameterKind::channel || info.kind == ParameterKind::oversampling
                               ? 2
-                          : info.kind == ParameterKind::cabinet ? CabinetModels::count
+                          : info.kind == ParameterKind::cabinet ? ParameterTable::userCabinet()
                                                                 : 1;
         EXPECT_EQ(p.stepCount, steps) << i;
         EXPECT_EQ((p.flags & vst3::ParameterInfo::kCanAutomate) != 0, info.automatable) << i;
