@@ -13,6 +13,9 @@
 #include "clap/ClapParameters.h"
 #include "clap/ClapPresets.h"
 #include "editor/EditorHost.h"
+#if ZRV4_WITH_IR_FILES
+#include "shell/CabinetList.h"
+#endif
 #include "shell/FactoryPresets.h"
 #include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
@@ -392,7 +395,24 @@ class ZRV4Clap
             owner.edit(CLAP_EVENT_PARAM_VALUE, index, value);
         }
         void endEdit(int32_t index) override { owner.edit(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0f); }
+#if ZRV4_WITH_IR_FILES
+        // Off, the cabinets, the player's response, the user cabinet folder.
+        std::vector<std::string> cabinetNames() override { return cabinets.names(); }
+        int currentCabinet() override { return cabinets.current(EditorHost::currentCabinet()); }
+        void chooseCabinet(int entry) override
+        {
+            std::string message;
+            const int choice = cabinets.choose(entry, message);
+            if (!message.empty())
+                std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
+            if (choice >= 0)
+                EditorHost::chooseCabinet(choice);
+        }
+#endif
         ZRV4Clap& owner;
+#if ZRV4_WITH_IR_FILES
+        CabinetList cabinets{owner.core};
+#endif
     } panelLink{*this};
 
 #if ZRV4_WITH_EDITOR

@@ -24,9 +24,25 @@ constexpr int panelHeight = AmpPanel::height;
 class EffectEditorHost : public EditorHost
 {
   public:
-    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext)
-        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext))
+    EffectEditorHost(ZRV4Effect& effect, const AmpWindow::Callbacks& callbacks)
+        : effect(effect), onEdit(callbacks.onEdit), onContext(callbacks.learn), cabinets(callbacks)
     {
+    }
+    std::vector<std::string> cabinetNames() override
+    {
+        return cabinets.cabinetNames ? cabinets.cabinetNames() : EditorHost::cabinetNames();
+    }
+    int currentCabinet() override
+    {
+        const int choice = EditorHost::currentCabinet();
+        return cabinets.currentCabinet ? cabinets.currentCabinet(choice) : choice;
+    }
+    void chooseCabinet(int entry) override
+    {
+        if (cabinets.chooseCabinet)
+            cabinets.chooseCabinet(entry);
+        else
+            EditorHost::chooseCabinet(entry);
     }
     float getParameter(int32_t index) override { return effect.getParameter(index); }
     void beginEdit(int32_t) override {}
@@ -47,13 +63,14 @@ class EffectEditorHost : public EditorHost
     ZRV4Effect& effect;
     std::function<void()> onEdit;
     std::function<void(int32_t)> onContext;
+    AmpWindow::Callbacks cabinets;
 };
 } // namespace
 
 struct AmpWindow::Impl
 {
     Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks.onEdit, callbacks.learn), panel(host), callbacks(std::move(callbacks))
+        : host(effect, callbacks), panel(host), callbacks(std::move(callbacks))
     {
     }
     ~Impl()

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/UserImpulse.h"
+#include "shell/CabinetList.h"
 #include "shell/FactoryPresets.h"
+#include "shell/ImpulseFile.h"
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
 #include "standalone/JackAmp.h"
@@ -40,6 +43,7 @@ struct Options
     bool help = false;
     bool listPresets = false;
     std::string preset;
+    std::string cabinet;
     std::string clientName = "ZRV4";
 };
 
@@ -60,6 +64,8 @@ const char* const usage = "Usage: zrv4-standalone [options]\n"
                           "                   with a patchbay\n"
                           "  --midi-monitor   print each MIDI message received and what it did\n"
                           "  --preset NAME    start with a factory or user preset\n"
+                          "  --cabinet FILE   play an impulse response file (WAV, AIFF, FLAC) as the\n"
+                          "                   cabinet; the settings keep it\n"
                           "  --list-presets   print the factory and user presets, then exit\n"
                           "  --name NAME      the JACK client's name (default ZRV4)\n"
                           "  --no-gui         run without a window (quit with Ctrl-C)\n"
@@ -123,6 +129,11 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
         else if (arg == "--preset")
         {
             if (!value(o.preset))
+                return false;
+        }
+        else if (arg == "--cabinet")
+        {
+            if (!value(o.cabinet))
                 return false;
         }
         else if (arg == "--name")
@@ -273,6 +284,21 @@ int main(int argc, char** argv)
     float cabinet = 0.0f;
     if (ParameterTable::parseValue(kCabinet, "2x12 Open Back", cabinet))
         effect.setParameter(kCabinet, cabinet);
+    // The file of the player's response, which the settings keep; a file
+    // refused leaves the cabinet that played before.
+    std::string cabinetFile;
+    auto loadCabinet = [&](const std::string& path)
+    {
+        std::string message;
+        std::shared_ptr<const UserImpulse> impulse = ImpulseFile::read(path, message);
+        if (!message.empty())
+            std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
+        if (!impulse)
+            return false;
+        effect.setUserCabinet(std::move(impulse));
+        cabinetFile = path;
+        return true;
+    };
     // The last settings.
     const std::string folder = SettingsFile::folder();
     const std::string settingsPath = folder.empty() ? "" : folder + "/settings";
@@ -284,8 +310,14 @@ int main(int argc, char** argv)
         // The MIDI bindings and the tuner's settings count only from a good file.
         MidiMap readMidi;
         TunerSettings readTuner;
+        std::string readCabinet;
         auto extra = [&](const std::string& key, const std::string& value)
         {
+            if (key == "cabinet_file" && !value.empty())
+            {
+                readCabinet = value;
+                return true;
+            }
             if (MidiMap::isSettingKey(key))
                 return readMidi.readSetting(key, value);
             return TunerSettings::isKey(key) && readTuner.read(key, value);
@@ -297,6 +329,9 @@ int main(int argc, char** argv)
                 effect.setParameter(p, v[p]);
             midi = readMidi;
             tunerSettings = readTuner;
+            // A file missing now is kept for the next run.
+            if (!readCabinet.empty() && !loadCabinet(readCabinet))
+                cabinetFile = readCabinet;
             break;
         case SettingsFile::Result::invalid:
         {
@@ -315,6 +350,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
         return 1;
     }
+    if (!options.cabinet.empty() && loadCabinet(options.cabinet))
+        effect.setParameter(kCabinet, 1.0f);
+    CabinetList cabinetList(effect);
 
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -522,6 +560,21 @@ int main(int argc, char** argv)
             return names;
         };
         callbacks.choosePreset = [&](int i) { choosePreset(i); };
+        callbacks.cabinetNames = [&] { return cabinetList.names(); };
+        callbacks.currentCabinet = [&](int choice) { return cabinetList.current(choice); };
+        callbacks.chooseCabinet = [&](int entry)
+        {
+            std::string message, file;
+            const int choice = cabinetList.choose(entry, message, &file);
+            if (!message.empty())
+                std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
+            if (choice < 0)
+                return;
+            if (!file.empty())
+                cabinetFile = file;
+            effect.setParameter(kCabinet, static_cast<float>(choice) / static_cast<float>(ParameterTable::userCabinet()));
+            edited = true;
+        };
         // A right-click on a control arms MIDI learn for it.
         callbacks.learn = [&](int32_t index)
         {
@@ -599,7 +652,9 @@ int main(int argc, char** argv)
             s.load = amp.cpuLoad();
             s.xruns = amp.xruns();
             s.latency = amp.reportedLatency();
-            s.cabinet = ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
+            const int cabinet = ParameterTable::cabinetFor(effect.getParameter(kCabinet));
+            const std::shared_ptr<const UserImpulse> user = effect.userCabinet();
+            s.cabinet = cabinet == ParameterTable::userCabinet() && user ? user->name : ParameterTable::cabinetName(cabinet);
             s.tuning = tuning;
             s.mute = tunerSettings.mute;
             s.reference = tunerSettings.reference;
@@ -628,6 +683,8 @@ int main(int argc, char** argv)
         std::vector<std::string> lines = midi.settingLines();
         for (const std::string& line : tunerSettings.lines())
             lines.push_back(line);
+        if (!cabinetFile.empty() && cabinetFile.find('\n') == std::string::npos)
+            lines.push_back("cabinet_file=" + cabinetFile);
         if (!SettingsFile::makeFolder(folder) || !SettingsFile::write(settingsPath, v, problem, lines))
             std::fprintf(stderr, "zrv4-standalone: cannot save the settings to %s: %s\n",
                          settingsPath.c_str(), problem.empty() ? "no folder" : problem.c_str());
