@@ -38,7 +38,7 @@ std::vector<CabinetList::Entry> CabinetList::scan()
         while (dirent* e = readdir(d))
         {
             const std::string name = e->d_name;
-            if (name[0] != '.' && ImpulseFile::isAudioFileName(name))
+            if (name[0] != '.' && e->d_type != DT_DIR && ImpulseFile::isAudioFileName(name))
                 files.push_back({name.substr(0, name.find_last_of('.')), folder + "/" + name, user});
         }
         closedir(d);

@@ -15,7 +15,9 @@
 #include <sndfile.h>
 
 #include "cabinet/UserImpulse.h"
+#include "shell/CabinetList.h"
 #include "shell/ImpulseFile.h"
+#include "shell/ParameterTable.h"
 #include "shell/ZRV4Effect.h"
 #include "tests/shell/TestHost.h"
 
@@ -158,4 +160,48 @@ TEST(ImpulseFile, BadFilesAreRefusedWithTheirMessageAndTheSoundGoesOn)
         ASSERT_EQ(a0, b0) << b.path;
     }
     EXPECT_EQ(fx.userCabinet(), playing);
+}
+
+// The list the panel and the standalone offer: the built-in choices, the
+// response in use, then the folder's audio files by name; choosing a file
+// loads it, and a refused one changes nothing.
+TEST(CabinetList, OffersTheFolderAndLoadsWhatIsChosen)
+{
+    const std::string dir = folder() + "/cabinets";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/sub.wav").c_str(), 0755), 0);
+    writeAudio("cabinets/b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, decay(3000, 2));
+    writeAudio("cabinets/a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, decay(3000, 1));
+    writeAudio("cabinets/c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, std::vector<double>(3000, 0.0));
+    writeAudio("cabinets/.hidden.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, decay(3000, 1));
+    writeAudio("cabinets/notes.txt", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, decay(3000, 1));
+
+    ZRV4Effect fx;
+    CabinetList list(fx, dir);
+    const int user = ParameterTable::userCabinet();
+    std::vector<std::string> names = list.names();
+    ASSERT_EQ(names.size(), static_cast<size_t>(user + 4));
+    EXPECT_EQ(names[0], "Off");
+    EXPECT_EQ(names[user], "User IR");
+    EXPECT_EQ(std::vector<std::string>(names.begin() + user + 1, names.end()),
+              (std::vector<std::string>{"a", "b", "c"}));
+    std::string message, file;
+    EXPECT_EQ(list.choose(2, message), 2);
+    EXPECT_EQ(list.choose(user + 1, message, &file), user);
+    ASSERT_TRUE(fx.userCabinet());
+    EXPECT_EQ(fx.userCabinet()->name, "a");
+    EXPECT_EQ(file, dir + "/a.wav");
+    // The response now stands for its file.
+    names = list.names();
+    ASSERT_EQ(names.size(), static_cast<size_t>(user + 3));
+    EXPECT_EQ(names[user], "a");
+    EXPECT_EQ(list.current(user), user);
+    EXPECT_EQ(list.current(1), 1);
+    EXPECT_EQ(list.choose(user + 2, message), -1); // c: silent
+    EXPECT_NE(message.find("silent"), std::string::npos) << message;
+    EXPECT_EQ(list.choose(99, message), -1);
+    EXPECT_EQ(fx.userCabinet()->name, "a");
+    EXPECT_EQ(list.choose(user + 1, message), user); // b
+    EXPECT_EQ(list.current(user), user + 1);
+    EXPECT_TRUE(CabinetList::userFolder().size() > 0);
 }
