@@ -19,8 +19,8 @@ struct Ui
 {
     Lv2EditorHost host;
     AmpPanel panel;
-    Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
-        : host(write, controller, touch), panel(host)
+    Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch, LV2_URID_Map* map)
+        : host(write, controller, touch, map), panel(host)
     {
     }
 };
@@ -34,8 +34,9 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     void* parent = lv2_features_data(features, LV2_UI__parent);
     const auto* touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
     const auto* resize = static_cast<const LV2UI_Resize*>(lv2_features_data(features, LV2_UI__resize));
+    auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
 
-    Ui* ui = new (std::nothrow) Ui(write, controller, touch);
+    Ui* ui = new (std::nothrow) Ui(write, controller, touch, map);
     if (ui == nullptr)
         return nullptr;
     if (!ui->panel.open(parent))
@@ -44,6 +45,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
         return nullptr;
     }
     *widget = static_cast<LV2UI_Widget>(ui->panel.platformWindow());
+    ui->host.askForCabinetFile();
     if (resize != nullptr)
         resize->ui_resize(resize->handle, AmpPanel::width, AmpPanel::height);
     return ui;

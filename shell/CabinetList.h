@@ -15,8 +15,7 @@ class ZRV4Effect;
 class CabinetList
 {
   public:
-    // $XDG_DATA_HOME/zrv4/cabinets, else ~/.local/share/zrv4/cabinets
-    // (%APPDATA%\ZRV4\Cabinets on Windows); empty when none is known.
+    // UserCabinetFolder::path().
     static std::string userFolder();
 
     CabinetList(ZRV4Effect& effect, std::string folder = userFolder());
@@ -32,13 +31,7 @@ class CabinetList
     int choose(int entry, std::string& message, std::string* file = nullptr);
 
   private:
-    struct Entry
-    {
-        std::string name;
-        std::string path; // a file of the folder, or empty
-        int choice;       // the Cabinet choice it selects
-    };
-    std::vector<Entry> scan();
+    std::string loadedName() const;
 
     ZRV4Effect& effect;
     std::string folder;

@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include "cabinet/UserImpulse.h"
+#include "shell/UserCabinetFolder.h"
 
 namespace ImpulseFile
 {
@@ -47,13 +48,7 @@ struct Descriptor
 
 bool isAudioFileName(const std::string& name)
 {
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext == "wav" || ext == "wave" || ext == "aif" || ext == "aiff" || ext == "aifc" || ext == "flac";
+    return UserCabinetFolder::isAudioFileName(name);
 }
 
 std::shared_ptr<const UserImpulse> read(const std::string& path, std::string& message)

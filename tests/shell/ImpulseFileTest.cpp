@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <string>
@@ -24,14 +25,21 @@
 namespace
 {
 
+// The tests' files, in a folder removed when the program ends.
 std::string folder()
 {
-    static std::string dir = []
+    struct Folder
     {
-        char pattern[] = "/tmp/zrv4-irfile-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
+        std::string path;
+        Folder()
+        {
+            char pattern[] = "/tmp/zrv4-irfile-XXXXXX";
+            path = mkdtemp(pattern);
+        }
+        ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    };
+    static Folder dir;
+    return dir.path;
 }
 
 std::string writeAudio(const std::string& name, int format, int rate, int channels, const std::vector<double>& frames)

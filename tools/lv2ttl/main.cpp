@@ -160,7 +160,10 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
 
     std::fprintf(f, "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n", ZRV4_LV2_UI_URI, uiBinary);
     std::fprintf(f, "    lv2:requiredFeature ui:idleInterface ;\n");
-    std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:fixedSize , ui:noUserResize ;\n");
+    std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:fixedSize , ui:noUserResize , urid:map ;\n");
+    // The plug-in's announcements of its cabinet file reach the cabinet list.
+    std::fprintf(f, "    ui:portNotification [ ui:plugin <%s> ; lv2:symbol \"notify\" ; ui:protocol atom:eventTransfer ] ;\n",
+                 ZRV4_LV2_URI);
     std::fprintf(f, "    lv2:extensionData ui:idleInterface .\n");
     return std::fclose(f) == 0;
 }
