@@ -1,7 +1,5 @@
 #include "tests/host/UserImpulseState.h"
 
-#include <cmath>
-
 #include "cabinet/UserImpulse.h"
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
@@ -16,11 +14,17 @@ std::vector<uint8_t> userImpulseState()
     UserImpulse ir;
     ir.name = "Room 57";
     ir.rate = 96000.0;
+    // Two decaying resonances, from basic arithmetic only, so that every
+    // platform's test makes the same samples.
+    double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0;
     for (int n = 0; n < 24000; ++n)
     {
-        const double t = n / ir.rate;
-        ir.left.push_back(static_cast<float>(std::exp(-t / 0.03) * std::cos(2.0 * M_PI * 900.0 * t)));
-        ir.right.push_back(static_cast<float>(std::exp(-t / 0.05) * std::cos(2.0 * M_PI * 1300.0 * t)));
+        const double kick = n == 0 ? 0.05 : 0.0;
+        const double l = kick + 1.9959 * l1 - 0.9993 * l2;
+        const double r = kick + 1.9912 * r1 - 0.9996 * r2;
+        l2 = l1, l1 = l, r2 = r1, r1 = r;
+        ir.left.push_back(static_cast<float>(l));
+        ir.right.push_back(static_cast<float>(r));
     }
     return StateChunk::write(values, &ir);
 }

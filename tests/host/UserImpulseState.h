@@ -4,6 +4,6 @@
 #include <vector>
 
 // A state chunk that plays the player's stereo response (96 kHz, 0.25 s of
-// decaying ringing) in stereo mode, as a project saved with one holds it:
+// two decaying resonances) in stereo mode, as a project saved with one holds it:
 // no file behind it anywhere.
 std::vector<uint8_t> userImpulseState();
