@@ -226,7 +226,7 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return true;
 }
 
-unsigned long AmpWindow::windowId() const
+uintptr_t AmpWindow::windowId() const
 {
     return impl->window;
 }

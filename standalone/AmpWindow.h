@@ -1,5 +1,5 @@
-// The standalone's window: a top-level X11 window holding the amplifier
-// panel and the status bar beside it. The panel is the plug-in's editor,
+// The standalone's window: a top-level window holding the amplifier panel
+// and the status bar beside it (AmpWindow.cpp on X11, AmpWindowWin32.cpp). The panel is the plug-in's editor,
 // linked to the effect core through EditorHost; the window is driven by
 // idle() from the main loop.
 #pragma once
@@ -25,6 +25,8 @@ class AmpWindow
         std::function<std::vector<std::string>()> presetNames;
         std::function<void(int)> choosePreset; // an index into presetNames()
         std::function<void(int32_t)> learn;    // a control of the panel was right-clicked
+        // The session ends (Windows): the process is ended once this returns.
+        std::function<void()> sessionEnds;
     };
 
     AmpWindow(ZRV4Effect& effect, Callbacks callbacks);
@@ -34,8 +36,8 @@ class AmpWindow
     bool open(std::string& error);
     // Handles events and redraws; false once the user closed the window.
     bool idle(const StatusBar::Status& status);
-    // The top-level window's X11 id (0 while closed).
-    unsigned long windowId() const;
+    // The top-level window's X11 id or HWND (0 while closed).
+    uintptr_t windowId() const;
 
   private:
     struct Impl;
