@@ -1,0 +1,161 @@
+// The Windows standalone's parts under Wine: settings files in %APPDATA%
+// (a folder name outside ASCII, an existing file replaced) and its window
+// (the panel pixel for pixel, the bar beside it, the close button and the
+// end of the session).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "shell/ZRV4Effect.h"
+#include "standalone/AmpWindow.h"
+#include "standalone/SettingsFile.h"
+#include "tests/windows/ToolkitImages.h"
+#include "tests/windows/Win32TestScreen.h"
+
+namespace
+{
+
+std::string utf8(const std::wstring& w)
+{
+    std::string s(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], static_cast<int>(s.size()), nullptr, nullptr);
+    s.pop_back();
+    return s;
+}
+
+// Guards against writing by rename, which Windows refuses over an existing
+// file (the second save would fail and the settings of the session be lost),
+// and against narrow paths, which lose a user name outside the code page.
+TEST(StandaloneWindows, SettingsLiveInAppDataAndAreReplacedWhole)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring appData = std::wstring(temp) + L"zrv4-\u00e9t\u00e9-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_EQ(_wputenv_s(L"APPDATA", appData.c_str()), 0);
+    const std::string folder = SettingsFile::folder();
+    EXPECT_EQ(folder, utf8(appData) + "\\ZRV4");
+    ASSERT_TRUE(SettingsFile::makeFolder(SettingsFile::presetFolder()));
+
+    float values[kNumParameters] = {};
+    std::string problem;
+    const std::string path = folder + "\\settings";
+    for (float gain : {0.25f, 0.75f})
+    {
+        values[kGainLead] = gain;
+        ASSERT_TRUE(SettingsFile::write(path, values, problem, {"tuner_reference=442"})) << problem;
+    }
+    float read[kNumParameters] = {};
+    std::string extra;
+    EXPECT_EQ(SettingsFile::read(path, read, problem,
+                                 [&](const std::string& key, const std::string& value)
+                                 {
+                                     extra = key + "=" + value;
+                                     return true;
+                                 }),
+              SettingsFile::Result::loaded)
+        << problem;
+    EXPECT_EQ(read[kGainLead], 0.75f);
+    EXPECT_EQ(extra, "tuner_reference=442");
+
+    ASSERT_TRUE(SettingsFile::write(SettingsFile::presetPath("User 1"), values, problem)) << problem;
+    EXPECT_EQ(SettingsFile::userPresets(), std::vector<std::string>{"User 1"});
+    EXPECT_TRUE(SettingsFile::remove(SettingsFile::presetPath("User 1")));
+    EXPECT_TRUE(SettingsFile::userPresets().empty());
+
+    // Nothing but the settings and the empty preset folder is left behind.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((appData + L"\\ZRV4\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", L"presets", L"settings"}));
+    RemoveDirectoryW((appData + L"\\ZRV4\\presets").c_str());
+    DeleteFileW((appData + L"\\ZRV4\\settings").c_str());
+    RemoveDirectoryW((appData + L"\\ZRV4").c_str());
+    RemoveDirectoryW(appData.c_str());
+}
+
+TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
+{
+    Win32TestScreen screen;
+    ZRV4Effect effect;
+    StatusBar::Status status;
+    status.preset = "Sparkling Clean";
+    status.rate = 48000;
+    status.buffer = 480;
+    status.inputPeakDb = -6.0f;
+    status.clip = true;
+    int sessionEnds = 0;
+    AmpWindow::Callbacks callbacks;
+    callbacks.onAction = [](StatusBar::Action) {};
+    callbacks.onEdit = [] {};
+    callbacks.presetNames = [] { return std::vector<std::string>{"Sparkling Clean"}; };
+    callbacks.choosePreset = [](int) {};
+    callbacks.learn = [](int32_t) {};
+    callbacks.sessionEnds = [&] { ++sessionEnds; };
+    AmpWindow window(effect, callbacks);
+    std::string error;
+    ASSERT_TRUE(window.open(error)) << error;
+    HWND top = reinterpret_cast<HWND>(window.windowId());
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_TRUE(window.idle(status));
+        Sleep(20);
+    }
+    int width = 0, height = 0;
+    ASSERT_TRUE(Win32TestScreen::clientSize(top, width, height));
+    EXPECT_EQ(width, expected_panel::panelWidth + StatusBar::width);
+    EXPECT_EQ(height, expected_panel::panelHeight);
+    EXPECT_EQ(Win32TestScreen::childCount(top), 2);
+    // The program's icon (this test carries the same icon resource).
+    EXPECT_NE(GetClassLongPtrW(top, GCLP_HICON), 0u);
+
+    // The panel's frame at the left; the bar's frame inside its holder beside it.
+    HWND panel = nullptr, bar = nullptr;
+    for (HWND child = GetWindow(top, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    {
+        RECT r;
+        GetWindowRect(child, &r);
+        POINT origin{r.left, r.top};
+        ScreenToClient(top, &origin);
+        if (origin.x == 0)
+            panel = child;
+        else
+            bar = static_cast<HWND>(Win32TestScreen::firstChild(child));
+    }
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(bar, nullptr);
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = effect.getParameter(i);
+    EXPECT_EQ(expected_panel::differingPixels(screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight),
+                                              expected_panel::expectedPanel(decode, false, values)),
+              0);
+    const std::vector<uint32_t> barPixels = screen.grab(bar, StatusBar::width, expected_panel::panelHeight);
+    auto count = [&](uint32_t colour) { return std::count(barPixels.begin(), barPixels.end(), colour); };
+    EXPECT_GT(count(0xe8e0c8), 200); // text
+    EXPECT_GT(count(0xf03020), 50);  // the lit clip lamp
+
+    // Windows ends the session: the settings are saved before the message
+    // returns, once; the close button ends the window's life.
+    EXPECT_TRUE(SendMessageW(top, WM_QUERYENDSESSION, 0, 0));
+    SendMessageW(top, WM_ENDSESSION, TRUE, 0);
+    SendMessageW(top, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(sessionEnds, 1);
+    PostMessageW(top, WM_CLOSE, 0, 0);
+    bool open = true;
+    for (int i = 0; i < 50 && open; ++i)
+        open = window.idle(status);
+    EXPECT_FALSE(open);
+}
+
+} // namespace
