@@ -316,7 +316,7 @@ struct WasapiBackend::Stream
         HANDLE mmcss = AvSetMmThreadCharacteristicsW(L"Pro Audio", &task);
         LARGE_INTEGER frequency, begin, end;
         QueryPerformanceFrequency(&frequency);
-        bool starved = false;
+        bool starved = false, heard = false;
         while (running.load(std::memory_order_acquire))
         {
             if (WaitForSingleObject(event, stallMs) != WAIT_OBJECT_0)
@@ -335,8 +335,10 @@ struct WasapiBackend::Stream
             BYTE* data = nullptr;
             if (SUCCEEDED(hr) && frames > 0 && SUCCEEDED(hr = render->GetBuffer(frames, &data)))
             {
-                // An input that delivered less than a period: counted once per gap.
-                if (ringFill < frames && !starved)
+                // An input that delivered less than a period, once it has
+                // begun: counted once per gap.
+                heard = heard || ringFill > 0;
+                if (heard && ringFill < frames && !starved)
                     xruns.fetch_add(1, std::memory_order_relaxed);
                 starved = ringFill < frames;
                 play(data, frames);
@@ -535,21 +537,20 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         // Shared mode: the engine's mix format, at the rate asked for when
         // it is not the mix rate (Windows converts).
         const DWORD convert = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
+        bool converts[2] = {};
         WAVEFORMATEX* formats[2] = {outMix, inMix};
-        for (WAVEFORMATEX* f : formats)
+        for (int i = 0; i < 2; ++i)
         {
-            const bool changeRate = f->nSamplesPerSec != rate;
-            f->nSamplesPerSec = rate;
-            f->nAvgBytesPerSec = rate * f->nBlockAlign;
-            if (changeRate)
-                f->wFormatTag = f->wFormatTag; // (the flag below asks for the conversion)
+            converts[i] = formats[i]->nSamplesPerSec != rate;
+            formats[i]->nSamplesPerSec = rate;
+            formats[i]->nAvgBytesPerSec = rate * formats[i]->nBlockAlign;
         }
-        const bool outConverts = rate != 0, inConverts = rate != 0;
-        hr = s->out->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (outConverts ? convert : 0),
+        hr = s->out->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0),
                                 0, 0, outMix, nullptr);
+        // The input's buffer holds 200 ms: it is read on the output's events.
         if (SUCCEEDED(hr))
-            hr = s->in->Initialize(AUDCLNT_SHAREMODE_SHARED, inConverts ? convert : 0, 2 * hundredNsPerSecond / 10,
-                                   0, inMix, nullptr);
+            hr = s->in->Initialize(AUDCLNT_SHAREMODE_SHARED, converts[1] ? convert : 0, 2 * hundredNsPerSecond / 10, 0,
+                                   inMix, nullptr);
         describe(outMix, s->outFormat);
         describe(inMix, s->inFormat);
     }

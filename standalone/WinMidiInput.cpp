@@ -52,9 +52,7 @@ void CALLBACK onMidi(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR packed
 {
     if (message != MIM_DATA)
         return;
-    const uint8_t bytes[3] = {static_cast<uint8_t>(packed & 0xFF), static_cast<uint8_t>((packed >> 8) & 0xFF),
-                              static_cast<uint8_t>((packed >> 16) & 0xFF)};
-    reinterpret_cast<Player*>(instance)->feedMidi(bytes, messageLength(bytes[0]));
+    WinMidiInput::deliver(*reinterpret_cast<Player*>(instance), static_cast<unsigned long>(packed));
 }
 
 } // namespace
@@ -64,6 +62,13 @@ WinMidiInput::WinMidiInput(Player& player) : player(player) {}
 WinMidiInput::~WinMidiInput()
 {
     close();
+}
+
+void WinMidiInput::deliver(Player& player, unsigned long packed)
+{
+    const uint8_t bytes[3] = {static_cast<uint8_t>(packed & 0xFF), static_cast<uint8_t>((packed >> 8) & 0xFF),
+                              static_cast<uint8_t>((packed >> 16) & 0xFF)};
+    player.feedMidi(bytes, messageLength(bytes[0]));
 }
 
 std::vector<std::string> WinMidiInput::devices()

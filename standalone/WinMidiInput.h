@@ -26,6 +26,9 @@ class WinMidiInput
     const std::string& name() const { return opened; }
 
     static std::vector<std::string> devices();
+    // What WinMM's callback does with a short message (MIM_DATA): its bytes,
+    // as many as its status byte says, go to the player.
+    static void deliver(Player& player, unsigned long packed);
 
   private:
     Player& player;

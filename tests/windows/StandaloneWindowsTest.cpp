@@ -12,7 +12,10 @@
 
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
+#include "standalone/MidiMap.h"
+#include "standalone/Player.h"
 #include "standalone/SettingsFile.h"
+#include "standalone/WinMidiInput.h"
 #include "tests/windows/ToolkitImages.h"
 #include "tests/windows/Win32TestScreen.h"
 
@@ -81,6 +84,37 @@ TEST(StandaloneWindows, SettingsLiveInAppDataAndAreReplacedWhole)
     DeleteFileW((appData + L"\\ZRV4\\settings").c_str());
     RemoveDirectoryW((appData + L"\\ZRV4").c_str());
     RemoveDirectoryW(appData.c_str());
+}
+
+// WinMM packs a short message's bytes into one word, status lowest, and
+// says nothing of its length: a program change has one data byte, a clock
+// none. Read wrongly, the bytes of the next word would be taken as data.
+TEST(StandaloneWindows, WinMmShortMessagesReachTheMidiMapAsOnJack)
+{
+    ZRV4Effect effect;
+    Tuner tuner;
+    Player player(effect, tuner);
+    for (unsigned long packed : {0x000004C0ul, 0x00007FF8ul, 0x007F50B0ul, 0x00644090ul, 0x000015B4ul, 0x003C14B4ul})
+        WinMidiInput::deliver(player, packed);
+    MidiMap map;
+    std::vector<std::string> done;
+    MidiMessage m;
+    while (player.takeMidi(m))
+    {
+        const MidiMap::Action a = map.handle(m, effect.getParameter(kChannel));
+        if (a.kind == MidiMap::Action::setParameter)
+            effect.setParameter(a.index, a.value);
+        done.push_back(std::to_string(m.kind) + "/" + std::to_string(m.channel) + "/" + std::to_string(m.number) +
+                       "/" + std::to_string(m.value) + ":" + std::to_string(a.kind) + "/" +
+                       std::to_string(a.kind == MidiMap::Action::selectPreset ? a.preset : a.index));
+    }
+    // PC 4; the clock passes; CC 80=127 (Channel Lead); a note, not mapped;
+    // on channel 5 CC 21=0 (a zero data byte is data) and CC 20=60 set the
+    // Lead volume and gain.
+    EXPECT_EQ(done, (std::vector<std::string>{"1/0/4/0:2/4", "0/0/80/127:1/" + std::to_string(kChannel),
+                                              "2/0/64/0:0/-1", "0/4/21/0:1/" + std::to_string(kVolumeLead),
+                                              "0/4/20/60:1/" + std::to_string(kGainLead)}));
+    EXPECT_FLOAT_EQ(effect.getParameter(kGainLead), 60.0f / 127.0f);
 }
 
 TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
