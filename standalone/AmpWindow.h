@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standalone/SettingsFace.h"
 #include "standalone/StatusBar.h"
 
 class ZRV4Effect;
@@ -27,6 +28,12 @@ class AmpWindow
         std::function<void(int32_t)> learn;    // a control of the panel was right-clicked
         // The session ends (Windows): the process is ended once this returns.
         std::function<void()> sessionEnds;
+        // The audio settings face (on Windows from the window menu's "Audio
+        // settings"): its rows, and applying a choice, which gives the line
+        // the face shows next (what plays now, or why it failed).
+        std::function<std::vector<SettingsFace::Row>()> audioChoices;
+        std::function<std::string(const std::vector<int>&)> applyAudio;
+        std::function<std::string()> audioNote;
     };
 
     AmpWindow(ZRV4Effect& effect, Callbacks callbacks);

@@ -19,6 +19,8 @@ namespace
 constexpr int panelWidth = AmpPanel::width;
 constexpr int panelHeight = AmpPanel::height;
 const wchar_t* const windowClass = L"ZRV4Standalone";
+// The window menu's "Audio settings" (system commands keep the low 4 bits clear).
+constexpr UINT audioSettingsCommand = 0x0100;
 
 } // namespace
 
@@ -30,6 +32,7 @@ struct AmpWindow::Impl
     }
     ~Impl()
     {
+        closeFace();
         closeMenu();
         panel.close();
         bar.reset();
@@ -59,6 +62,13 @@ struct AmpWindow::Impl
                     w->callbacks.sessionEnds();
                 }
                 return 0;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == audioSettingsCommand)
+                {
+                    w->faceRequested = true;
+                    return 0;
+                }
+                break;
             case WM_DESTROY:
                 w->window = nullptr;
                 w->closeRequested = true;
@@ -91,12 +101,39 @@ struct AmpWindow::Impl
         menuWindow = nullptr;
     }
 
+    // The settings face over the panel's right end; note is its last line.
+    void openFace(const std::string& note)
+    {
+        closeFace();
+        closeMenu();
+        faceWindow = holder(panelWidth - SettingsFace::width, SettingsFace::width);
+        SetWindowPos(faceWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        faceFrame.reset(new CFrame(CRect(0, 0, SettingsFace::width, panelHeight), faceWindow, nullptr));
+        face.reset(new SettingsFace(
+            *faceFrame, callbacks.audioChoices(), note, [this](const std::vector<int>& chosen) { applied = chosen; },
+            [this] { faceClosing = true; }));
+    }
+    void closeFace()
+    {
+        face.reset();
+        faceFrame.reset();
+        if (faceWindow != nullptr)
+            DestroyWindow(faceWindow);
+        faceWindow = nullptr;
+    }
+
     EffectEditorHost host;
     AmpPanel panel;
     Callbacks callbacks;
     bool menuRequested = false;
     bool closeRequested = false;
     bool sessionSaved = false;
+    bool faceRequested = false;
+    bool faceClosing = false;
+    std::vector<int> applied;
+    HWND faceWindow = nullptr;
+    std::unique_ptr<CFrame> faceFrame;
+    std::unique_ptr<SettingsFace> face;
     int chosen = -1;
     HWND window = nullptr;
     HWND barWindow = nullptr;
@@ -160,6 +197,12 @@ bool AmpWindow::open(std::string& error)
                                   else
                                       w.callbacks.onAction(a);
                               }));
+    if (w.callbacks.audioChoices && !w.callbacks.audioChoices().empty())
+        if (HMENU menu = GetSystemMenu(w.window, FALSE))
+        {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu, MF_STRING, audioSettingsCommand, L"Audio settings...");
+        }
     ShowWindow(w.window, SW_SHOWNORMAL);
     UpdateWindow(w.window);
     return true;
@@ -187,6 +230,28 @@ bool AmpWindow::idle(const StatusBar::Status& status)
         w.chosen = -1;
         w.closeMenu();
         w.callbacks.choosePreset(i);
+    }
+    if (w.faceFrame)
+        w.faceFrame->idle();
+    // Frames are made and destroyed here, outside their own event handling.
+    if (!w.applied.empty())
+    {
+        const std::vector<int> chosen = w.applied;
+        w.applied.clear();
+        w.openFace(w.callbacks.applyAudio(chosen));
+    }
+    if (w.faceClosing)
+    {
+        w.faceClosing = false;
+        w.closeFace();
+    }
+    if (w.faceRequested)
+    {
+        w.faceRequested = false;
+        if (w.faceFrame)
+            w.closeFace();
+        else if (w.callbacks.audioChoices)
+            w.openFace(w.callbacks.audioNote ? w.callbacks.audioNote() : "");
     }
     if (w.menuRequested)
     {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "standalone/SettingsFace.h"
 
 class AudioBackend
 {
@@ -37,4 +40,19 @@ class AudioBackend
     // device loss; `message` says what happened when the state is not running.
     virtual State poll(std::string& message) = 0;
     virtual Figures figures() const = 0;
+
+    // The settings face's rows; none when the backend has nothing to choose
+    // (JACK: the server decides).
+    virtual std::vector<SettingsFace::Row> choices() const { return {}; }
+    // Opens the device again as chosen (an index per row of choices());
+    // false with a message when it could not, the old settings then play on.
+    virtual bool apply(const std::vector<int>& /*chosen*/, std::string& message)
+    {
+        message = "nothing to choose";
+        return false;
+    }
+    // The backend's lines in the settings file ("audio_...=..."), and reading
+    // them back before open(); false for a line it does not take.
+    virtual std::vector<std::string> settingLines() const { return {}; }
+    virtual bool readSetting(const std::string& /*key*/, const std::string& /*value*/) { return false; }
 };

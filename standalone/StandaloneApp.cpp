@@ -194,6 +194,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     ZRV4Effect effect;
     MidiMap midi;
     TunerSettings tunerSettings;
+    std::vector<std::pair<std::string, std::string>> audioLines;
     // Played on headphones, the bare preamplifier fizzes: a new user starts
     // with a cabinet, which the last settings replace when they name one.
     float cabinet = 0.0f;
@@ -210,10 +211,17 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         // The MIDI bindings and the tuner's settings count only from a good file.
         MidiMap readMidi;
         TunerSettings readTuner;
+        std::vector<std::pair<std::string, std::string>> readAudio;
         auto extra = [&](const std::string& key, const std::string& value)
         {
             if (MidiMap::isSettingKey(key))
                 return readMidi.readSetting(key, value);
+            // The audio backend's lines, read once it exists.
+            if (key.compare(0, 6, "audio_") == 0)
+            {
+                readAudio.emplace_back(key, value);
+                return true;
+            }
             return TunerSettings::isKey(key) && readTuner.read(key, value);
         };
         switch (SettingsFile::read(settingsPath, v, problem, extra))
@@ -223,6 +231,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
                 effect.setParameter(p, v[p]);
             midi = readMidi;
             tunerSettings = readTuner;
+            audioLines = readAudio;
             break;
         case SettingsFile::Result::invalid:
         {
@@ -247,6 +256,10 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     bool tuning = false;
     Player player(effect, tuner);
     std::unique_ptr<AudioBackend> backend = makeBackend(player);
+    for (const auto& line : audioLines)
+        if (!backend->readSetting(line.first, line.second))
+            std::fprintf(stderr, "zrv4-standalone: ignoring the audio setting %s=%s\n", line.first.c_str(),
+                         line.second.c_str());
     if (!backend->open(error))
     {
         std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
@@ -265,9 +278,21 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         std::vector<std::string> lines = midi.settingLines();
         for (const std::string& line : tunerSettings.lines())
             lines.push_back(line);
+        if (backend)
+            for (const std::string& line : backend->settingLines())
+                lines.push_back(line);
         if (!SettingsFile::makeFolder(folder) || !SettingsFile::write(settingsPath, v, problem, lines))
             std::fprintf(stderr, "zrv4-standalone: cannot save the settings to %s: %s\n",
                          settingsPath.c_str(), problem.empty() ? "no folder" : problem.c_str());
+    };
+    // The settings face's last line: what the device and the amplifier add.
+    auto audioNote = [&]
+    {
+        const AudioBackend::Figures f = backend->figures();
+        char text[96];
+        std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; ROUND TRIP %.1f MS (AMPLIFIER %d FRAMES)", f.rate,
+                      f.buffer, f.roundTripMs, f.latency);
+        return std::string(text);
     };
     auto clipUntil = std::chrono::steady_clock::time_point{};
     std::string shownPreset = presetIndex >= 0 ? presets.name(presetIndex) : "";
@@ -459,6 +484,16 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         };
         callbacks.choosePreset = [&](int i) { choosePreset(i); };
         callbacks.sessionEnds = saveSettings;
+        callbacks.audioChoices = [&] { return backend->choices(); };
+        callbacks.applyAudio = [&](const std::vector<int>& chosen)
+        {
+            std::string message;
+            const bool applied = backend->apply(chosen, message);
+            std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
+            std::fflush(stdout);
+            return applied ? audioNote() : "FAILED: " + message;
+        };
+        callbacks.audioNote = audioNote;
         // A right-click on a control arms MIDI learn for it.
         callbacks.learn = [&](int32_t index)
         {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -703,4 +704,166 @@ AudioBackend::Figures WasapiBackend::figures() const
     f.latency = player.effect().latencySamples();
     f.roundTripMs = stream->deviceLatencyMs + 1000.0 * f.latency / std::max(1u, f.rate);
     return f;
+}
+
+namespace
+{
+const unsigned rates[] = {44100, 48000, 88200, 96000};
+const unsigned buffers[] = {32, 64, 128, 256, 512, 1024};
+const char* const deviceDefault = "WINDOWS DEFAULT";
+const char* const deviceChoice = "DEVICE'S OWN";
+} // namespace
+
+std::vector<SettingsFace::Row> WasapiBackend::choices() const
+{
+    std::vector<SettingsFace::Row> rows(6);
+    rows[0].name = "OUTPUT";
+    rows[1].name = "INPUT";
+    for (int r = 0; r < 2; ++r)
+        rows[static_cast<size_t>(r)].options.push_back(deviceDefault);
+    for (const Device& d : devices())
+    {
+        SettingsFace::Row& row = rows[d.output ? 0 : 1];
+        row.options.push_back(d.name);
+        if (d.name == (d.output ? options.outputDevice : options.inputDevice))
+            row.chosen = static_cast<int>(row.options.size()) - 1;
+    }
+    rows[2].name = "CHANNEL";
+    const unsigned channels = stream ? std::max(2u, stream->inFormat.channels) : 2u;
+    for (unsigned c = 1; c <= channels; ++c)
+        rows[2].options.push_back(std::to_string(c));
+    rows[2].chosen = std::min(static_cast<int>(channels), std::max(1, options.inputChannel)) - 1;
+    rows[3].name = "RATE";
+    rows[3].options.push_back(deviceChoice);
+    for (unsigned r : rates)
+    {
+        rows[3].options.push_back(std::to_string(r) + " HZ");
+        if (r == options.rate)
+            rows[3].chosen = static_cast<int>(rows[3].options.size()) - 1;
+    }
+    rows[4].name = "BUFFER";
+    rows[4].options.push_back(deviceChoice);
+    for (unsigned b : buffers)
+    {
+        rows[4].options.push_back(std::to_string(b) + " FRAMES (EXCLUSIVE)");
+        if (b == options.buffer)
+            rows[4].chosen = static_cast<int>(rows[4].options.size()) - 1;
+    }
+    rows[5].name = "MODE";
+    rows[5].options = {"SHARED", "EXCLUSIVE"};
+    rows[5].chosen = options.exclusive ? 1 : 0;
+    SettingsFace::Row midiRow;
+    midiRow.name = "MIDI";
+    midiRow.options.push_back("NONE");
+    for (const std::string& name : WinMidiInput::devices())
+    {
+        midiRow.options.push_back(name);
+        if (options.midi && name == midi.name())
+            midiRow.chosen = static_cast<int>(midiRow.options.size()) - 1;
+    }
+    rows.push_back(midiRow);
+    return rows;
+}
+
+bool WasapiBackend::apply(const std::vector<int>& chosen, std::string& message)
+{
+    const std::vector<SettingsFace::Row> rows = choices();
+    if (chosen.size() != rows.size())
+    {
+        message = "the settings changed meanwhile";
+        return false;
+    }
+    auto option = [&](size_t r) { return rows[r].options[static_cast<size_t>(std::max(0, chosen[r]))]; };
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (chosen[r] < 0 || chosen[r] >= static_cast<int>(rows[r].options.size()))
+        {
+            message = "no such choice";
+            return false;
+        }
+    Options next = options;
+    next.outputDevice = chosen[0] == 0 ? "" : option(0);
+    next.inputDevice = chosen[1] == 0 ? "" : option(1);
+    next.inputChannel = chosen[2] + 1;
+    next.rate = chosen[3] == 0 ? 0 : rates[chosen[3] - 1];
+    next.buffer = chosen[4] == 0 ? 0 : buffers[chosen[4] - 1];
+    next.exclusive = chosen[5] == 1;
+    next.midi = chosen[6] != 0;
+    next.midiInput = chosen[6] == 0 ? "" : option(6);
+
+    std::string error;
+    stopStream();
+    if (!openStream(next, error) || !start(error))
+    {
+        stopStream();
+        message = error + "; the previous settings play on";
+        std::string again;
+        if (!openStream(options, again) || !start(again))
+        {
+            stopStream();
+            lostReason = "the audio device failed; retrying every 2 s";
+            retryAt = GetTickCount();
+        }
+        return false;
+    }
+    const bool midiChanged = next.midi != options.midi || next.midiInput != options.midiInput;
+    options = next;
+    if (midiChanged)
+    {
+        midi.close();
+        std::string warning;
+        if (options.midi && !midi.open(options.midiInput, warning))
+            std::fprintf(stderr, "zrv4-standalone: %s\n", warning.c_str());
+    }
+    message = startLine();
+    return true;
+}
+
+std::vector<std::string> WasapiBackend::settingLines() const
+{
+    return {"audio_output=" + options.outputDevice,
+            "audio_input=" + options.inputDevice,
+            "audio_input_channel=" + std::to_string(options.inputChannel),
+            "audio_rate=" + std::to_string(options.rate),
+            "audio_buffer=" + std::to_string(options.buffer),
+            std::string("audio_exclusive=") + (options.exclusive ? "1" : "0"),
+            "audio_midi=" + std::string(options.midi ? (options.midiInput.empty() ? "*" : options.midiInput) : "")};
+}
+
+bool WasapiBackend::readSetting(const std::string& key, const std::string& value)
+{
+    // A number in low..high, or 0 (the device's own).
+    auto number = [&](unsigned long low, unsigned long high, unsigned long& into)
+    {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || (v != 0 && (v < low || v > high)))
+            return false;
+        into = v;
+        return true;
+    };
+    // Valid lines are taken; those the command line overrides change nothing.
+    Options saved = options;
+    unsigned long n = 0;
+    if (key == "audio_output")
+        saved.outputDevice = value;
+    else if (key == "audio_input")
+        saved.inputDevice = value;
+    else if (key == "audio_input_channel" && number(1, 32, n) && n != 0)
+        saved.inputChannel = static_cast<int>(n);
+    else if (key == "audio_rate" && number(8000, 384000, n))
+        saved.rate = static_cast<unsigned>(n);
+    else if (key == "audio_buffer" && number(16, 8192, n))
+        saved.buffer = static_cast<unsigned>(n);
+    else if (key == "audio_exclusive" && (value == "0" || value == "1"))
+        saved.exclusive = value == "1";
+    else if (key == "audio_midi")
+    {
+        saved.midi = !value.empty();
+        saved.midiInput = value == "*" ? "" : value;
+    }
+    else
+        return false;
+    if (std::find(options.given.begin(), options.given.end(), key) == options.given.end())
+        options = saved;
+    return true;
 }

@@ -32,6 +32,9 @@ class WasapiBackend : public AudioBackend
         // MIDI through WinMM: part of the input's name; empty: the first one.
         std::string midiInput;
         bool midi = true;
+        // The settings given on the command line, which saved ones do not
+        // override: "audio_output", "audio_input", ... as in the settings file.
+        std::vector<std::string> given;
     };
     struct Device
     {
@@ -51,6 +54,10 @@ class WasapiBackend : public AudioBackend
     std::string startLine() const override;
     State poll(std::string& message) override;
     Figures figures() const override;
+    std::vector<SettingsFace::Row> choices() const override;
+    bool apply(const std::vector<int>& chosen, std::string& message) override;
+    std::vector<std::string> settingLines() const override;
+    bool readSetting(const std::string& key, const std::string& value) override;
 
     // The active devices, outputs first.
     static std::vector<Device> devices();

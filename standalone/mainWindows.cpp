@@ -63,9 +63,15 @@ int windowsOption(WasapiBackend::Options& o, bool& list, int argc, char** argv, 
 {
     const std::string arg = argv[i];
     if (arg == "--exclusive")
+    {
         o.exclusive = true;
+        o.given.push_back("audio_exclusive");
+    }
     else if (arg == "--no-midi")
+    {
         o.midi = false;
+        o.given.push_back("audio_midi");
+    }
     else if (arg == "--list-devices")
         list = true;
     else if (arg == "--output-device" || arg == "--input-device" || arg == "--midi-input" ||
@@ -95,6 +101,13 @@ int windowsOption(WasapiBackend::Options& o, bool& list, int argc, char** argv, 
             error = arg + " " + value + " is not a usable value";
             return -1;
         }
+        const char* key = arg == "--output-device"   ? "audio_output"
+                          : arg == "--input-device"  ? "audio_input"
+                          : arg == "--midi-input"    ? "audio_midi"
+                          : arg == "--input-channel" ? "audio_input_channel"
+                          : arg == "--rate"          ? "audio_rate"
+                                                     : "audio_buffer";
+        o.given.push_back(key);
         return 2;
     }
     else

@@ -128,7 +128,20 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     status.inputPeakDb = -6.0f;
     status.clip = true;
     int sessionEnds = 0;
+    std::vector<int> applied;
     AmpWindow::Callbacks callbacks;
+    callbacks.audioChoices = []
+    {
+        return std::vector<SettingsFace::Row>{{"OUTPUT", {"WINDOWS DEFAULT", "Speakers (USB Audio)"}, 1},
+                                              {"CHANNEL", {"1", "2"}, 0},
+                                              {"MODE", {"SHARED", "EXCLUSIVE"}, 0}};
+    };
+    callbacks.applyAudio = [&](const std::vector<int>& chosen)
+    {
+        applied = chosen;
+        return std::string("PLAYING");
+    };
+    callbacks.audioNote = [] { return std::string("48000 HZ, 480 FRAMES; ROUND TRIP 21.0 MS"); };
     callbacks.onAction = [](StatusBar::Action) {};
     callbacks.onEdit = [] {};
     callbacks.presetNames = [] { return std::vector<std::string>{"Sparkling Clean"}; };
@@ -178,6 +191,73 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     auto count = [&](uint32_t colour) { return std::count(barPixels.begin(), barPixels.end(), colour); };
     EXPECT_GT(count(0xe8e0c8), 200); // text
     EXPECT_GT(count(0xf03020), 50);  // the lit clip lamp
+
+    // The window menu's last entry opens the settings face over the panel's
+    // right end; ">" on MODE then APPLY hands the backend the rows' choices.
+    HMENU menu = GetSystemMenu(top, FALSE);
+    ASSERT_NE(menu, nullptr);
+    const UINT command = GetMenuItemID(menu, GetMenuItemCount(menu) - 1);
+    SendMessageW(top, WM_SYSCOMMAND, command, 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(window.idle(status));
+    EXPECT_EQ(Win32TestScreen::childCount(top), 3);
+    // The face's frame (made again after APPLY).
+    auto findFace = [&]
+    {
+        for (HWND child = GetWindow(top, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        {
+            RECT r;
+            GetWindowRect(child, &r);
+            POINT origin{r.left, r.top};
+            ScreenToClient(top, &origin);
+            if (origin.x == expected_panel::panelWidth - SettingsFace::width)
+                return static_cast<HWND>(Win32TestScreen::firstChild(child));
+        }
+        return HWND(nullptr);
+    };
+    HWND face = findFace();
+    ASSERT_NE(face, nullptr);
+    auto faceShot = [&] { return screen.grab(face, SettingsFace::width, expected_panel::panelHeight); };
+    const std::vector<uint32_t> before = faceShot();
+    EXPECT_GT(std::count(before.begin(), before.end(), 0xe8e0c8u), 400); // the rows' text
+    EXPECT_GT(std::count(before.begin(), before.end(), 0x8a6a28u), 500); // APPLY
+    // A picture of the whole window with the face open.
+    {
+        std::vector<uint32_t> whole = screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight);
+        const std::vector<uint32_t> barShot = screen.grab(bar, StatusBar::width, expected_panel::panelHeight);
+        const int w = expected_panel::panelWidth + StatusBar::width, h = expected_panel::panelHeight;
+        FILE* out = std::fopen("standalone-settings-windows.ppm", "wb");
+        ASSERT_NE(out, nullptr);
+        std::fprintf(out, "P6 %d %d 255\n", w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const int faceX = x - (expected_panel::panelWidth - SettingsFace::width);
+                const uint32_t p = x >= expected_panel::panelWidth ? barShot[y * StatusBar::width + x - expected_panel::panelWidth]
+                                   : faceX >= 0 ? before[y * SettingsFace::width + faceX]
+                                                : whole[y * expected_panel::panelWidth + x];
+                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                              static_cast<unsigned char>(p)};
+                std::fwrite(rgb, 1, 3, out);
+            }
+        std::fclose(out);
+    }
+    auto clickFace = [&](int x, int y)
+    {
+        POINT at{x, y};
+        ClientToScreen(face, &at);
+        screen.click(at.x, at.y);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(window.idle(status));
+    };
+    clickFace(SettingsFace::width - 16, 20 + 2 * SettingsFace::rowHeight + 6);
+    EXPECT_GT(expected_panel::differingPixels(faceShot(), before), 20); // EXCLUSIVE shown
+    clickFace(SettingsFace::width - 110, expected_panel::panelHeight - 12);
+    EXPECT_EQ(applied, (std::vector<int>{1, 0, 1}));
+    face = findFace();
+    ASSERT_NE(face, nullptr);
+    clickFace(SettingsFace::width - 40, expected_panel::panelHeight - 12);
+    EXPECT_EQ(Win32TestScreen::childCount(top), 2);
 
     // Windows ends the session: the settings are saved before the message
     // returns, once; the close button ends the window's life.
