@@ -196,6 +196,8 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return true;
 }
 
+void AmpWindow::showAudioSettings() {}
+
 uintptr_t AmpWindow::windowId() const
 {
     return impl->window;

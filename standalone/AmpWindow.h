@@ -43,6 +43,9 @@ class AmpWindow
     bool open(std::string& error);
     // Handles events and redraws; false once the user closed the window.
     bool idle(const StatusBar::Status& status);
+    // Opens the audio settings face at the next idle (when the owner offers
+    // audioChoices; the X11 window, under JACK, has none).
+    void showAudioSettings();
     // The top-level window's X11 id or HWND (0 while closed).
     uintptr_t windowId() const;
 

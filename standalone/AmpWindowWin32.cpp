@@ -264,6 +264,12 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return true;
 }
 
+void AmpWindow::showAudioSettings()
+{
+    if (!impl->faceFrame)
+        impl->faceRequested = true;
+}
+
 uintptr_t AmpWindow::windowId() const
 {
     return reinterpret_cast<uintptr_t>(impl->window);

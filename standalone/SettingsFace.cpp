@@ -45,18 +45,18 @@ class SettingsFace::Page : public CView
         {
             const Row& row = rows[r];
             const long y = rowsTop + static_cast<long>(r) * rowHeight;
-            drawBarText(*context, labelX, y + 4, row.name, dimText);
+            drawBarText(*context, labelX, y + 3, row.name, dimText);
             const bool many = row.options.size() > 1;
             for (int x : {leftArrowX, rightArrowX})
             {
                 context->fillRect(CRect(x, y, x + arrowWidth, y + rowHeight - 2), many ? button : pageColour);
                 if (many)
-                    drawBarText(*context, x + 5, y + 4, x == leftArrowX ? "<" : ">", textColour);
+                    drawBarText(*context, x + 5, y + 3, x == leftArrowX ? "<" : ">", textColour);
             }
             std::string value = row.options.empty() ? "-" : row.options[static_cast<size_t>(row.chosen)];
             if (value.size() > valueChars)
                 value = value.substr(0, valueChars - 2) + "..";
-            drawBarText(*context, valueX, y + 4, value, textColour);
+            drawBarText(*context, valueX, y + 3, value, textColour);
         }
         drawBarText(*context, labelX, buttonsTop - 14, note.substr(0, (SettingsFace::width - 16) / 6), dimText);
         context->fillRect(CRect(applyX, buttonsTop, applyX + buttonWidth, buttonsTop + 16), litButton);

@@ -14,7 +14,7 @@ class SettingsFace
 {
   public:
     static constexpr int width = 440;
-    static constexpr int rowHeight = 16;
+    static constexpr int rowHeight = 14;
 
     struct Row
     {

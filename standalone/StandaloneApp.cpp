@@ -515,6 +515,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
             return 1;
         }
+        if (options.audioSettings || (audioLines.empty() && !backend->settingLines().empty()))
+            window->showAudioSettings();
     }
     if (!backend->start(error))
     {

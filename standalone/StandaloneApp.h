@@ -22,6 +22,9 @@ struct Options
     bool listPresets = false;
     bool midiMonitor = false;
     std::string preset;
+    // Open the audio settings face at start (it also opens at the first
+    // start, before audio settings were saved, where the backend has any).
+    bool audioSettings = false;
 };
 
 // The platform's options: given argv[i], returns how many arguments it took

@@ -27,6 +27,8 @@ const char* const usage = "Usage: zrv4-standalone [options]\n"
                           "\n"
                           "Options:\n"
                           "  --list-devices     print the audio and MIDI devices, then exit\n"
+                          "  --audio-settings   open the audio settings at start (they also open at\n"
+                          "                     the first start; later from the window menu)\n"
                           "  --output-device NAME  play through the output whose name holds NAME\n"
                           "  --input-device NAME   record from the input whose name holds NAME\n"
                           "  --input-channel N  the input channel the guitar is on (from 1; the next\n"
@@ -59,10 +61,13 @@ bool number(const std::string& text, long low, long high, long& value)
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
-int windowsOption(WasapiBackend::Options& o, bool& list, int argc, char** argv, int i, std::string& error)
+int windowsOption(WasapiBackend::Options& o, StandaloneApp::Options& app, bool& list, int argc, char** argv, int i,
+                  std::string& error)
 {
     const std::string arg = argv[i];
-    if (arg == "--exclusive")
+    if (arg == "--audio-settings")
+        app.audioSettings = true;
+    else if (arg == "--exclusive")
     {
         o.exclusive = true;
         o.given.push_back("audio_exclusive");
@@ -162,7 +167,7 @@ int main()
     std::string error;
     if (!StandaloneApp::parse(
             argc, argv.data(), options,
-            [&](int n, char** a, int i, std::string& e) { return windowsOption(audio, listDevices, n, a, i, e); },
+            [&](int n, char** a, int i, std::string& e) { return windowsOption(audio, options, listDevices, n, a, i, e); },
             error))
     {
         std::fprintf(stderr, "zrv4-standalone: %s\nzrv4-standalone --help shows the usage.\n", error.c_str());
