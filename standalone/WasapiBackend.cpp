@@ -210,6 +210,7 @@ struct WasapiBackend::Stream
     // Audio thread: captured frames waiting to be played (channel pairs).
     std::vector<float> ring;
     size_t ringRead = 0, ringFill = 0;
+    bool primed = false;
     float in0[maxChunk], in1[maxChunk], out0[maxChunk], out1[maxChunk];
 
     explicit Stream(Player& player) : player(player) {}
@@ -281,17 +282,28 @@ struct WasapiBackend::Stream
         return hr;
     }
 
-    // Fills `frames` of the output buffer with the amplifier's output.
+    // Fills `frames` of the output buffer with the amplifier's output. The
+    // input is read once the ring holds a cushion of two periods, so that
+    // the two devices' events may come in any order; an input that falls
+    // short gives silence until the cushion is there again (an xrun), never
+    // a gap inside the sound.
     void play(BYTE* data, UINT32 frames)
     {
         const size_t capacity = ring.size() / 2;
+        if (!primed && ringFill >= frames + 2 * static_cast<size_t>(period))
+            primed = true;
+        else if (primed && ringFill < frames)
+        {
+            primed = false;
+            xruns.fetch_add(1, std::memory_order_relaxed);
+        }
         const unsigned stride = outFormat.bytes * outFormat.channels;
         for (UINT32 done = 0; done < frames;)
         {
             const uint32_t n = std::min<uint32_t>(maxChunk, frames - done);
             for (uint32_t i = 0; i < n; ++i)
             {
-                if (ringFill > 0)
+                if (primed)
                 {
                     in0[i] = ring[2 * ringRead];
                     in1[i] = ring[2 * ringRead + 1];
@@ -317,7 +329,6 @@ struct WasapiBackend::Stream
         HANDLE mmcss = AvSetMmThreadCharacteristicsW(L"Pro Audio", &task);
         LARGE_INTEGER frequency, begin, end;
         QueryPerformanceFrequency(&frequency);
-        bool starved = false, heard = false;
         while (running.load(std::memory_order_acquire))
         {
             if (WaitForSingleObject(event, stallMs) != WAIT_OBJECT_0)
@@ -336,12 +347,6 @@ struct WasapiBackend::Stream
             BYTE* data = nullptr;
             if (SUCCEEDED(hr) && frames > 0 && SUCCEEDED(hr = render->GetBuffer(frames, &data)))
             {
-                // An input that delivered less than a period, once it has
-                // begun: counted once per gap.
-                heard = heard || ringFill > 0;
-                if (heard && ringFill < frames && !starved)
-                    xruns.fetch_add(1, std::memory_order_relaxed);
-                starved = ringFill < frames;
                 play(data, frames);
                 hr = render->ReleaseBuffer(frames, 0);
             }
@@ -587,11 +592,13 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
                              : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
     s->out->GetStreamLatency(&outLatency);
     s->in->GetStreamLatency(&inLatency);
-    // Input to output: the capture path, one output buffer of queued frames,
-    // and the output path, as the devices report them.
-    s->deviceLatencyMs = static_cast<double>(outLatency + inLatency) / 1e4 + 1000.0 * s->bufferFrames / rate;
+    // Input to output: the capture path, the cushion of two periods, one
+    // output buffer of queued frames, and the output path, as the devices
+    // report them.
+    s->deviceLatencyMs = static_cast<double>(outLatency + inLatency) / 1e4 +
+                         1000.0 * (s->bufferFrames + 2.0 * s->period) / rate;
     // Room for a few buffers of input between the two clocks.
-    s->ring.assign(2 * static_cast<size_t>(s->bufferFrames) * 4 + 2 * maxChunk, 0.0f);
+    s->ring.assign(2 * (4 * static_cast<size_t>(s->bufferFrames) + 2 * s->period + maxChunk), 0.0f);
     if (!player.prepare(rate))
     {
         error = "the device's rate of " + std::to_string(rate) + " Hz is outside 8 to 384 kHz";
