@@ -1,5 +1,6 @@
 #include "editor/AmpPanel.h"
 
+#include "editor/CabinetSelector.h"
 #include "editor/PanelLayout.h"
 #include "toolkit/CAnimKnob.h"
 #include "toolkit/CBitmap.h"
@@ -62,13 +63,24 @@ bool AmpPanel::open(void* parentWindow)
     CFrame* newFrame = new CFrame(CRect(0, 0, width, height), parentWindow, this);
     newFrame->setBackground(frontImage);
     // Each strip is decoded once; the controls keep references to theirs.
-    CBitmap* strips[channelLamps - frontFace + 1] = {};
+    CBitmap* strips[cabinetFont - frontFace + 1] = {};
+    auto stripOf = [&strips](Image image)
+    {
+        CBitmap*& strip = strips[image - frontFace];
+        if (strip == nullptr)
+            strip = new CBitmap(image);
+        return strip;
+    };
+    cabinetNames = host.cabinetNames();
     for (const Control& row : panel_layout::controls)
     {
-        CBitmap*& strip = strips[row.strip - frontFace];
-        if (strip == nullptr)
-            strip = new CBitmap(row.strip);
-        controls[row.index] = makeControl(row, strip, this);
+        if (row.strip != panel_layout::cabinetSelector)
+            controls[row.index] = makeControl(row, stripOf(row.strip), this);
+        else if (!cabinetNames.empty())
+            cabinetView = new CabinetSelector(
+                CRect(row.x, row.y, row.x + cabinet_selector::pictureWidth, row.y + cabinet_selector::pictureHeight),
+                stripOf(panel_layout::cabinetSelector), stripOf(cabinetFont), [this](int step) { stepCabinet(step); },
+                [this] { host.controlContextRequested(kCabinet); });
     }
     for (CBitmap*& strip : strips)
         release(strip);
@@ -95,6 +107,7 @@ void AmpPanel::close()
     // The panel holds the first reference of every control, shown or not.
     for (CControl*& control : controls)
         release(control);
+    release(cabinetView);
 }
 
 void* AmpPanel::platformWindow() const
@@ -131,7 +144,12 @@ void AmpPanel::showPanel(bool front)
     f->removeAll();
     for (const Control& row : panel_layout::controls)
         if (isOnFace(row, !front))
-            f->addView(controls[row.index]);
+        {
+            if (controls[row.index] != nullptr)
+                f->addView(controls[row.index]);
+            else if (row.strip == panel_layout::cabinetSelector && cabinetView != nullptr)
+                f->addView(cabinetView);
+        }
     backShown = !front;
 }
 
@@ -142,6 +160,28 @@ void AmpPanel::pollValues()
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (CControl* control = getControl(i))
             control->setValue(host.getParameter(i));
+    if (cabinetView != nullptr)
+    {
+        const int current = host.currentCabinet();
+        if (current < 0 || current >= static_cast<int>(cabinetNames.size()))
+            cabinetNames = host.cabinetNames(); // the list changed
+        cabinetView->setName(current >= 0 && current < static_cast<int>(cabinetNames.size())
+                                     ? cabinetNames[static_cast<size_t>(current)]
+                                     : std::string());
+    }
+}
+
+void AmpPanel::stepCabinet(int step)
+{
+    cabinetNames = host.cabinetNames();
+    const int count = static_cast<int>(cabinetNames.size());
+    if (count == 0)
+        return;
+    const int current = host.currentCabinet();
+    const int from = current >= 0 && current < count ? current : 0;
+    const int entry = (from + step % count + count) % count;
+    host.chooseCabinet(entry);
+    cabinetView->setName(cabinetNames[static_cast<size_t>(entry)]);
 }
 
 void AmpPanel::idle()

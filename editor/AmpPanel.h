@@ -1,8 +1,9 @@
 // The amplifier panel: 890 x 162 pixels with two faces, on the toolkit. The
 // front carries the controls of the three channels, the channel selector, the
 // stereo/mono and power switches; the back the level knobs and the
-// oversampling selector. Parameter 24 "Panel View" picks the face. Every
-// control's tag is its parameter index.
+// oversampling selector, and the cabinet selector where the host has the
+// Cabinet. Parameter 24 "Panel View" picks the face. Every control's tag is
+// its parameter index.
 //
 // The panel knows no plug-in format: it reads the values through its
 // EditorHost when it idles, on the interface thread, and reports the user's
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/EditorHost.h"
 #include "shell/ParameterTable.h"
@@ -21,6 +24,7 @@
 
 class CBitmap;
 class CControl;
+class CabinetSelector;
 
 class AmpPanel : public CControlListener, public CFrameOwner
 {
@@ -62,6 +66,8 @@ class AmpPanel : public CControlListener, public CFrameOwner
 
     // The control of a parameter index; null while closed or for other indices.
     CControl* getControl(int32_t index) const;
+    // The cabinet selector; null while closed or where the host has no Cabinet.
+    CabinetSelector* getCabinetSelector() const { return cabinetView; }
     bool isBackShown() const { return backShown; }
     CFrame* getFrame() const { return frame.load(std::memory_order_acquire); }
 
@@ -73,6 +79,7 @@ class AmpPanel : public CControlListener, public CFrameOwner
   private:
     void showPanel(bool front);
     void pollValues();
+    void stepCabinet(int step);
     static bool isParameterTag(long tag);
 
     EditorHost& host;
@@ -85,6 +92,9 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // Every parameter has one control, held here from open to close whether
     // its face is shown or not.
     CControl* controls[kNumParameters] = {};
+    CabinetSelector* cabinetView = nullptr;
+    // The host's cabinet list, read at open and at each step.
+    std::vector<std::string> cabinetNames;
     CBitmap* frontImage = nullptr;
     CBitmap* backImage = nullptr;
 

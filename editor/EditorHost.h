@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class EditorHost
 {
@@ -19,4 +21,13 @@ class EditorHost
     // The user right-clicked the control of a parameter (the standalone arms
     // MIDI learn for it); plug-in hosts have their own menus and ignore it.
     virtual void controlContextRequested(int32_t /*index*/) {}
+
+    // The panel's cabinet selector: the names it offers, "Off" first. None
+    // hides the selector, for a format without the Cabinet parameter. By
+    // default the Cabinet parameter's own choices.
+    virtual std::vector<std::string> cabinetNames();
+    // The entry in use, an index into cabinetNames().
+    virtual int currentCabinet();
+    // The player chose an entry; by default one gesture on Cabinet.
+    virtual void chooseCabinet(int entry);
 };

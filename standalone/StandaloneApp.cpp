@@ -583,6 +583,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             s.load = f.load;
             s.xruns = f.xruns;
             s.latency = f.latency;
+            s.cabinet = ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
             s.tuning = tuning;
             s.mute = tunerSettings.mute;
             s.reference = tunerSettings.reference;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/PanelLayout.h"
@@ -54,7 +55,8 @@ inline void blend(std::vector<uint32_t>& panel, const Image& image, int x0, int 
         }
 }
 
-// The face as it should look, from the images and the values; override puts a
+// The face as it should look, from the images and the values, as a host
+// without the Cabinet shows it (no cabinet selector); override puts a
 // chosen sub-image on one control (index, sub-image), to show that a
 // comparison tells neighbouring pictures apart.
 inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, const float* values,
@@ -65,7 +67,7 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
     blend(panel, face, 0, 0, 0, face.height);
     for (const panel_layout::Control& c : panel_layout::controls)
     {
-        if (!panel_layout::isOnFace(c, back))
+        if (!panel_layout::isOnFace(c, back) || c.strip == panel_layout::cabinetSelector)
             continue;
         const Image strip = decode(c.strip);
         const int height = strip.height / panel_layout::subImagesOf(c.strip);
@@ -73,6 +75,39 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
         blend(panel, strip, static_cast<int>(c.x), static_cast<int>(c.y), sub * height, height);
     }
     return panel;
+}
+
+// Adds the cabinet selector to a back face, lettered with one or two lines,
+// each centred in the window, one cell of the lettering a character.
+inline void addCabinetSelector(std::vector<uint32_t>& panel, Image (*decode)(long id), const std::string& first,
+                               const std::string& second = "")
+{
+    namespace cs = panel_layout::cabinet_selector;
+    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+    const Image picture = decode(panel_layout::cabinetSelector);
+    const Image font = decode(panel_layout::cabinetFont);
+    blend(panel, picture, static_cast<int>(row.x), static_cast<int>(row.y), 0, picture.height);
+    const int middle = static_cast<int>(row.y) + (cs::windowTop + cs::windowBottom) / 2;
+    auto letter = [&](const std::string& line, int top)
+    {
+        int x = static_cast<int>(row.x) + (cs::pictureWidth - static_cast<int>(line.size()) * cs::cellWidth) / 2;
+        for (char c : line)
+        {
+            // Only the cell's columns: blend draws a whole row of the strip.
+            Image cell{cs::cellWidth, cs::cellHeight, {}};
+            const int from = (c - ' ') * cs::cellHeight * font.width * 4;
+            cell.rgba.assign(font.rgba.begin() + from, font.rgba.begin() + from + cs::cellHeight * font.width * 4);
+            blend(panel, cell, x, top, 0, cs::cellHeight);
+            x += cs::cellWidth;
+        }
+    };
+    if (second.empty())
+        letter(first, middle - cs::cellHeight / 2);
+    else
+    {
+        letter(first, middle - cs::cellHeight);
+        letter(second, middle);
+    }
 }
 
 inline long differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

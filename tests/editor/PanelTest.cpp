@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "editor/AmpPanel.h"
+#include "editor/CabinetSelector.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/DecodedResource.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/CControl.h"
 
@@ -85,6 +87,55 @@ TEST(Panel, WindowEventsValuesEditsAndKnobModeThroughItsOwnInterface)
     // A parent window that does not exist: no panel, and the caller is told.
     EXPECT_FALSE(panel.open(reinterpret_cast<void*>(uintptr_t{0x7ffff0})));
     expectClosed(panel);
+    screen.destroyWindow(parent);
+}
+
+// On the back face the cabinet selector letters the host's cabinet in use;
+// its arrows step through the list, wrapping at both ends.
+TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    RecordingHost host;
+    host.values[kPanelView] = 1.0f;
+    host.values[kCabinet] = 1.0f; // the last built-in cabinet
+    AmpPanel panel(host);
+    const unsigned long parent = screen.createWindow(originX, originY, AmpPanel::width, AmpPanel::height);
+    ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+    ASSERT_NE(panel.getCabinetSelector(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        panel.idle();
+    std::vector<uint32_t> expected = expected_panel::expectedPanel(decodeResource, true, host.values);
+    expected_panel::addCabinetSelector(expected, decodeResource, "4X12 CLOSED BACK", "OFF AXIS");
+    EXPECT_EQ(expected_panel::differingPixels(screen.grab(parent, AmpPanel::width, AmpPanel::height), expected), 0);
+
+    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+    auto clickAt = [&](int x)
+    {
+        host.calls.clear();
+        screen.click(originX + static_cast<int>(row.x) + x, originY + static_cast<int>(row.y) + 32);
+        for (int i = 0; i < 3; ++i)
+            panel.idle();
+    };
+    clickAt(120); // next after the last: Off
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.000000", "end 28"}));
+    host.values[kCabinet] = 0.0f;
+    clickAt(5); // previous before Off: the last again
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 1.000000", "end 28"}));
+    host.values[kCabinet] = 0.25f;
+    clickAt(60); // the middle steps on
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.500000", "end 28"}));
+    // The name follows the host's value.
+    host.values[kCabinet] = 0.5f;
+    panel.idle();
+    EXPECT_EQ(panel.getCabinetSelector()->getName(), "2x12 Open Back");
+
+    // A name too long for two lines ends in "..".
+    const NameLines lines = splitName("my own cabinet from the studio, mic 3", 17);
+    EXPECT_EQ(lines.first, "MY OWN CABINET");
+    EXPECT_EQ(lines.second, "FROM THE STUDIO..");
+    panel.close();
     screen.destroyWindow(parent);
 }
 } // namespace
