@@ -40,6 +40,8 @@ class AudioBackend
     // device loss; `message` says what happened when the state is not running.
     virtual State poll(std::string& message) = 0;
     virtual Figures figures() const = 0;
+    // What the bar shows over the figures ("JACK", "WASAPI SHARED").
+    virtual std::string name() const = 0;
 
     // The settings face's rows; none when the backend has nothing to choose
     // (JACK: the server decides).

@@ -44,6 +44,7 @@ class JackBackend : public AudioBackend
     std::string startLine() const override;
     State poll(std::string& message) override;
     Figures figures() const override;
+    std::string name() const override { return "JACK"; }
 
   private:
     void connect(std::vector<std::string>& warnings);

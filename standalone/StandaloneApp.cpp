@@ -578,6 +578,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             s.inputPeakDb = meterDb;
             s.clip = now < clipUntil;
             const AudioBackend::Figures f = backend->figures();
+            s.audio = backend->name();
             s.rate = f.rate;
             s.buffer = f.buffer;
             s.load = f.load;

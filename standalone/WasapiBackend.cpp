@@ -329,6 +329,8 @@ struct WasapiBackend::Stream
         HANDLE mmcss = AvSetMmThreadCharacteristicsW(L"Pro Audio", &task);
         LARGE_INTEGER frequency, begin, end;
         QueryPerformanceFrequency(&frequency);
+        double spentSeconds = 0.0;
+        unsigned framesServed = 0;
         while (running.load(std::memory_order_acquire))
         {
             if (WaitForSingleObject(event, stallMs) != WAIT_OBJECT_0)
@@ -356,9 +358,17 @@ struct WasapiBackend::Stream
                 break;
             }
             QueryPerformanceCounter(&end);
-            const double spent = static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
-            const double available = static_cast<double>(std::max<UINT32>(frames, 1)) / rate;
-            load.store(static_cast<float>(100.0 * spent / available), std::memory_order_relaxed);
+            // The share of the audio's own time spent here, over half a
+            // second of frames: single events of a few frames would say
+            // little but the calls' fixed cost.
+            spentSeconds += static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+            framesServed += frames;
+            if (framesServed >= rate / 2)
+            {
+                load.store(static_cast<float>(100.0 * spentSeconds * rate / framesServed), std::memory_order_relaxed);
+                spentSeconds = 0.0;
+                framesServed = 0;
+            }
         }
         if (mmcss != nullptr)
             AvRevertMmThreadCharacteristics(mmcss);
@@ -697,6 +707,13 @@ AudioBackend::State WasapiBackend::poll(std::string& message)
     }
     message = lostReason;
     return State::recovering;
+}
+
+std::string WasapiBackend::name() const
+{
+    if (!stream)
+        return "WASAPI: NO DEVICE";
+    return stream->exclusive ? "WASAPI EXCLUSIVE" : "WASAPI SHARED";
 }
 
 AudioBackend::Figures WasapiBackend::figures() const

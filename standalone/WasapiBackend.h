@@ -54,6 +54,7 @@ class WasapiBackend : public AudioBackend
     std::string startLine() const override;
     State poll(std::string& message) override;
     Figures figures() const override;
+    std::string name() const override;
     std::vector<SettingsFace::Row> choices() const override;
     bool apply(const std::vector<int>& chosen, std::string& message) override;
     std::vector<std::string> settingLines() const override;
