@@ -448,21 +448,29 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         error = "Windows' audio devices cannot be listed (" + hex(hr) + ")";
         return false;
     }
-    // The device whose name holds `part`, else (empty part) the default one.
+    // The device of that name, else the first whose name holds `part`, else
+    // (empty part) the default one.
     auto find = [&](EDataFlow flow, const std::string& part, IMMDevice*& found) -> bool
     {
         if (part.empty())
             return SUCCEEDED(enumerator->GetDefaultAudioEndpoint(flow, eConsole, &found));
         IMMDeviceCollection* collection = nullptr;
         UINT count = 0;
+        bool exact = false;
         if (SUCCEEDED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &collection)) &&
             SUCCEEDED(collection->GetCount(&count)))
-            for (UINT i = 0; i < count && found == nullptr; ++i)
+            for (UINT i = 0; i < count && !exact; ++i)
             {
                 IMMDevice* device = nullptr;
-                if (SUCCEEDED(collection->Item(i, &device)) &&
-                    lower(friendlyName(device)).find(lower(part)) != std::string::npos)
+                if (FAILED(collection->Item(i, &device)))
+                    continue;
+                const std::string name = lower(friendlyName(device));
+                exact = name == lower(part);
+                if ((found == nullptr || exact) && name.find(lower(part)) != std::string::npos)
+                {
+                    release(found);
                     found = device;
+                }
                 else
                     release(device);
             }
@@ -530,7 +538,8 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
                                         period, &outFormat.Format, nullptr);
         }
         if (SUCCEEDED(hr))
-            hr = s->in->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, 0, period, 0, &inFormat.Format, nullptr);
+            // Room for four periods: the input is read on the output's events.
+            hr = s->in->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, 0, 4 * period, 0, &inFormat.Format, nullptr);
         if (SUCCEEDED(hr))
         {
             s->exclusive = true;
