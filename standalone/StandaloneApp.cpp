@@ -120,7 +120,7 @@ const char* const sharedUsage =
     "  --midi-monitor   print each MIDI message received and what it did\n"
     "  --preset NAME    start with a factory or user preset\n"
     "  --list-presets   print the factory and user presets, then exit\n"
-    "  --no-gui         run without a window\n"
+    "  --no-gui         run without a window (quit with Ctrl-C)\n"
     "  --help           this text\n"
     "\n"
     "MIDI (any channel): program change N selects preset N of the list (from\n"
