@@ -241,7 +241,7 @@ struct WasapiBackend::Stream
             in->Stop();
     }
 
-    // Takes what the input has captured into the ring; false on failure.
+    // Takes what the input has captured into the ring; the first failure.
     HRESULT drainInput()
     {
         UINT32 packet = 0;
@@ -258,6 +258,7 @@ struct WasapiBackend::Stream
             const size_t capacity = ring.size() / 2;
             const unsigned stride = inFormat.bytes * inFormat.channels;
             const unsigned second = inputChannel + 1 < inFormat.channels ? inputChannel + 1 : inputChannel;
+            bool overflowed = false;
             for (UINT32 i = 0; i < frames; ++i)
             {
                 float a = 0.0f, b = 0.0f;
@@ -270,12 +271,15 @@ struct WasapiBackend::Stream
                 {
                     ringRead = (ringRead + 1) % capacity;
                     --ringFill;
+                    overflowed = true;
                 }
                 const size_t at = (ringRead + ringFill) % capacity;
                 ring[2 * at] = a;
                 ring[2 * at + 1] = b;
                 ++ringFill;
             }
+            if (overflowed)
+                xruns.fetch_add(1, std::memory_order_relaxed);
             if (FAILED(hr = capture->ReleaseBuffer(frames)))
                 return hr;
         }
