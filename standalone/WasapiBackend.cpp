@@ -199,6 +199,7 @@ struct WasapiBackend::Stream
     unsigned rate = 0;
     UINT32 bufferFrames = 0; // the output's buffer
     UINT32 period = 0;       // frames an event asks for
+    UINT32 sharedPeriod = 0; // a shared-mode period asked for (IAudioClient3)
     double deviceLatencyMs = 0.0;
     unsigned inputChannel = 0; // from 0
     std::thread thread;
@@ -574,8 +575,33 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
             formats[i]->nSamplesPerSec = rate;
             formats[i]->nAvgBytesPerSec = rate * formats[i]->nBlockAlign;
         }
-        hr = s->out->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0),
-                                0, 0, outMix, nullptr);
+        // A shorter period than the engine's, where Windows (10 and later)
+        // and the driver offer one: a multiple of the engine's step, within
+        // its limits, at the mix rate only.
+        hr = E_NOTIMPL;
+        IAudioClient3* client3 = nullptr;
+        if (wanted.buffer != 0 && !converts[0] &&
+            SUCCEEDED(s->out->QueryInterface(__uuidof(IAudioClient3), reinterpret_cast<void**>(&client3))))
+        {
+            UINT32 standard = 0, step = 0, shortest = 0, longest = 0;
+            if (SUCCEEDED(client3->GetSharedModeEnginePeriod(outMix, &standard, &step, &shortest, &longest)) &&
+                step > 0)
+            {
+                const UINT32 frames = std::max(shortest, std::min(longest, (wanted.buffer + step / 2) / step * step));
+                hr = client3->InitializeSharedAudioStream(AUDCLNT_STREAMFLAGS_EVENTCALLBACK, frames, outMix, nullptr);
+                if (SUCCEEDED(hr))
+                    s->sharedPeriod = frames;
+            }
+            release(client3);
+        }
+        if (FAILED(hr))
+        {
+            if (wanted.buffer != 0)
+                notice = "the device offers no other period in shared mode; exclusive mode sets it";
+            hr = s->out->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                    AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0), 0, 0, outMix,
+                                    nullptr);
+        }
         // The input's buffer holds 200 ms: it is read on the output's events.
         if (SUCCEEDED(hr))
             hr = s->in->Initialize(AUDCLNT_SHAREMODE_SHARED, converts[1] ? convert : 0, 2 * hundredNsPerSecond / 10, 0,
@@ -611,8 +637,9 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
     }
     REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0, outLatency = 0, inLatency = 0;
     s->out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
-    s->period = s->exclusive ? s->bufferFrames
-                             : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
+    s->period = s->exclusive          ? s->bufferFrames
+                : s->sharedPeriod != 0 ? s->sharedPeriod
+                                       : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
     s->out->GetStreamLatency(&outLatency);
     s->in->GetStreamLatency(&inLatency);
     // Input to output: the capture path, the cushion of two periods, one
@@ -782,7 +809,7 @@ std::vector<SettingsFace::Row> WasapiBackend::choices() const
     rows[4].options.push_back(deviceChoice);
     for (unsigned b : buffers)
     {
-        rows[4].options.push_back(std::to_string(b) + " FRAMES (EXCLUSIVE)");
+        rows[4].options.push_back(std::to_string(b) + " FRAMES");
         if (b == options.buffer)
             rows[4].chosen = static_cast<int>(rows[4].options.size()) - 1;
     }
