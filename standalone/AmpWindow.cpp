@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "editor/AmpPanel.h"
-#include "standalone/EffectEditorHost.h"
 #include "shell/ZRV4Effect.h"
+#include "standalone/EffectEditorHost.h"
 #include "toolkit/CFrame.h"
 
 namespace

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "editor/AmpPanel.h"
-#include "standalone/EffectEditorHost.h"
 #include "shell/ZRV4Effect.h"
+#include "standalone/EffectEditorHost.h"
 #include "toolkit/CFrame.h"
 
 namespace
@@ -44,8 +44,9 @@ struct AmpWindow::Impl
     static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_NCCREATE)
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+            SetWindowLongPtrW(
+                hwnd, GWLP_USERDATA,
+                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
         auto* w = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (w != nullptr)
             switch (message)
@@ -81,8 +82,8 @@ struct AmpWindow::Impl
 
     HWND holder(int x, int width)
     {
-        return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, 0, width, panelHeight,
-                               window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, 0, width,
+                               panelHeight, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
 
     void openMenu(const std::string& current)
@@ -90,7 +91,8 @@ struct AmpWindow::Impl
         menuWindow = holder(panelWidth - PresetMenu::width, PresetMenu::width);
         SetWindowPos(menuWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, panelHeight), menuWindow, nullptr));
-        menu.reset(new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
+        menu.reset(
+            new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
     }
     void closeMenu()
     {
@@ -110,8 +112,8 @@ struct AmpWindow::Impl
         SetWindowPos(faceWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         faceFrame.reset(new CFrame(CRect(0, 0, SettingsFace::width, panelHeight), faceWindow, nullptr));
         face.reset(new SettingsFace(
-            *faceFrame, callbacks.audioChoices(), note, [this](const std::vector<int>& chosen) { applied = chosen; },
-            [this] { faceClosing = true; }));
+            *faceFrame, callbacks.audioChoices(), note,
+            [this](const std::vector<int>& chosen) { applied = chosen; }, [this] { faceClosing = true; }));
     }
     void closeFace()
     {
@@ -144,7 +146,9 @@ struct AmpWindow::Impl
     std::unique_ptr<StatusBar> bar;
 };
 
-AmpWindow::AmpWindow(ZRV4Effect& effect, Callbacks callbacks) : impl(new Impl(effect, std::move(callbacks))) {}
+AmpWindow::AmpWindow(ZRV4Effect& effect, Callbacks callbacks) : impl(new Impl(effect, std::move(callbacks)))
+{
+}
 
 AmpWindow::~AmpWindow() = default;
 

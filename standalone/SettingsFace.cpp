@@ -58,7 +58,8 @@ class SettingsFace::Page : public CView
                 value = value.substr(0, valueChars - 2) + "..";
             drawBarText(*context, valueX, y + 3, value, textColour);
         }
-        drawBarText(*context, labelX, buttonsTop - 14, note.substr(0, (SettingsFace::width - 16) / 6), dimText);
+        drawBarText(*context, labelX, buttonsTop - 14, note.substr(0, (SettingsFace::width - 16) / 6),
+                    dimText);
         context->fillRect(CRect(applyX, buttonsTop, applyX + buttonWidth, buttonsTop + 16), litButton);
         drawBarText(*context, applyX + 15, buttonsTop + 5, "APPLY", textColour);
         context->fillRect(CRect(closeX, buttonsTop, closeX + buttonWidth, buttonsTop + 16), button);
@@ -103,13 +104,14 @@ class SettingsFace::Page : public CView
 };
 
 SettingsFace::SettingsFace(CFrame& frame, std::vector<Row> rows, std::string note,
-                           std::function<void(const std::vector<int>&)> onApply, std::function<void()> onClose)
+                           std::function<void(const std::vector<int>&)> onApply,
+                           std::function<void()> onClose)
 {
     for (Row& row : rows)
         if (row.chosen < 0 || row.chosen >= static_cast<int>(row.options.size()))
             row.chosen = 0;
-    Page* page = new Page(CRect(0, 0, width, StatusBar::height), std::move(rows), std::move(note), std::move(onApply),
-                          std::move(onClose));
+    Page* page = new Page(CRect(0, 0, width, StatusBar::height), std::move(rows), std::move(note),
+                          std::move(onApply), std::move(onClose));
     frame.addView(page);
     page->forget();
 }

@@ -1,8 +1,8 @@
 #include "standalone/SettingsFile.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -61,8 +61,8 @@ FILE* openFile(const std::string& path, const wchar_t* mode)
 std::string lastError()
 {
     wchar_t text[256] = {};
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
-                   255, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
+                   text, 255, nullptr);
     std::string s = narrow(text);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.'))
         s.pop_back();
@@ -310,7 +310,8 @@ std::vector<std::string> userPresets()
     {
         const std::string file = narrow(found.cFileName);
         // The pattern also matches longer extensions such as ".presets".
-        if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        if (file.size() > suffix.size() &&
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0 &&
             (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         {
             const std::string name = file.substr(0, file.size() - suffix.size());

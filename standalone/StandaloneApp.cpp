@@ -110,24 +110,22 @@ std::string upper(std::string s)
     return s;
 }
 
-
 } // namespace
 
 namespace StandaloneApp
 {
 
-const char* const sharedUsage =
-    "  --midi-monitor   print each MIDI message received and what it did\n"
-    "  --preset NAME    start with a factory or user preset\n"
-    "  --list-presets   print the factory and user presets, then exit\n"
-    "  --no-gui         run without a window (quit with Ctrl-C)\n"
-    "  --help           this text\n"
-    "\n"
-    "MIDI (any channel): program change N selects preset N of the list (from\n"
-    "0); controller 80 Channel (0-42 Clean, 43-85 Rhythm, 86-127 Lead), 81\n"
-    "Bypass and 82 Tuner (on at 64), 7 Output Level, 20 and 21 Gain and Volume\n"
-    "of the channel in use. Right-click a control to bind the next controller\n"
-    "moved to it (MIDI learn).\n";
+const char* const sharedUsage = "  --midi-monitor   print each MIDI message received and what it did\n"
+                                "  --preset NAME    start with a factory or user preset\n"
+                                "  --list-presets   print the factory and user presets, then exit\n"
+                                "  --no-gui         run without a window (quit with Ctrl-C)\n"
+                                "  --help           this text\n"
+                                "\n"
+                                "MIDI (any channel): program change N selects preset N of the list (from\n"
+                                "0); controller 80 Channel (0-42 Clean, 43-85 Rhythm, 86-127 Lead), 81\n"
+                                "Bypass and 82 Tuner (on at 64), 7 Output Level, 20 and 21 Gain and Volume\n"
+                                "of the channel in use. Right-click a control to bind the next controller\n"
+                                "moved to it (MIDI learn).\n";
 
 void requestQuit()
 {
@@ -557,7 +555,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         {
             // Proof for the tests (and the user) that the device delivers blocks.
             blocksLogged = player.blocks();
-            std::printf("zrv4-standalone: %llu blocks processed\n", static_cast<unsigned long long>(blocksLogged));
+            std::printf("zrv4-standalone: %llu blocks processed\n",
+                        static_cast<unsigned long long>(blocksLogged));
             std::fflush(stdout);
         }
         MidiMessage midiMessage;
@@ -584,7 +583,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             s.load = f.load;
             s.xruns = f.xruns;
             s.latency = f.latency;
-            s.cabinet = ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
+            s.cabinet =
+                ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
             s.tuning = tuning;
             s.mute = tunerSettings.mute;
             s.reference = tunerSettings.reference;

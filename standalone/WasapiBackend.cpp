@@ -1,7 +1,11 @@
 #include "standalone/WasapiBackend.h"
 
-#include <initguid.h>
+// windows.h first, then initguid.h so that the property keys used here are
+// defined in this file.
 #include <windows.h>
+
+#include <initguid.h>
+
 #include <audioclient.h>
 #include <avrt.h>
 #include <functiondiscoverykeys_devpkey.h>
@@ -131,7 +135,8 @@ void writeSample(BYTE* p, const SampleFormat& f, float x)
         return;
     }
     const double clamped = std::max(-1.0, std::min(1.0, static_cast<double>(x)));
-    const auto v = static_cast<int32_t>(std::max(-2147483648.0, std::min(2147483647.0, clamped * 2147483648.0)));
+    const auto v =
+        static_cast<int32_t>(std::max(-2147483648.0, std::min(2147483647.0, clamped * 2147483648.0)));
     const auto u = static_cast<uint32_t>(v);
     if (f.bytes == 2)
     {
@@ -157,7 +162,8 @@ bool exclusiveFormat(IAudioClient* client, unsigned channels, unsigned rate, WAV
         WORD bits, valid;
         bool isFloat;
     };
-    const Candidate candidates[] = {{32, 32, true}, {32, 32, false}, {32, 24, false}, {24, 24, false}, {16, 16, false}};
+    const Candidate candidates[] = {
+        {32, 32, true}, {32, 32, false}, {32, 24, false}, {24, 24, false}, {16, 16, false}};
     for (const Candidate& c : candidates)
     {
         WAVEFORMATEXTENSIBLE f{};
@@ -169,7 +175,9 @@ bool exclusiveFormat(IAudioClient* client, unsigned channels, unsigned rate, WAV
         f.Format.nAvgBytesPerSec = rate * f.Format.nBlockAlign;
         f.Format.cbSize = 22;
         f.Samples.wValidBitsPerSample = c.valid;
-        f.dwChannelMask = channels == 1 ? SPEAKER_FRONT_CENTER : channels == 2 ? (SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT) : 0;
+        f.dwChannelMask = channels == 1   ? SPEAKER_FRONT_CENTER
+                          : channels == 2 ? (SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT)
+                                          : 0;
         f.SubFormat = c.isFloat ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT : KSDATAFORMAT_SUBTYPE_PCM;
         if (client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &f.Format, nullptr) == S_OK)
         {
@@ -322,7 +330,9 @@ struct WasapiBackend::Stream
             for (uint32_t i = 0; i < n; ++i)
                 for (unsigned c = 0; c < outFormat.channels; ++c)
                     writeSample(data + (done + i) * stride + c * outFormat.bytes, outFormat,
-                                c == 0 ? out0[i] : c == 1 ? out1[i] : 0.0f);
+                                c == 0   ? out0[i]
+                                : c == 1 ? out1[i]
+                                         : 0.0f);
             done += n;
         }
     }
@@ -366,11 +376,13 @@ struct WasapiBackend::Stream
             // The share of the audio's own time spent here, over half a
             // second of frames: single events of a few frames would say
             // little but the calls' fixed cost.
-            spentSeconds += static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+            spentSeconds +=
+                static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
             framesServed += frames;
             if (framesServed >= rate / 2)
             {
-                load.store(static_cast<float>(100.0 * spentSeconds * rate / framesServed), std::memory_order_relaxed);
+                load.store(static_cast<float>(100.0 * spentSeconds * rate / framesServed),
+                           std::memory_order_relaxed);
                 spentSeconds = 0.0;
                 framesServed = 0;
             }
@@ -397,8 +409,8 @@ std::vector<WasapiBackend::Device> WasapiBackend::devices()
 {
     std::vector<Device> list;
     IMMDeviceEnumerator* enumerator = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                reinterpret_cast<void**>(&enumerator))))
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator))))
         return list;
     for (EDataFlow flow : {eRender, eCapture})
     {
@@ -446,8 +458,8 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
 {
     std::unique_ptr<Stream> s(new Stream(player));
     IMMDeviceEnumerator* enumerator = nullptr;
-    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                  reinterpret_cast<void**>(&enumerator));
+    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                  __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator));
     if (FAILED(hr))
     {
         error = "Windows' audio devices cannot be listed (" + hex(hr) + ")";
@@ -489,15 +501,19 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
     {
         const std::string which = !haveOut ? "output" : "input";
         const std::string& part = !haveOut ? wanted.outputDevice : wanted.inputDevice;
-        error = part.empty() ? "no audio " + which + " device was found (connect an audio interface, or check "
-                                                     "Windows' sound settings)"
-                             : "no audio " + which + " device is called '" + part + "' (--list-devices shows them)";
+        error = part.empty()
+                    ? "no audio " + which +
+                          " device was found (connect an audio interface, or check "
+                          "Windows' sound settings)"
+                    : "no audio " + which + " device is called '" + part + "' (--list-devices shows them)";
         return false;
     }
     s->outName = friendlyName(s->outDevice);
     s->inName = friendlyName(s->inDevice);
-    if (FAILED(hr = s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s->out))) ||
-        FAILED(hr = s->inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s->in))))
+    if (FAILED(hr = s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                           reinterpret_cast<void**>(&s->out))) ||
+        FAILED(hr = s->inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                          reinterpret_cast<void**>(&s->in))))
     {
         error = "the audio device cannot be opened (" + hex(hr) + ")";
         return false;
@@ -521,26 +537,28 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         WAVEFORMATEXTENSIBLE outFormat{}, inFormat{};
         REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
         s->out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
-        REFERENCE_TIME period = wanted.buffer != 0 ? static_cast<REFERENCE_TIME>(
-                                                         static_cast<double>(wanted.buffer) * hundredNsPerSecond / rate + 0.5)
-                                                   : minimumPeriod;
+        REFERENCE_TIME period =
+            wanted.buffer != 0 ? static_cast<REFERENCE_TIME>(
+                                     static_cast<double>(wanted.buffer) * hundredNsPerSecond / rate + 0.5)
+                               : minimumPeriod;
         period = std::max(period, minimumPeriod);
         bool ok = exclusiveFormat(s->out, outMix->nChannels, rate, outFormat) &&
                   exclusiveFormat(s->in, inMix->nChannels, rate, inFormat);
-        hr = ok ? s->out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, period, period,
-                                     &outFormat.Format, nullptr)
+        hr = ok ? s->out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, period,
+                                     period, &outFormat.Format, nullptr)
                 : AUDCLNT_E_UNSUPPORTED_FORMAT;
         if (hr == AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED)
         {
             // Ask again for the aligned size the device proposes.
             UINT32 frames = 0;
             s->out->GetBufferSize(&frames);
-            period = static_cast<REFERENCE_TIME>(static_cast<double>(frames) * hundredNsPerSecond / rate + 0.5);
+            period =
+                static_cast<REFERENCE_TIME>(static_cast<double>(frames) * hundredNsPerSecond / rate + 0.5);
             release(s->out);
             if (SUCCEEDED(s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
                                                  reinterpret_cast<void**>(&s->out))))
-                hr = s->out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, period,
-                                        period, &outFormat.Format, nullptr);
+                hr = s->out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK,
+                                        period, period, &outFormat.Format, nullptr);
         }
         if (SUCCEEDED(hr))
             // Room for four periods: the input is read on the output's events.
@@ -558,8 +576,10 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
             notice = "exclusive mode was refused (" + hex(hr) + "); playing in shared mode";
             release(s->out);
             release(s->in);
-            s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s->out));
-            s->inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s->in));
+            s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                   reinterpret_cast<void**>(&s->out));
+            s->inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                  reinterpret_cast<void**>(&s->in));
         }
     }
     if (!s->exclusive)
@@ -584,11 +604,14 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
             SUCCEEDED(s->out->QueryInterface(__uuidof(IAudioClient3), reinterpret_cast<void**>(&client3))))
         {
             UINT32 standard = 0, step = 0, shortest = 0, longest = 0;
-            if (SUCCEEDED(client3->GetSharedModeEnginePeriod(outMix, &standard, &step, &shortest, &longest)) &&
+            if (SUCCEEDED(
+                    client3->GetSharedModeEnginePeriod(outMix, &standard, &step, &shortest, &longest)) &&
                 step > 0)
             {
-                const UINT32 frames = std::max(shortest, std::min(longest, (wanted.buffer + step / 2) / step * step));
-                hr = client3->InitializeSharedAudioStream(AUDCLNT_STREAMFLAGS_EVENTCALLBACK, frames, outMix, nullptr);
+                const UINT32 frames =
+                    std::max(shortest, std::min(longest, (wanted.buffer + step / 2) / step * step));
+                hr = client3->InitializeSharedAudioStream(AUDCLNT_STREAMFLAGS_EVENTCALLBACK, frames, outMix,
+                                                          nullptr);
                 if (SUCCEEDED(hr))
                     s->sharedPeriod = frames;
             }
@@ -599,13 +622,13 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
             if (wanted.buffer != 0)
                 notice = "the device offers no other period in shared mode; exclusive mode sets it";
             hr = s->out->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                    AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0), 0, 0, outMix,
-                                    nullptr);
+                                    AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0), 0, 0,
+                                    outMix, nullptr);
         }
         // The input's buffer holds 200 ms: it is read on the output's events.
         if (SUCCEEDED(hr))
-            hr = s->in->Initialize(AUDCLNT_SHAREMODE_SHARED, converts[1] ? convert : 0, 2 * hundredNsPerSecond / 10, 0,
-                                   inMix, nullptr);
+            hr = s->in->Initialize(AUDCLNT_SHAREMODE_SHARED, converts[1] ? convert : 0,
+                                   2 * hundredNsPerSecond / 10, 0, inMix, nullptr);
         describe(outMix, s->outFormat);
         describe(inMix, s->inFormat);
     }
@@ -616,7 +639,8 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         error = "the audio device refused the stream (" + hex(hr) + ")";
         return false;
     }
-    if (s->outFormat.channels == 0 || s->inFormat.channels == 0 || s->outFormat.bytes == 0 || s->inFormat.bytes == 0)
+    if (s->outFormat.channels == 0 || s->inFormat.channels == 0 || s->outFormat.bytes == 0 ||
+        s->inFormat.bytes == 0)
     {
         error = "the audio device uses a sample format this program cannot read";
         return false;
@@ -628,7 +652,8 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         notice = "the input has " + std::to_string(s->inFormat.channels) + " channels; playing channel 1";
         s->inputChannel = 0;
     }
-    if (FAILED(hr = s->out->SetEventHandle(s->event)) || FAILED(hr = s->out->GetBufferSize(&s->bufferFrames)) ||
+    if (FAILED(hr = s->out->SetEventHandle(s->event)) ||
+        FAILED(hr = s->out->GetBufferSize(&s->bufferFrames)) ||
         FAILED(hr = s->out->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&s->render))) ||
         FAILED(hr = s->in->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&s->capture))))
     {
@@ -637,9 +662,11 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
     }
     REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0, outLatency = 0, inLatency = 0;
     s->out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
-    s->period = s->exclusive          ? s->bufferFrames
-                : s->sharedPeriod != 0 ? s->sharedPeriod
-                                       : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
+    s->period =
+        s->exclusive ? s->bufferFrames
+        : s->sharedPeriod != 0
+            ? s->sharedPeriod
+            : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
     s->out->GetStreamLatency(&outLatency);
     s->in->GetStreamLatency(&inLatency);
     // Input to output: the capture path, the cushion of two periods, one
@@ -704,10 +731,11 @@ std::string WasapiBackend::startLine() const
     char latency[32];
     std::snprintf(latency, sizeof latency, "%.1f", f.roundTripMs);
     return std::string("WASAPI ") + (stream->exclusive ? "exclusive" : "shared") + " mode, output " +
-           stream->outName + ", input " + stream->inName + " channel " + std::to_string(stream->inputChannel + 1) +
-           ", at " + std::to_string(f.rate) + " Hz, " + std::to_string(f.buffer) +
-           " frames a period; the amplifier adds " + std::to_string(f.latency) + " frames of latency; round trip " +
-           latency + " ms" + (midi.name().empty() ? "" : "; MIDI from " + midi.name());
+           stream->outName + ", input " + stream->inName + " channel " +
+           std::to_string(stream->inputChannel + 1) + ", at " + std::to_string(f.rate) + " Hz, " +
+           std::to_string(f.buffer) + " frames a period; the amplifier adds " + std::to_string(f.latency) +
+           " frames of latency; round trip " + latency + " ms" +
+           (midi.name().empty() ? "" : "; MIDI from " + midi.name());
 }
 
 AudioBackend::State WasapiBackend::poll(std::string& message)
@@ -890,7 +918,8 @@ std::vector<std::string> WasapiBackend::settingLines() const
             "audio_rate=" + std::to_string(options.rate),
             "audio_buffer=" + std::to_string(options.buffer),
             std::string("audio_exclusive=") + (options.exclusive ? "1" : "0"),
-            "audio_midi=" + std::string(options.midi ? (options.midiInput.empty() ? "*" : options.midiInput) : "")};
+            "audio_midi=" +
+                std::string(options.midi ? (options.midiInput.empty() ? "*" : options.midiInput) : "")};
 }
 
 bool WasapiBackend::readSetting(const std::string& key, const std::string& value)

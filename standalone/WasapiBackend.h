@@ -25,9 +25,9 @@ class WasapiBackend : public AudioBackend
     {
         // Part of a device's name; empty: the default device.
         std::string outputDevice, inputDevice;
-        int inputChannel = 1;  // from 1
-        unsigned rate = 0;     // 0: the device's
-        unsigned buffer = 0;   // frames a period, exclusive mode; 0: the device's
+        int inputChannel = 1; // from 1
+        unsigned rate = 0;    // 0: the device's
+        unsigned buffer = 0;  // frames a period, exclusive mode; 0: the device's
         bool exclusive = false;
         // MIDI through WinMM: part of the input's name; empty: the first one.
         std::string midiInput;

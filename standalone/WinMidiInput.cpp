@@ -1,6 +1,8 @@
 #include "standalone/WinMidiInput.h"
 
+// windows.h first: mmsystem.h builds on it.
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <cstdint>
@@ -78,7 +80,8 @@ std::vector<std::string> WinMidiInput::devices()
     for (UINT i = 0; i < count; ++i)
     {
         MIDIINCAPSW caps{};
-        names.push_back(midiInGetDevCapsW(i, &caps, sizeof caps) == MMSYSERR_NOERROR ? narrow(caps.szPname) : "");
+        names.push_back(midiInGetDevCapsW(i, &caps, sizeof caps) == MMSYSERR_NOERROR ? narrow(caps.szPname)
+                                                                                     : "");
     }
     return names;
 }

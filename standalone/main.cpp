@@ -35,8 +35,8 @@ const char* const usage = "Usage: zrv4-standalone [options]\n"
                           "                   with a patchbay\n"
                           "  --name NAME      the JACK client's name (default ZRV4)\n";
 const char* const usageEnd = "\n"
-                          "The last settings are kept in $XDG_CONFIG_HOME/zrv4/settings (else\n"
-                          "~/.config/zrv4/settings), user presets in its presets/ folder.\n";
+                             "The last settings are kept in $XDG_CONFIG_HOME/zrv4/settings (else\n"
+                             "~/.config/zrv4/settings), user presets in its presets/ folder.\n";
 
 // JACK's options: --input, --output, --midi-input, --no-connect, --name.
 int jackOption(JackBackend::Options& o, int argc, char** argv, int i, std::string& error)
@@ -95,8 +95,8 @@ int main(int argc, char** argv)
     JackBackend::Options jack;
     std::string error;
     const bool parsed = StandaloneApp::parse(
-        argc, argv, options, [&](int n, char** args, int i, std::string& e) { return jackOption(jack, n, args, i, e); },
-        error);
+        argc, argv, options,
+        [&](int n, char** args, int i, std::string& e) { return jackOption(jack, n, args, i, e); }, error);
     if (parsed && !jack.connect && (!jack.inputs.empty() || !jack.outputs.empty()))
         error = "--no-connect and --input/--output exclude each other";
     if (!error.empty())
@@ -117,5 +117,6 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    return StandaloneApp::run(options, [&](Player& player) { return std::make_unique<JackBackend>(player, jack); });
+    return StandaloneApp::run(options,
+                              [&](Player& player) { return std::make_unique<JackBackend>(player, jack); });
 }

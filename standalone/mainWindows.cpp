@@ -3,6 +3,7 @@
 // writes its messages there, and Ctrl-C, closing the console, logging off and
 // shutting down save the settings and quit.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -61,8 +62,8 @@ bool number(const std::string& text, long low, long high, long& value)
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
-int windowsOption(WasapiBackend::Options& o, StandaloneApp::Options& app, bool& list, int argc, char** argv, int i,
-                  std::string& error)
+int windowsOption(WasapiBackend::Options& o, StandaloneApp::Options& app, bool& list, int argc, char** argv,
+                  int i, std::string& error)
 {
     const std::string arg = argv[i];
     if (arg == "--audio-settings")
@@ -167,7 +168,8 @@ int main()
     std::string error;
     if (!StandaloneApp::parse(
             argc, argv.data(), options,
-            [&](int n, char** a, int i, std::string& e) { return windowsOption(audio, options, listDevices, n, a, i, e); },
+            [&](int n, char** a, int i, std::string& e)
+            { return windowsOption(audio, options, listDevices, n, a, i, e); },
             error))
     {
         std::fprintf(stderr, "zrv4-standalone: %s\nzrv4-standalone --help shows the usage.\n", error.c_str());
@@ -184,7 +186,8 @@ int main()
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         for (const WasapiBackend::Device& d : WasapiBackend::devices())
-            std::printf("%s %s%s\n", d.output ? "output" : "input ", d.name.c_str(), d.isDefault ? "  (default)" : "");
+            std::printf("%s %s%s\n", d.output ? "output" : "input ", d.name.c_str(),
+                        d.isDefault ? "  (default)" : "");
         for (const std::string& name : WinMidiInput::devices())
             std::printf("midi   %s\n", name.c_str());
         CoUninitialize();
@@ -192,8 +195,9 @@ int main()
     }
     finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsole, TRUE);
-    const int status = StandaloneApp::run(
-        options, [&](Player& player) { return std::unique_ptr<AudioBackend>(new WasapiBackend(player, audio)); });
+    const int status =
+        StandaloneApp::run(options, [&](Player& player)
+                           { return std::unique_ptr<AudioBackend>(new WasapiBackend(player, audio)); });
     std::fflush(stdout);
     std::fflush(stderr);
     SetEvent(finished);

@@ -24,7 +24,9 @@ namespace
 
 std::string utf8(const std::wstring& w)
 {
-    std::string s(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    std::string s(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)),
+        '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], static_cast<int>(s.size()), nullptr, nullptr);
     s.pop_back();
     return s;
@@ -37,7 +39,8 @@ TEST(StandaloneWindows, SettingsLiveInAppDataAndAreReplacedWhole)
 {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    const std::wstring appData = std::wstring(temp) + L"zrv4-\u00e9t\u00e9-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring appData =
+        std::wstring(temp) + L"zrv4-\u00e9t\u00e9-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_EQ(_wputenv_s(L"APPDATA", appData.c_str()), 0);
     const std::string folder = SettingsFile::folder();
     EXPECT_EQ(folder, utf8(appData) + "\\ZRV4");
@@ -94,7 +97,8 @@ TEST(StandaloneWindows, WinMmShortMessagesReachTheMidiMapAsOnJack)
     ZRV4Effect effect;
     Tuner tuner;
     Player player(effect, tuner);
-    for (unsigned long packed : {0x000004C0ul, 0x00007FF8ul, 0x007F50B0ul, 0x00644090ul, 0x000015B4ul, 0x003C14B4ul})
+    for (unsigned long packed :
+         {0x000004C0ul, 0x00007FF8ul, 0x007F50B0ul, 0x00644090ul, 0x000015B4ul, 0x003C14B4ul})
         WinMidiInput::deliver(player, packed);
     MidiMap map;
     std::vector<std::string> done;
@@ -104,8 +108,9 @@ TEST(StandaloneWindows, WinMmShortMessagesReachTheMidiMapAsOnJack)
         const MidiMap::Action a = map.handle(m, effect.getParameter(kChannel));
         if (a.kind == MidiMap::Action::setParameter)
             effect.setParameter(a.index, a.value);
-        done.push_back(std::to_string(m.kind) + "/" + std::to_string(m.channel) + "/" + std::to_string(m.number) +
-                       "/" + std::to_string(m.value) + ":" + std::to_string(a.kind) + "/" +
+        done.push_back(std::to_string(m.kind) + "/" + std::to_string(m.channel) + "/" +
+                       std::to_string(m.number) + "/" + std::to_string(m.value) + ":" +
+                       std::to_string(a.kind) + "/" +
                        std::to_string(a.kind == MidiMap::Action::selectPreset ? a.preset : a.index));
     }
     // PC 4; the clock passes; CC 80=127 (Channel Lead); a note, not mapped;
@@ -184,8 +189,9 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     float values[kNumParameters];
     for (int32_t i = 0; i < kNumParameters; ++i)
         values[i] = effect.getParameter(i);
-    EXPECT_EQ(expected_panel::differingPixels(screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight),
-                                              expected_panel::expectedPanel(decode, false, values)),
+    EXPECT_EQ(expected_panel::differingPixels(
+                  screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight),
+                  expected_panel::expectedPanel(decode, false, values)),
               0);
     const std::vector<uint32_t> barPixels = screen.grab(bar, StatusBar::width, expected_panel::panelHeight);
     auto count = [&](uint32_t colour) { return std::count(barPixels.begin(), barPixels.end(), colour); };
@@ -223,7 +229,8 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     EXPECT_GT(std::count(before.begin(), before.end(), 0x8a6a28u), 500); // APPLY
     // A picture of the whole window with the face open.
     {
-        std::vector<uint32_t> whole = screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight);
+        std::vector<uint32_t> whole =
+            screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight);
         const std::vector<uint32_t> barShot = screen.grab(bar, StatusBar::width, expected_panel::panelHeight);
         const int w = expected_panel::panelWidth + StatusBar::width, h = expected_panel::panelHeight;
         FILE* out = std::fopen("standalone-settings-windows.ppm", "wb");
@@ -233,10 +240,12 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
             for (int x = 0; x < w; ++x)
             {
                 const int faceX = x - (expected_panel::panelWidth - SettingsFace::width);
-                const uint32_t p = x >= expected_panel::panelWidth ? barShot[y * StatusBar::width + x - expected_panel::panelWidth]
+                const uint32_t p = x >= expected_panel::panelWidth
+                                       ? barShot[y * StatusBar::width + x - expected_panel::panelWidth]
                                    : faceX >= 0 ? before[y * SettingsFace::width + faceX]
                                                 : whole[y * expected_panel::panelWidth + x];
-                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                              static_cast<unsigned char>(p >> 8),
                                               static_cast<unsigned char>(p)};
                 std::fwrite(rgb, 1, 3, out);
             }
