@@ -10,67 +10,22 @@
 #include <cstring>
 
 #include "editor/AmpPanel.h"
-#include "editor/EditorHost.h"
 #include "shell/ZRV4Effect.h"
+#include "standalone/EffectEditorHost.h"
 #include "toolkit/CFrame.h"
 
 namespace
 {
 constexpr int panelWidth = AmpPanel::width;
 constexpr int panelHeight = AmpPanel::height;
-
-// The panel's link to the effect: values are the effect's own; edits set
-// them and tell the owner that the sound is no longer a stored preset.
-class EffectEditorHost : public EditorHost
-{
-  public:
-    EffectEditorHost(ZRV4Effect& effect, const AmpWindow::Callbacks& callbacks)
-        : effect(effect), onEdit(callbacks.onEdit), onContext(callbacks.learn), cabinets(callbacks)
-    {
-    }
-    std::vector<std::string> cabinetNames() override
-    {
-        return cabinets.cabinetNames ? cabinets.cabinetNames() : EditorHost::cabinetNames();
-    }
-    int currentCabinet() override
-    {
-        const int choice = EditorHost::currentCabinet();
-        return cabinets.currentCabinet ? cabinets.currentCabinet(choice) : choice;
-    }
-    void chooseCabinet(int entry) override
-    {
-        if (cabinets.chooseCabinet)
-            cabinets.chooseCabinet(entry);
-        else
-            EditorHost::chooseCabinet(entry);
-    }
-    float getParameter(int32_t index) override { return effect.getParameter(index); }
-    void beginEdit(int32_t) override {}
-    void performEdit(int32_t index, float value) override
-    {
-        effect.setParameter(index, value);
-        if (index != kPanelView)
-            onEdit();
-    }
-    void endEdit(int32_t) override {}
-    void controlContextRequested(int32_t index) override
-    {
-        if (onContext)
-            onContext(index);
-    }
-
-  private:
-    ZRV4Effect& effect;
-    std::function<void()> onEdit;
-    std::function<void(int32_t)> onContext;
-    AmpWindow::Callbacks cabinets;
-};
 } // namespace
 
 struct AmpWindow::Impl
 {
     Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks), panel(host), callbacks(std::move(callbacks))
+        : host(effect, callbacks.onEdit, callbacks.learn,
+               {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet}),
+          panel(host), callbacks(std::move(callbacks))
     {
     }
     ~Impl()
@@ -243,7 +198,9 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return true;
 }
 
-unsigned long AmpWindow::windowId() const
+void AmpWindow::showAudioSettings() {}
+
+uintptr_t AmpWindow::windowId() const
 {
     return impl->window;
 }
