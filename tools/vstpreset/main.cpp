@@ -78,7 +78,7 @@ std::vector<uint8_t> presetFile(int preset)
     put32(out, 1);
     putText(out, "Comp");
     put64(out, headerSize);
-    put64(out, sizeof chunk);
+    put64(out, chunk.size());
     return out;
 }
 
