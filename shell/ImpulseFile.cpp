@@ -46,6 +46,8 @@ struct Descriptor
 
 } // namespace
 
+void (*whileReading)(const std::string& path) = nullptr;
+
 bool isAudioFileName(const std::string& name)
 {
     return UserCabinetFolder::isAudioFileName(name);
@@ -132,6 +134,8 @@ std::shared_ptr<const UserImpulse> read(const std::string& path, std::string& me
         return nullptr;
     }
 
+    if (whileReading != nullptr)
+        whileReading(path);
     const size_t frames = static_cast<size_t>(info.frames);
     std::vector<double> samples(frames * static_cast<size_t>(info.channels));
     const sf_count_t got = sf_readf_double(sf, samples.data(), info.frames);

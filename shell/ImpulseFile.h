@@ -27,4 +27,8 @@ std::shared_ptr<const UserImpulse> read(const std::string& path, std::string& me
 // Whether a file name ends in an extension of a file read() takes.
 bool isAudioFileName(const std::string& name);
 
+// For tests: called with the path between opening the file and reading its
+// samples (null: nothing), where another program could change it.
+extern void (*whileReading)(const std::string& path);
+
 } // namespace ImpulseFile

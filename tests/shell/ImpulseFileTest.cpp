@@ -143,6 +143,32 @@ TEST(ImpulseFile, BadFilesAreRefusedWithTheirMessageAndTheSoundGoesOn)
         {fifo, "not a regular file"},
     };
 
+    // Rewritten, or replaced by another file, while it is read.
+    const std::string rewritten = writeAudio("rewritten.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, decay(2000, 1));
+    const std::string replaced = writeAudio("replaced.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, decay(2000, 1));
+    struct Change
+    {
+        static void append(const std::string& path)
+        {
+            FILE* f = std::fopen(path.c_str(), "ab");
+            std::fputs("more", f);
+            std::fclose(f);
+        }
+        static void replace(const std::string& path)
+        {
+            writeAudio("other.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, decay(2000, 1));
+            std::rename((folder() + "/other.wav").c_str(), path.c_str());
+        }
+    };
+    for (auto change : {&Change::append, &Change::replace})
+    {
+        std::string message;
+        ImpulseFile::whileReading = change;
+        EXPECT_FALSE(ImpulseFile::read(change == &Change::append ? rewritten : replaced, message));
+        ImpulseFile::whileReading = nullptr;
+        EXPECT_NE(message.find("changed while it was read"), std::string::npos) << message;
+    }
+
     // An effect playing a response; each refused file leaves it playing.
     std::string message;
     auto playing = ImpulseFile::read(writeAudio("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 1, decay(6000, 1)), message);
