@@ -1,10 +1,13 @@
 #include "editor/AmpPanel.h"
 
+#include <cmath>
+
 #include "editor/PanelLayout.h"
 #include "toolkit/CAnimKnob.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CHorizontalSwitch.h"
 #include "toolkit/COnOffButton.h"
+#include "toolkit/ModuleResources.h"
 
 namespace
 {
@@ -17,12 +20,14 @@ template <class View> void release(View*& view)
     view = nullptr;
 }
 
-// The control of one row of the layout, drawn from its strip.
-CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* listener)
+// The control of one row of the layout, drawn from its strip at that scale.
+CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* listener, int percent)
 {
     const int count = subImagesOf(row.strip);
     const long pictureHeight = strip->getHeight() / count;
-    const CRect place(row.x, row.y, row.x + strip->getWidth(), row.y + pictureHeight);
+    const long x = scaledLength(row.x, percent);
+    const long y = scaledLength(row.y, percent);
+    const CRect place(x, y, x + strip->getWidth(), y + pictureHeight);
     switch (row.strip)
     {
     case knob:
@@ -40,18 +45,61 @@ CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* list
 static_assert(AmpPanel::width == panel_layout::width && AmpPanel::height == panel_layout::height,
               "the panel has the size of its layout");
 
-AmpPanel::AmpPanel(EditorHost& host) : host(host)
-{
-    frontImage = new CBitmap(frontFace);
-    backImage = new CBitmap(backFace);
-}
+AmpPanel::AmpPanel(EditorHost& host) : host(host) {}
 
 AmpPanel::~AmpPanel()
 {
     // A host may destroy its side with the window still open.
     close();
-    frontImage->forget();
-    backImage->forget();
+}
+
+int AmpPanel::widthAt(int percent)
+{
+    return static_cast<int>(scaledLength(width, percent));
+}
+
+int AmpPanel::heightAt(int percent)
+{
+    return static_cast<int>(scaledLength(height, percent));
+}
+
+int AmpPanel::scaleForFactor(double factor)
+{
+    if (!(factor > 0.0) || !std::isfinite(factor))
+        return 100;
+    int best = 100;
+    for (int percent : kImageScales)
+        if (std::fabs(factor * 100.0 - percent) <= std::fabs(factor * 100.0 - best))
+            best = percent;
+    return best;
+}
+
+int AmpPanel::scaleToFit(long w, long h)
+{
+    int best = 100;
+    for (int percent : kImageScales)
+        if (widthAt(percent) <= w && heightAt(percent) <= h)
+            best = percent;
+    return best;
+}
+
+bool AmpPanel::setScale(int percent)
+{
+    if (!isImageScale(percent))
+        return false;
+    if (scale.exchange(percent, std::memory_order_relaxed) == percent || !isOpen())
+        return true;
+    // The frame cannot be replaced under its own event handlers.
+    if (idling)
+        reopenPending = true;
+    else
+        reopen();
+    return true;
+}
+
+bool AmpPanel::reopen()
+{
+    return open(parent);
 }
 
 bool AmpPanel::open(void* parentWindow)
@@ -59,7 +107,11 @@ bool AmpPanel::open(void* parentWindow)
     if (isOpen())
         close();
 
-    CFrame* newFrame = new CFrame(CRect(0, 0, width, height), parentWindow, this);
+    const int percent = getScale();
+    frontImage = new CBitmap(scaledResourceId(frontFace, percent));
+    backImage = new CBitmap(scaledResourceId(backFace, percent));
+    CFrame* newFrame =
+        new CFrame(CRect(0, 0, widthAt(percent), heightAt(percent)), parentWindow, this, percent);
     newFrame->setBackground(frontImage);
     // Each strip is decoded once; the controls keep references to theirs.
     CBitmap* strips[channelLamps - frontFace + 1] = {};
@@ -67,13 +119,14 @@ bool AmpPanel::open(void* parentWindow)
     {
         CBitmap*& strip = strips[row.strip - frontFace];
         if (strip == nullptr)
-            strip = new CBitmap(row.strip);
-        controls[row.index] = makeControl(row, strip, this);
+            strip = new CBitmap(scaledResourceId(row.strip, percent));
+        controls[row.index] = makeControl(row, strip, this, percent);
     }
     for (CBitmap*& strip : strips)
         release(strip);
     pollValues();
 
+    parent = parentWindow;
     frame.store(newFrame, std::memory_order_release);
     // Opened, only exactly 1 shows the back; afterwards every change of the
     // value turns the panel to what the button then shows.
@@ -95,6 +148,9 @@ void AmpPanel::close()
     // The panel holds the first reference of every control, shown or not.
     for (CControl*& control : controls)
         release(control);
+    release(frontImage);
+    release(backImage);
+    reopenPending = false;
 }
 
 void* AmpPanel::platformWindow() const
@@ -159,7 +215,11 @@ void AmpPanel::idle()
         panelValue = panel;
         showPanel(panelButton->getValue() < 0.5f);
     }
+    idling = true;
     f->idle();
+    idling = false;
+    if (reopenPending)
+        reopen();
 }
 
 bool AmpPanel::isParameterTag(long tag)

@@ -1,4 +1,5 @@
-// The amplifier panel: 890 x 162 pixels with two faces, on the toolkit. The
+// The amplifier panel: 890 x 162 pixels at 100 % with two faces, on the
+// toolkit; shown at 100, 150 or 200 %, each from images drawn at that scale. The
 // front carries the controls of the three channels, the channel selector, the
 // stereo/mono and power switches; the back the level knobs and the
 // oversampling selector. Parameter 24 "Panel View" picks the face. Every
@@ -25,8 +26,20 @@ class CControl;
 class AmpPanel : public CControlListener, public CFrameOwner
 {
   public:
+    // The size at 100 %.
     static constexpr int width = 890;
     static constexpr int height = 162;
+
+    // The window's size at a scale in percent.
+    static int widthAt(int percent);
+    static int heightAt(int percent);
+    // The offered scale nearest to a host's factor (1.0 = 100 %); halfway
+    // between two it takes the larger, and a factor that is not a positive
+    // number gives 100 %.
+    static int scaleForFactor(double factor);
+    // The offered scale whose window fits within width x height pixels best:
+    // the largest that fits, else 100 %.
+    static int scaleToFit(long width, long height);
 
     explicit AmpPanel(EditorHost& host);
     ~AmpPanel() override;
@@ -41,6 +54,16 @@ class AmpPanel : public CControlListener, public CFrameOwner
     bool open(void* parentWindow);
     // Closing twice, or a panel never opened, is harmless.
     void close();
+
+    // The scale in percent: 100, 150 or 200 (others are refused with false).
+    // An open panel is made anew at the new size in the same parent window;
+    // a change asked for while the panel handles its own mouse events happens
+    // when that idle ends. Interface thread.
+    bool setScale(int percent);
+    int getScale() const { return scale.load(std::memory_order_relaxed); }
+    // The window's size at the current scale.
+    int viewWidth() const { return widthAt(getScale()); }
+    int viewHeight() const { return heightAt(getScale()); }
     bool isOpen() const { return getFrame() != nullptr; }
     // Moves the controls to the current values, turns the panel when
     // parameter 24 changed, handles the window's events and redraws what
@@ -72,6 +95,7 @@ class AmpPanel : public CControlListener, public CFrameOwner
 
   private:
     void showPanel(bool front);
+    bool reopen();
     void pollValues();
     static bool isParameterTag(long tag);
 
@@ -81,6 +105,13 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // makes from one thread.
     std::atomic<CFrame*> frame{nullptr};
     std::atomic<int> knobMode{kLinearKnob};
+    std::atomic<int> scale{100};
+    // The parent window of the open panel, for making it anew at another scale.
+    void* parent = nullptr;
+    // Inside the frame's idle (its mouse handlers run there), and whether a
+    // scale change waits for its end.
+    bool idling = false;
+    bool reopenPending = false;
 
     // Every parameter has one control, held here from open to close whether
     // its face is shown or not.

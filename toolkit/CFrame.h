@@ -38,8 +38,10 @@ class CFrame : public CView
 public:
     // parentWindow is the host's native window: an X11 window id (null: a
     // top-level window) or an HWND (null or not a window: no frame). owner
-    // may be null (knobs then drag linearly).
-    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner);
+    // may be null (knobs then drag linearly). scale is the percentage at
+    // which the owner drew its views (100, 150, 200): positions and sizes are
+    // window pixels already; controls scale their drag distances with it.
+    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale = 100);
     ~CFrame() override;
 
     // Whether the window could be made.
@@ -74,6 +76,7 @@ public:
 
     CDrawContext* getContext() { return &context; }
     CFrameOwner* getOwner() const { return owner; }
+    int getScale() const { return scale; }
 
 private:
     struct Platform;
@@ -98,6 +101,7 @@ private:
     void collectDirty(std::vector<CRect>& rects);
 
     CFrameOwner* owner;
+    int scale;
     CDrawContext context;
     std::vector<CView*> views;
     CView* captured = nullptr;

@@ -116,8 +116,8 @@ struct CFrame::Platform
     }
 };
 
-CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner)
-    : CView(size), owner(owner), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale)
+    : CView(size), owner(owner), scale(scale), context(size.width(), size.height()), window(new Platform)
 {
     Platform& w = *window;
     w.display = XOpenDisplay(nullptr);

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "editor/AmpPanel.h"
+#include "editor/PanelLayout.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/ExpectedPanel.h"
+#include "tests/editor/ResourceImage.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/CControl.h"
 
@@ -86,5 +89,95 @@ TEST(Panel, WindowEventsValuesEditsAndKnobModeThroughItsOwnInterface)
     EXPECT_FALSE(panel.open(reinterpret_cast<void*>(uintptr_t{0x7ffff0})));
     expectClosed(panel);
     screen.destroyWindow(parent);
+}
+// Idles the panel as a run loop would, waking for its events, until the host
+// heard the end of a gesture (or a generous number of rounds passed).
+void idleUntilGestureEnds(AmpPanel& panel, const RecordingHost& host)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        pollfd wait = {panel.eventFd(), POLLIN, 0};
+        poll(&wait, 1, 100);
+        panel.idle();
+        if (!host.calls.empty() && host.calls.back().rfind("end ", 0) == 0)
+            return;
+    }
+}
+
+// At each scale the window has the scaled size and shows both faces as
+// composited from that scale's images at the layout table's places scaled;
+// each control takes the mouse at its scaled place, and a knob moves a
+// quarter of its travel for 50 panel pixels dragged, whatever the scale.
+TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
+{
+    using namespace panel_layout;
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    if (screen.width() < originX + AmpPanel::widthAt(200))
+        SKIP_OR_FAIL_WITHOUT("a screen 1800 pixels wide (xvfb-run -s \"-screen 0 1920x1200x24\")");
+    for (const int percent : {100, 150, 200})
+    {
+        SCOPED_TRACE(percent);
+        RecordingHost host;
+        for (const Control& c : controls)
+            host.values[c.index] = c.strip == knob ? 0.5f : 0.0f;
+        AmpPanel panel(host);
+        EXPECT_FALSE(panel.setScale(percent + 1));
+        ASSERT_TRUE(panel.setScale(percent));
+        const int w = expected_panel::panelWidthAt(percent), h = expected_panel::panelHeightAt(percent);
+        EXPECT_EQ(panel.viewWidth(), w);
+        EXPECT_EQ(panel.viewHeight(), h);
+        const unsigned long parent = screen.createWindow(originX, originY, w, h);
+        ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+        for (const bool back : {false, true})
+        {
+            host.values[kPanelView] = back ? 1.0f : 0.0f;
+            panel.idle();
+            const std::vector<uint32_t> shot = screen.grab(parent, w, h);
+            EXPECT_EQ(expected_panel::differingPixels(
+                          shot, expected_panel::expectedPanel(expected_panel::decodeResource, back, host.values, -1,
+                                                              0, percent)),
+                      0)
+                << (back ? "back" : "front");
+            if (percent == 200)
+                writePng(back ? "panel-back-200.png" : "panel-front-200.png", shot, w, h);
+
+            for (const Control& c : controls)
+            {
+                if (!isOnFace(c, back) || (c.index == kPanelView && back))
+                    continue;
+                SCOPED_TRACE(c.index);
+                const expected_panel::Image strip = expected_panel::decodeResource(scaledResourceId(c.strip, percent));
+                const int left = originX + static_cast<int>(scaledLength(c.x, percent));
+                const int top = originY + static_cast<int>(scaledLength(c.y, percent));
+                const int middle = top + strip.height / subImagesOf(c.strip) / 2;
+                host.calls.clear();
+                if (c.strip == knob)
+                {
+                    const int centre = left + strip.width / 2;
+                    screen.moveTo(centre, middle);
+                    screen.button(true);
+                    screen.moveTo(centre, middle - static_cast<int>(scaledLength(50, percent)));
+                    screen.button(false);
+                }
+                else
+                {
+                    // The last position of a selector; any place of a switch (the
+                    // arrow is tried on the front only, where it is off).
+                    screen.click(left + strip.width * 5 / 6, middle);
+                }
+                idleUntilGestureEnds(panel, host);
+                const std::string index = std::to_string(c.index);
+                ASSERT_GE(host.calls.size(), 3u);
+                EXPECT_EQ(host.calls.front(), "begin " + index);
+                EXPECT_EQ(host.calls[host.calls.size() - 2],
+                          "edit " + index + (c.strip == knob ? " 0.750000" : " 1.000000"));
+                EXPECT_EQ(host.calls.back(), "end " + index);
+            }
+        }
+        panel.close();
+        screen.destroyWindow(parent);
+    }
 }
 } // namespace

@@ -59,6 +59,16 @@ unsigned long TestScreen::createWindow(int x, int y, int width, int height)
     return w;
 }
 
+int TestScreen::width() const
+{
+    return DisplayWidth(dpy(display), DefaultScreen(dpy(display)));
+}
+
+int TestScreen::height() const
+{
+    return DisplayHeight(dpy(display), DefaultScreen(dpy(display)));
+}
+
 void TestScreen::destroyWindow(unsigned long window)
 {
     XDestroyWindow(dpy(display), window);
