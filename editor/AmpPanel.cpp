@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/PanelLayout.h"
+#include "editor/PanelSettings.h"
 #include "toolkit/CAnimKnob.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CHorizontalSwitch.h"
@@ -45,7 +46,12 @@ CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* list
 static_assert(AmpPanel::width == panel_layout::width && AmpPanel::height == panel_layout::height,
               "the panel has the size of its layout");
 
-AmpPanel::AmpPanel(EditorHost& host) : host(host) {}
+AmpPanel::AmpPanel(EditorHost& host) : host(host), settingsPath(panel_settings::path())
+{
+    playerScale = panel_settings::readScale(settingsPath);
+    if (playerScale != 0)
+        scale.store(playerScale, std::memory_order_relaxed);
+}
 
 AmpPanel::~AmpPanel()
 {
@@ -87,22 +93,67 @@ bool AmpPanel::setScale(int percent)
 {
     if (!isImageScale(percent))
         return false;
+    hostScale = percent;
+    changeScale(percent, false);
+    return true;
+}
+
+bool AmpPanel::setHostScale(double factor)
+{
+    hostScale = scaleForFactor(factor);
+    const int before = getScale();
+    if (playerScale == 0)
+        changeScale(hostScale, false);
+    return getScale() != before;
+}
+
+bool AmpPanel::choosePlayerScale(int percent)
+{
+    if (percent != 0 && !isImageScale(percent))
+        return false;
+    playerScale = percent;
+    panel_settings::writeScale(settingsPath, percent);
+    changeScale(percent != 0 ? percent : (hostScale != 0 ? hostScale : getScale()), true);
+    return true;
+}
+
+void AmpPanel::changeScale(int percent, bool tellHost)
+{
     if (scale.exchange(percent, std::memory_order_relaxed) == percent || !isOpen())
-        return true;
+        return;
+    tellHostPending = tellHostPending || tellHost;
     // The frame cannot be replaced under its own event handlers.
     if (idling)
         reopenPending = true;
     else
         reopen();
-    return true;
 }
 
-bool AmpPanel::reopen()
+void AmpPanel::reopen()
 {
-    return open(parent);
+    const bool tell = tellHostPending;
+    openFrame(parent);
+    if (tell && isOpen())
+        host.panelResized(viewWidth(), viewHeight());
 }
 
 bool AmpPanel::open(void* parentWindow)
+{
+    const int before = getScale();
+    int percent = playerScale != 0 ? playerScale : hostScale;
+    if (percent == 0)
+    {
+        const double desktop = CFrame::desktopScaleFactor(parentWindow);
+        percent = desktop > 0.0 ? scaleForFactor(desktop) : before;
+    }
+    scale.store(percent, std::memory_order_relaxed);
+    const bool opened = openFrame(parentWindow);
+    if (opened && percent != before)
+        host.panelResized(viewWidth(), viewHeight());
+    return opened;
+}
+
+bool AmpPanel::openFrame(void* parentWindow)
 {
     if (isOpen())
         close();
@@ -151,6 +202,7 @@ void AmpPanel::close()
     release(frontImage);
     release(backImage);
     reopenPending = false;
+    tellHostPending = false;
 }
 
 void* AmpPanel::platformWindow() const

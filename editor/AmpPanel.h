@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "editor/EditorHost.h"
 #include "shell/ParameterTable.h"
@@ -55,11 +56,24 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // Closing twice, or a panel never opened, is harmless.
     void close();
 
-    // The scale in percent: 100, 150 or 200 (others are refused with false).
-    // An open panel is made anew at the new size in the same parent window;
-    // a change asked for while the panel handles its own mouse events happens
-    // when that idle ends. Interface thread.
+    // The scale in percent, 100, 150 or 200, comes from the first of these
+    // that is set: the player's choice, kept per user (PanelSettings.h); the
+    // host's (its factor, or a size it gave the window); the desktop's when
+    // the panel opens (CFrame::desktopScaleFactor); else 100 %. An open panel
+    // is made anew at a new scale in the same parent window; a change asked
+    // for while the panel handles its own mouse events happens when that idle
+    // ends. All on the interface thread.
+    //
+    // The host sized the window for a scale (others are refused with false).
     bool setScale(int percent);
+    // The host's content scale factor (1.0 = 100 %), snapped to the nearest
+    // offered scale; true when the panel's scale changed with it.
+    bool setHostScale(double factor);
+    // The player's choice, 100, 150 or 200, or 0 to follow the host or the
+    // desktop again (others are refused with false). It is written to the
+    // settings file, and an open panel takes it and tells its host the size.
+    bool choosePlayerScale(int percent);
+    int getPlayerScale() const { return playerScale; }
     int getScale() const { return scale.load(std::memory_order_relaxed); }
     // The window's size at the current scale.
     int viewWidth() const { return widthAt(getScale()); }
@@ -95,7 +109,11 @@ class AmpPanel : public CControlListener, public CFrameOwner
 
   private:
     void showPanel(bool front);
-    bool reopen();
+    bool openFrame(void* parentWindow);
+    // Shows the panel at percent, anew if open; tellHost: the host hears of
+    // the new size.
+    void changeScale(int percent, bool tellHost);
+    void reopen();
     void pollValues();
     static bool isParameterTag(long tag);
 
@@ -106,12 +124,16 @@ class AmpPanel : public CControlListener, public CFrameOwner
     std::atomic<CFrame*> frame{nullptr};
     std::atomic<int> knobMode{kLinearKnob};
     std::atomic<int> scale{100};
+    std::string settingsPath;
+    int playerScale = 0;
+    int hostScale = 0;
     // The parent window of the open panel, for making it anew at another scale.
     void* parent = nullptr;
     // Inside the frame's idle (its mouse handlers run there), and whether a
     // scale change waits for its end.
     bool idling = false;
     bool reopenPending = false;
+    bool tellHostPending = false;
 
     // Every parameter has one control, held here from open to close whether
     // its face is shown or not.

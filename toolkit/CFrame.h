@@ -57,6 +57,11 @@ public:
     // once every frame is gone, whatever the platform reports itself.
     static long liveNativeHandles();
 
+    // The desktop's scale for windows in parentWindow (1.0 = 96 dpi): on
+    // Windows the DPI of the window's monitor (else the system's), on X11 the
+    // Xft.dpi resource of the display. 0 when the desktop does not say.
+    static double desktopScaleFactor(void* parentWindow);
+
     void setBackground(CBitmap* bitmap);
 
     // The frame takes a reference to each view it holds and drops it on removal.

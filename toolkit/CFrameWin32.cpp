@@ -285,6 +285,31 @@ int CFrame::getEventFd() const
     return -1;
 }
 
+double CFrame::desktopScaleFactor(void* parentWindow)
+{
+    // GetDpiForWindow (Windows 10 1607 and later) gives the DPI of the window's
+    // monitor; older systems have one DPI for every screen.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto dpiForWindow =
+        user32 != nullptr ? reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                          : nullptr;
+    HWND parent = static_cast<HWND>(parentWindow);
+    UINT dpi = 0;
+    if (dpiForWindow != nullptr && parent != nullptr && IsWindow(parent))
+        dpi = dpiForWindow(parent);
+    if (dpi == 0)
+    {
+        HDC screen = GetDC(nullptr);
+        if (screen != nullptr)
+        {
+            dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+            ReleaseDC(nullptr, screen);
+        }
+    }
+    return dpi > 0 ? dpi / 96.0 : 0.0;
+}
+
 long CFrame::liveNativeHandles()
 {
     return liveHandles.load();

@@ -216,6 +216,23 @@ long CFrame::liveNativeHandles()
     return liveHandles.load();
 }
 
+double CFrame::desktopScaleFactor(void* /*parentWindow*/)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0.0;
+    double dpi = 0.0;
+    // The resources the desktop loaded into the server: "Xft.dpi:\t144" among other lines.
+    if (const char* resources = XResourceManagerString(display))
+    {
+        const char* at = std::strstr(resources, "Xft.dpi:");
+        if (at != nullptr && (at == resources || at[-1] == '\n'))
+            dpi = std::strtod(at + 8, nullptr);
+    }
+    XCloseDisplay(display);
+    return dpi > 0.0 && dpi < 1000.0 ? dpi / 96.0 : 0.0;
+}
+
 void CFrame::idle()
 {
     Platform& w = *window;

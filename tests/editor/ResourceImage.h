@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include "shell/ParameterTable.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "toolkit/ModuleResources.h"
 
@@ -26,5 +27,15 @@ inline Image decodeResource(long id)
         out.height = static_cast<int>(image.height);
     }
     return out;
+}
+
+// The front face with every parameter at its default, at a scale: what a
+// freshly made plug-in's editor shows.
+inline std::vector<uint32_t> defaultFront(int percent)
+{
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = ParameterTable::info(i).defaultValue;
+    return expectedPanel(decodeResource, false, values, -1, 0, percent);
 }
 } // namespace expected_panel
