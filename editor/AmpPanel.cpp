@@ -132,8 +132,25 @@ void AmpPanel::changeScale(int percent, bool tellHost)
 void AmpPanel::reopen()
 {
     const bool tell = tellHostPending;
-    openFrame(parent);
-    if (tell && isOpen())
+    reopenPending = false;
+    tellHostPending = false;
+    CFrame* f = getFrame();
+    if (f == nullptr)
+        return;
+    // The same native window at the new size, with controls and faces drawn
+    // for the new scale: the host's handle to the panel stays valid.
+    const int percent = getScale();
+    const bool back = backShown;
+    f->removeAll();
+    releaseControls();
+    if (!f->setSize(widthAt(percent), heightAt(percent), percent))
+    {
+        close();
+        return;
+    }
+    makeControls(percent);
+    showPanel(!back);
+    if (tell)
         host.panelResized(viewWidth(), viewHeight());
 }
 
@@ -159,25 +176,9 @@ bool AmpPanel::openFrame(void* parentWindow)
         close();
 
     const int percent = getScale();
-    frontImage = new CBitmap(scaledResourceId(frontFace, percent));
-    backImage = new CBitmap(scaledResourceId(backFace, percent));
     CFrame* newFrame =
         new CFrame(CRect(0, 0, widthAt(percent), heightAt(percent)), parentWindow, this, percent);
-    newFrame->setBackground(frontImage);
-    // Each strip is decoded once; the controls keep references to theirs.
-    CBitmap* strips[channelLamps - frontFace + 1] = {};
-    for (const Control& row : panel_layout::controls)
-    {
-        CBitmap*& strip = strips[row.strip - frontFace];
-        if (strip == nullptr)
-            strip = new CBitmap(scaledResourceId(row.strip, percent));
-        controls[row.index] = makeControl(row, strip, this, percent);
-    }
-    for (CBitmap*& strip : strips)
-        release(strip);
-    pollValues();
-
-    parent = parentWindow;
+    makeControls(percent);
     frame.store(newFrame, std::memory_order_release);
     // Opened, only exactly 1 shows the back; afterwards every change of the
     // value turns the panel to what the button then shows.
@@ -193,14 +194,37 @@ bool AmpPanel::openFrame(void* parentWindow)
     return true;
 }
 
-void AmpPanel::close()
+void AmpPanel::makeControls(int percent)
 {
-    delete frame.exchange(nullptr, std::memory_order_acq_rel);
+    frontImage = new CBitmap(scaledResourceId(frontFace, percent));
+    backImage = new CBitmap(scaledResourceId(backFace, percent));
+    // Each strip is decoded once; the controls keep references to theirs.
+    CBitmap* strips[channelLamps - frontFace + 1] = {};
+    for (const Control& row : panel_layout::controls)
+    {
+        CBitmap*& strip = strips[row.strip - frontFace];
+        if (strip == nullptr)
+            strip = new CBitmap(scaledResourceId(row.strip, percent));
+        controls[row.index] = makeControl(row, strip, this, percent);
+    }
+    for (CBitmap*& strip : strips)
+        release(strip);
+    pollValues();
+}
+
+void AmpPanel::releaseControls()
+{
     // The panel holds the first reference of every control, shown or not.
     for (CControl*& control : controls)
         release(control);
     release(frontImage);
     release(backImage);
+}
+
+void AmpPanel::close()
+{
+    delete frame.exchange(nullptr, std::memory_order_acq_rel);
+    releaseControls();
     reopenPending = false;
     tellHostPending = false;
 }

@@ -59,10 +59,10 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // The scale in percent, 100, 150 or 200, comes from the first of these
     // that is set: the player's choice, kept per user (PanelSettings.h); the
     // host's (its factor, or a size it gave the window); the desktop's when
-    // the panel opens (CFrame::desktopScaleFactor); else 100 %. An open panel
-    // is made anew at a new scale in the same parent window; a change asked
-    // for while the panel handles its own mouse events happens when that idle
-    // ends. All on the interface thread.
+    // the panel opens (CFrame::desktopScaleFactor); else 100 %. An open
+    // panel's window takes a new scale in place (the host's handle to it stays
+    // valid); a change asked for while the panel handles its own mouse events
+    // happens when that idle ends. All on the interface thread.
     //
     // The host sized the window for a scale (others are refused with false).
     bool setScale(int percent);
@@ -110,6 +110,9 @@ class AmpPanel : public CControlListener, public CFrameOwner
   private:
     void showPanel(bool front);
     bool openFrame(void* parentWindow);
+    // The controls and faces of a scale, and their release.
+    void makeControls(int percent);
+    void releaseControls();
     // Shows the panel at percent, anew if open; tellHost: the host hears of
     // the new size.
     void changeScale(int percent, bool tellHost);
@@ -127,8 +130,6 @@ class AmpPanel : public CControlListener, public CFrameOwner
     std::string settingsPath;
     int playerScale = 0;
     int hostScale = 0;
-    // The parent window of the open panel, for making it anew at another scale.
-    void* parent = nullptr;
     // Inside the frame's idle (its mouse handlers run there), and whether a
     // scale change waits for its end.
     bool idling = false;

@@ -46,6 +46,11 @@ public:
 
     // Whether the window could be made.
     bool isValid() const;
+    // Gives the window another size and the views another scale, in place:
+    // the native window stays the one the host knows. The caller attaches
+    // views made for the new size. False when the window could not follow
+    // (the frame is then no longer valid).
+    bool setSize(long width, long height, int newScale);
     // The frame's own native window (X11 id or HWND; null when not valid).
     void* getPlatformWindow() const;
     // On X11 the file descriptor of the frame's display connection, readable
@@ -112,4 +117,12 @@ private:
     CView* captured = nullptr;
     std::atomic<bool> redrawAll{true};
     std::unique_ptr<Platform> window;
+    // setSize's part common to the backends.
+    void resizeContext(long width, long height, int newScale)
+    {
+        size = CRect(0, 0, width, height);
+        scale = newScale;
+        context = CDrawContext(width, height);
+        invalidateAll();
+    }
 };

@@ -275,6 +275,17 @@ bool CFrame::isValid() const
     return window->hwnd != nullptr;
 }
 
+bool CFrame::setSize(long width, long height, int newScale)
+{
+    if (window->hwnd == nullptr || width <= 0 || height <= 0)
+        return false;
+    resizeContext(width, height, newScale);
+    SetWindowPos(window->hwnd, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window->hwnd, nullptr, FALSE);
+    return true;
+}
+
 void* CFrame::getPlatformWindow() const
 {
     return window->hwnd;

@@ -90,11 +90,29 @@ struct CFrame::Platform
     ::Window id = 0;
     GC gc = nullptr;
     XImage* image = nullptr;
+    Visual* visual = nullptr;
+    unsigned depth = 0;
     // The visual stores 0x00RRGGBB little-endian words: rows are copied whole.
     bool directCopy = false;
     // The window went with its parent before the host closed the editor.
     bool gone = false;
     Channel red{0}, green{0}, blue{0};
+
+    // An image of width x height for the window's visual; false when none.
+    bool makeImage(Visual* visual, unsigned depth, long width, long height)
+    {
+        image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 32, 0);
+        if (image != nullptr)
+            image->data = static_cast<char*>(
+                std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
+        if (image != nullptr && image->data == nullptr)
+        {
+            XDestroyImage(image);
+            image = nullptr;
+        }
+        return image != nullptr;
+    }
 
     // Copies area of the composited image into the window.
     void put(const CDrawContext& context, const CRect& area)
@@ -147,17 +165,10 @@ CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int sc
         return;
     }
     Visual* visual = parentAttributes.visual;
-    w.image = XCreateImage(w.display, visual, static_cast<unsigned>(parentAttributes.depth), ZPixmap, 0, nullptr,
-                           static_cast<unsigned>(context.getWidth()), static_cast<unsigned>(context.getHeight()), 32,
-                           0);
-    if (w.image != nullptr)
-        w.image->data = static_cast<char*>(std::calloc(static_cast<size_t>(w.image->bytes_per_line),
-                                                       static_cast<size_t>(context.getHeight())));
-    if (w.image == nullptr || w.image->data == nullptr)
+    w.visual = visual;
+    w.depth = static_cast<unsigned>(parentAttributes.depth);
+    if (!w.makeImage(visual, w.depth, context.getWidth(), context.getHeight()))
     {
-        if (w.image != nullptr)
-            XDestroyImage(w.image);
-        w.image = nullptr;
         XDestroyWindow(w.display, w.id);
         w.id = 0;
         return;
@@ -199,6 +210,31 @@ CFrame::~CFrame()
 bool CFrame::isValid() const
 {
     return window->id != 0;
+}
+
+bool CFrame::setSize(long width, long height, int newScale)
+{
+    Platform& w = *window;
+    if (w.id == 0 || width <= 0 || height <= 0)
+        return false;
+    resizeContext(width, height, newScale);
+    if (w.image != nullptr)
+        XDestroyImage(w.image);
+    if (!w.makeImage(w.visual, w.depth, width, height))
+    {
+        ErrorTrap trap;
+        XFreeGC(w.display, w.gc);
+        w.gc = nullptr;
+        XDestroyWindow(w.display, w.id);
+        trap.end(w.display);
+        w.id = 0;
+        return false;
+    }
+    ErrorTrap trap;
+    XResizeWindow(w.display, w.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (trap.end(w.display))
+        w.gone = true;
+    return true;
 }
 
 void* CFrame::getPlatformWindow() const

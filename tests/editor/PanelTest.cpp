@@ -124,12 +124,16 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
             host.values[c.index] = c.strip == knob ? 0.5f : 0.0f;
         AmpPanel panel(host);
         EXPECT_FALSE(panel.setScale(percent + 1));
-        ASSERT_TRUE(panel.setScale(percent));
         const int w = expected_panel::panelWidthAt(percent), h = expected_panel::panelHeightAt(percent);
+        const unsigned long parent = screen.createWindow(originX, originY, w, h);
+        // Opened at 100 %, the window takes the scale in place.
+        ASSERT_TRUE(panel.setScale(100));
+        ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+        void* const window = panel.platformWindow();
+        ASSERT_TRUE(panel.setScale(percent));
+        EXPECT_EQ(panel.platformWindow(), window);
         EXPECT_EQ(panel.viewWidth(), w);
         EXPECT_EQ(panel.viewHeight(), h);
-        const unsigned long parent = screen.createWindow(originX, originY, w, h);
-        ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
         for (const bool back : {false, true})
         {
             host.values[kPanelView] = back ? 1.0f : 0.0f;
