@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/CabinetSelector.h"
 #include "editor/PanelLayout.h"
 #include "editor/PanelSettings.h"
 #include "toolkit/CAnimKnob.h"
@@ -199,13 +200,30 @@ void AmpPanel::makeControls(int percent)
     frontImage = new CBitmap(scaledResourceId(frontFace, percent));
     backImage = new CBitmap(scaledResourceId(backFace, percent));
     // Each strip is decoded once; the controls keep references to theirs.
-    CBitmap* strips[channelLamps - frontFace + 1] = {};
+    CBitmap* strips[cabinetFont - frontFace + 1] = {};
+    auto stripOf = [&strips, percent](Image image)
+    {
+        CBitmap*& strip = strips[image - frontFace];
+        if (strip == nullptr)
+            strip = new CBitmap(scaledResourceId(image, percent));
+        return strip;
+    };
+    cabinetNames = host.cabinetNames();
     for (const Control& row : panel_layout::controls)
     {
-        CBitmap*& strip = strips[row.strip - frontFace];
-        if (strip == nullptr)
-            strip = new CBitmap(scaledResourceId(row.strip, percent));
-        controls[row.index] = makeControl(row, strip, this, percent);
+        if (row.strip != panel_layout::cabinetSelector)
+        {
+            controls[row.index] = makeControl(row, stripOf(row.strip), this, percent);
+        }
+        else if (!cabinetNames.empty())
+        {
+            const long x = scaledLength(row.x, percent), y = scaledLength(row.y, percent);
+            CBitmap* picture = stripOf(panel_layout::cabinetSelector);
+            cabinetView = new CabinetSelector(
+                CRect(x, y, x + picture->getWidth(), y + picture->getHeight()), picture, stripOf(cabinetFont),
+                percent, [this](int step) { stepCabinet(step); },
+                [this] { host.controlContextRequested(kCabinet); });
+        }
     }
     for (CBitmap*& strip : strips)
         release(strip);
@@ -217,6 +235,7 @@ void AmpPanel::releaseControls()
     // The panel holds the first reference of every control, shown or not.
     for (CControl*& control : controls)
         release(control);
+    release(cabinetView);
     release(frontImage);
     release(backImage);
 }
@@ -263,7 +282,12 @@ void AmpPanel::showPanel(bool front)
     f->removeAll();
     for (const Control& row : panel_layout::controls)
         if (isOnFace(row, !front))
-            f->addView(controls[row.index]);
+        {
+            if (controls[row.index] != nullptr)
+                f->addView(controls[row.index]);
+            else if (row.strip == panel_layout::cabinetSelector && cabinetView != nullptr)
+                f->addView(cabinetView);
+        }
     backShown = !front;
 }
 
@@ -274,6 +298,28 @@ void AmpPanel::pollValues()
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (CControl* control = getControl(i))
             control->setValue(host.getParameter(i));
+    if (cabinetView != nullptr)
+    {
+        const int current = host.currentCabinet();
+        if (current < 0 || current >= static_cast<int>(cabinetNames.size()))
+            cabinetNames = host.cabinetNames(); // the list changed
+        cabinetView->setName(current >= 0 && current < static_cast<int>(cabinetNames.size())
+                                     ? cabinetNames[static_cast<size_t>(current)]
+                                     : std::string());
+    }
+}
+
+void AmpPanel::stepCabinet(int step)
+{
+    cabinetNames = host.cabinetNames();
+    const int count = static_cast<int>(cabinetNames.size());
+    if (count == 0)
+        return;
+    const int current = host.currentCabinet();
+    const int from = current >= 0 && current < count ? current : 0;
+    const int entry = (from + step % count + count) % count;
+    host.chooseCabinet(entry);
+    cabinetView->setName(cabinetNames[static_cast<size_t>(entry)]);
 }
 
 void AmpPanel::idle()

@@ -2,8 +2,9 @@
 // toolkit; shown at 100, 150 or 200 %, each from images drawn at that scale. The
 // front carries the controls of the three channels, the channel selector, the
 // stereo/mono and power switches; the back the level knobs and the
-// oversampling selector. Parameter 24 "Panel View" picks the face. Every
-// control's tag is its parameter index.
+// oversampling selector, and the cabinet selector where the host has the
+// Cabinet. Parameter 24 "Panel View" picks the face. Every control's tag is
+// its parameter index.
 //
 // The panel knows no plug-in format: it reads the values through its
 // EditorHost when it idles, on the interface thread, and reports the user's
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editor/EditorHost.h"
 #include "shell/ParameterTable.h"
@@ -23,6 +25,7 @@
 
 class CBitmap;
 class CControl;
+class CabinetSelector;
 
 class AmpPanel : public CControlListener, public CFrameOwner
 {
@@ -99,6 +102,8 @@ class AmpPanel : public CControlListener, public CFrameOwner
 
     // The control of a parameter index; null while closed or for other indices.
     CControl* getControl(int32_t index) const;
+    // The cabinet selector; null while closed or where the host has no Cabinet.
+    CabinetSelector* getCabinetSelector() const { return cabinetView; }
     bool isBackShown() const { return backShown; }
     CFrame* getFrame() const { return frame.load(std::memory_order_acquire); }
 
@@ -118,6 +123,7 @@ class AmpPanel : public CControlListener, public CFrameOwner
     void changeScale(int percent, bool tellHost);
     void reopen();
     void pollValues();
+    void stepCabinet(int step);
     static bool isParameterTag(long tag);
 
     EditorHost& host;
@@ -139,6 +145,9 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // Every parameter has one control, held here from open to close whether
     // its face is shown or not.
     CControl* controls[kNumParameters] = {};
+    CabinetSelector* cabinetView = nullptr;
+    // The host's cabinet list, read at open and at each step.
+    std::vector<std::string> cabinetNames;
     CBitmap* frontImage = nullptr;
     CBitmap* backImage = nullptr;
 

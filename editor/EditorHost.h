@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 class EditorHost
 {
@@ -25,6 +27,15 @@ class EditorHost
     // scale, or it opened on a screen of another scale than it was asked its
     // size for): the host's window should follow.
     virtual void panelResized(int /*width*/, int /*height*/) {}
+
+    // The panel's cabinet selector: the names it offers, "Off" first. None
+    // hides the selector, for a format without the Cabinet parameter. By
+    // default the Cabinet parameter's own choices.
+    virtual std::vector<std::string> cabinetNames();
+    // The entry in use, an index into cabinetNames().
+    virtual int currentCabinet();
+    // The player chose an entry; by default one gesture on Cabinet.
+    virtual void chooseCabinet(int entry);
 };
 
 // A format's editor object gives its panel this: the values and edits go to
@@ -42,6 +53,9 @@ class SizedEditorHost : public EditorHost
     void performEdit(int32_t index, float value) override { link.performEdit(index, value); }
     void endEdit(int32_t index) override { link.endEdit(index); }
     void controlContextRequested(int32_t index) override { link.controlContextRequested(index); }
+    std::vector<std::string> cabinetNames() override { return link.cabinetNames(); }
+    int currentCabinet() override { return link.currentCabinet(); }
+    void chooseCabinet(int entry) override { link.chooseCabinet(entry); }
     void panelResized(int width, int height) override
     {
         if (resized)

@@ -599,6 +599,7 @@ int main(int argc, char** argv)
             s.load = amp.cpuLoad();
             s.xruns = amp.xruns();
             s.latency = amp.reportedLatency();
+            s.cabinet = ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
             s.tuning = tuning;
             s.mute = tunerSettings.mute;
             s.reference = tunerSettings.reference;

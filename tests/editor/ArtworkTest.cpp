@@ -1,4 +1,4 @@
-// The eight compiled-in images: formats, sizes, strip layouts, transparency and
+// The ten compiled-in images: formats, sizes, strip layouts, transparency and
 // the places of the lit lamps and of the knob pointer that the controls rely on.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,7 @@ TEST(Artwork, FormatsAndSizes)
         {130, 28, 56, PNG_COLOR_TYPE_RGBA},       {131, 80, 7920, PNG_COLOR_TYPE_RGBA},
         {133, 37, 122, PNG_COLOR_TYPE_RGBA},      {134, 17, 38, PNG_COLOR_TYPE_RGBA},
         {135, 100, 60, PNG_COLOR_TYPE_RGBA},      {136, 439, 60, PNG_COLOR_TYPE_RGBA},
+        {137, 130, 56, PNG_COLOR_TYPE_RGBA},      {138, 6, 640, PNG_COLOR_TYPE_RGBA},
     };
     for (const auto& e : images)
     {
@@ -115,8 +116,8 @@ TEST(Artwork, FormatsAndSizes)
 // lamp and the knob's pointer stand where they do at 100 %.
 TEST(Artwork, EveryImageAtEveryScale)
 {
-    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136};
-    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3};
+    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136, 137, 138};
+    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3, 1, 64};
     for (const int percent : {150, 200})
         for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
         {

@@ -17,6 +17,7 @@
 
 #include "shell/ZRV4_GUI.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/CAnimKnob.h"
@@ -55,23 +56,7 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
     return 0;
 }
 
-Image decode(long id)
-{
-    Image out;
-    const ModuleResource resource = findModuleResource(id);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (resource.data == nullptr || !png_image_begin_read_from_memory(&image, resource.data, resource.size))
-        return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    {
-        out.width = static_cast<int>(image.width);
-        out.height = static_cast<int>(image.height);
-    }
-    return out;
-}
+constexpr auto decode = decodeResource;
 
 class EditorTest : public testing::Test
 {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/PanelLayout.h"
@@ -66,7 +67,8 @@ inline void blend(std::vector<uint32_t>& panel, int panelW, int panelH, const Im
         }
 }
 
-// The face as it should look, from the images and the values; override puts a
+// The face as it should look, from the images and the values, as a host
+// without the Cabinet shows it (no cabinet selector); override puts a
 // chosen sub-image on one control (index, sub-image), to show that a
 // comparison tells neighbouring pictures apart. percent is the scale.
 inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, const float* values,
@@ -78,7 +80,7 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
     blend(panel, w, h, face, 0, 0, 0, face.height);
     for (const panel_layout::Control& c : panel_layout::controls)
     {
-        if (!panel_layout::isOnFace(c, back))
+        if (!panel_layout::isOnFace(c, back) || c.strip == panel_layout::cabinetSelector)
             continue;
         const Image strip = decode(scaledResourceId(c.strip, percent));
         const int height = strip.height / panel_layout::subImagesOf(c.strip);
@@ -87,6 +89,43 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
               static_cast<int>(scaledLength(c.y, percent)), sub * height, height);
     }
     return panel;
+}
+
+// Adds the cabinet selector to a back face, lettered with one or two lines,
+// each centred in the window, one cell of the lettering a character.
+inline void addCabinetSelector(std::vector<uint32_t>& panel, Image (*decode)(long id), const std::string& first,
+                               const std::string& second = "", int percent = 100)
+{
+    namespace cs = panel_layout::cabinet_selector;
+    const auto scaled = [percent](long v) { return static_cast<int>(scaledLength(v, percent)); };
+    const int w = panelWidthAt(percent), h = panelHeightAt(percent);
+    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+    const Image picture = decode(scaledResourceId(panel_layout::cabinetSelector, percent));
+    const Image font = decode(scaledResourceId(panel_layout::cabinetFont, percent));
+    const int left = scaled(row.x), top = scaled(row.y);
+    const int cellWidth = scaled(cs::cellWidth), cellHeight = scaled(cs::cellHeight);
+    blend(panel, w, h, picture, left, top, 0, picture.height);
+    const int middle = top + (scaled(cs::windowTop) + scaled(cs::windowBottom)) / 2;
+    auto letter = [&](const std::string& line, int y)
+    {
+        int x = left + (scaled(cs::pictureWidth) - static_cast<int>(line.size()) * cellWidth) / 2;
+        for (char c : line)
+        {
+            // Only the cell's columns: blend draws a whole row of the strip.
+            Image cell{cellWidth, cellHeight, {}};
+            const int from = (c - ' ') * cellHeight * font.width * 4;
+            cell.rgba.assign(font.rgba.begin() + from, font.rgba.begin() + from + cellHeight * font.width * 4);
+            blend(panel, w, h, cell, x, y, 0, cellHeight);
+            x += cellWidth;
+        }
+    };
+    if (second.empty())
+        letter(first, middle - cellHeight / 2);
+    else
+    {
+        letter(first, middle - cellHeight);
+        letter(second, middle);
+    }
 }
 
 inline long differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "editor/AmpPanel.h"
+#include "editor/CabinetSelector.h"
 #include "editor/PanelLayout.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
-#include "tests/editor/ResourceImage.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/CControl.h"
 
@@ -139,11 +140,11 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
             host.values[kPanelView] = back ? 1.0f : 0.0f;
             panel.idle();
             const std::vector<uint32_t> shot = screen.grab(parent, w, h);
-            EXPECT_EQ(expected_panel::differingPixels(
-                          shot, expected_panel::expectedPanel(expected_panel::decodeResource, back, host.values, -1,
-                                                              0, percent)),
-                      0)
-                << (back ? "back" : "front");
+            std::vector<uint32_t> expected =
+                expected_panel::expectedPanel(decodeResource, back, host.values, -1, 0, percent);
+            if (back)
+                expected_panel::addCabinetSelector(expected, decodeResource, "OFF", "", percent);
+            EXPECT_EQ(expected_panel::differingPixels(shot, expected), 0) << (back ? "back" : "front");
             if (percent == 200)
                 writePng(back ? "panel-back-200.png" : "panel-front-200.png", shot, w, h);
 
@@ -152,7 +153,7 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
                 if (!isOnFace(c, back) || (c.index == kPanelView && back))
                     continue;
                 SCOPED_TRACE(c.index);
-                const expected_panel::Image strip = expected_panel::decodeResource(scaledResourceId(c.strip, percent));
+                const expected_panel::Image strip = decodeResource(scaledResourceId(c.strip, percent));
                 const int left = originX + static_cast<int>(scaledLength(c.x, percent));
                 const int top = originY + static_cast<int>(scaledLength(c.y, percent));
                 const int middle = top + strip.height / subImagesOf(c.strip) / 2;
@@ -175,13 +176,65 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
                 const std::string index = std::to_string(c.index);
                 ASSERT_GE(host.calls.size(), 3u);
                 EXPECT_EQ(host.calls.front(), "begin " + index);
-                EXPECT_EQ(host.calls[host.calls.size() - 2],
-                          "edit " + index + (c.strip == knob ? " 0.750000" : " 1.000000"));
+                // A knob a quarter up, a switch on, a selector at its last place,
+                // the cabinet selector one step on from Off.
+                const char* value =
+                    c.strip == knob ? " 0.750000" : (c.strip == cabinetSelector ? " 0.250000" : " 1.000000");
+                EXPECT_EQ(host.calls[host.calls.size() - 2], "edit " + index + value);
                 EXPECT_EQ(host.calls.back(), "end " + index);
             }
         }
         panel.close();
         screen.destroyWindow(parent);
     }
+}
+
+// On the back face the cabinet selector letters the host's cabinet in use;
+// its arrows step through the list, wrapping at both ends.
+TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    RecordingHost host;
+    host.values[kPanelView] = 1.0f;
+    host.values[kCabinet] = 1.0f; // the last built-in cabinet
+    AmpPanel panel(host);
+    const unsigned long parent = screen.createWindow(originX, originY, AmpPanel::width, AmpPanel::height);
+    ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+    ASSERT_NE(panel.getCabinetSelector(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        panel.idle();
+    std::vector<uint32_t> expected = expected_panel::expectedPanel(decodeResource, true, host.values);
+    expected_panel::addCabinetSelector(expected, decodeResource, "4X12 CLOSED BACK", "OFF AXIS");
+    EXPECT_EQ(expected_panel::differingPixels(screen.grab(parent, AmpPanel::width, AmpPanel::height), expected), 0);
+
+    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+    auto clickAt = [&](int x)
+    {
+        host.calls.clear();
+        screen.click(originX + static_cast<int>(row.x) + x, originY + static_cast<int>(row.y) + 32);
+        for (int i = 0; i < 3; ++i)
+            panel.idle();
+    };
+    clickAt(120); // next after the last: Off
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.000000", "end 28"}));
+    host.values[kCabinet] = 0.0f;
+    clickAt(5); // previous before Off: the last again
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 1.000000", "end 28"}));
+    host.values[kCabinet] = 0.25f;
+    clickAt(60); // the middle steps on
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.500000", "end 28"}));
+    // The name follows the host's value.
+    host.values[kCabinet] = 0.5f;
+    panel.idle();
+    EXPECT_EQ(panel.getCabinetSelector()->getName(), "2x12 Open Back");
+
+    // A name too long for two lines ends in "..".
+    const NameLines lines = splitName("my own cabinet from the studio, mic 3", 17);
+    EXPECT_EQ(lines.first, "MY OWN CABINET");
+    EXPECT_EQ(lines.second, "FROM THE STUDIO..");
+    panel.close();
+    screen.destroyWindow(parent);
 }
 } // namespace

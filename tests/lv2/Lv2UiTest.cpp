@@ -20,6 +20,7 @@
 #include <lv2/urid/urid.h>
 
 #include "host/VstPlugin.h"
+#include "editor/PanelLayout.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "tests/MissingResource.h"
@@ -203,7 +204,21 @@ TEST_F(Lv2Ui, PanelViewPortEventTurnsTheFace)
     idle();
     const std::vector<uint32_t> back = lv2Panel();
     EXPECT_NE(back, front);
-    EXPECT_EQ(back, vstPanel(1.0f));
+    // The VST 2.4 editor's back, but for the cabinet selector, which only
+    // the LV2 UI has.
+    const std::vector<uint32_t> vstBack = vstPanel(1.0f);
+    const panel_layout::Control& selector = *panel_layout::controlOf(kCabinet);
+    long outside = 0, inside = 0;
+    for (size_t i = 0; i < back.size() && i < vstBack.size(); ++i)
+    {
+        const long x = static_cast<long>(i % width) - selector.x, y = static_cast<long>(i / width) - selector.y;
+        const bool in = x >= 0 && y >= 0 && x < panel_layout::cabinet_selector::pictureWidth &&
+                        y < panel_layout::cabinet_selector::pictureHeight;
+        (in ? inside : outside) += back[i] != vstBack[i];
+    }
+    EXPECT_EQ(back.size(), vstBack.size());
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 500);
     portEvent(kPanelView, 0.0f);
     idle();
     EXPECT_EQ(lv2Panel(), front);

@@ -20,6 +20,7 @@
 #include "standalone/AmpWindow.h"
 #include "standalone/SettingsFile.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/ModuleResources.h"
@@ -139,23 +140,7 @@ TEST_F(Settings, UserPresetsAreListedByValidNamesOnly)
     EXPECT_TRUE(SettingsFile::isValidPresetName("Lead 2.0_b-side"));
 }
 
-expected_panel::Image decode(long id)
-{
-    expected_panel::Image out;
-    const ModuleResource resource = findModuleResource(id);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (resource.data == nullptr || !png_image_begin_read_from_memory(&image, resource.data, resource.size))
-        return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    {
-        out.width = static_cast<int>(image.width);
-        out.height = static_cast<int>(image.height);
-    }
-    return out;
-}
+constexpr auto decode = decodeResource;
 
 TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
 {
@@ -166,6 +151,7 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     ASSERT_TRUE(FactoryPresets::apply(FactoryPresets::find("Singing Lead"), effect));
     StatusBar::Status status;
     status.preset = "Singing Lead";
+    status.cabinet = "4x12 Closed Back Off Axis";
     status.rate = 48000;
     status.buffer = 256;
     status.inputPeakDb = -6.0f;
@@ -218,6 +204,12 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     // The bar: text, the lit clip lamp and the meter's green are drawn.
     auto count = [&](uint32_t colour) { return std::count(bar.begin(), bar.end(), colour); };
     EXPECT_GT(count(0xe8e0c8), 200);
+    // The cabinet's name takes both of its lines at the first column's foot.
+    for (int top : {135, 147})
+        EXPECT_GT(std::count(bar.begin() + top * StatusBar::width, bar.begin() + (top + 10) * StatusBar::width,
+                             0xe8e0c8u),
+                  40)
+            << top;
     EXPECT_GT(count(0xf03020), 50);
     EXPECT_GT(count(0x3cc060), 100);
     // The tuner: the note and needle in amber (off by more than 2 cents), the

@@ -22,6 +22,8 @@ IMAGES = [
     (134, "panel_arrow_134.png"),
     (135, "oversampling_135.png"),
     (136, "channel_136.png"),
+    (137, "cabinet_137.png"),
+    (138, "lettering_138.png"),
 ]
 
 # The other scales: file name suffix and resource number offset (see

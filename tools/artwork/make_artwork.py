@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws the editor's eight panel and control images into resources/, each at
+"""Draws the editor's ten panel and control images into resources/, each at
 the three scales the editor offers: 100 % (front_128.png), 150 % (front_128@1.5x.png)
 and 200 % (front_128@2x.png).
 
@@ -47,7 +47,18 @@ def read_layout(path):
     return int(size["width"]), int(size["height"]), controls
 
 
+def read_selector(path):
+    """The numbers of the cabinet selector's picture: {"pictureWidth": 130, ...}."""
+    with open(path) as f:
+        source = f.read()
+    block = re.search(r"^namespace cabinet_selector\n\{(.*?)^\}", source, re.M | re.S)
+    if not block:
+        sys.exit("%s: no cabinet_selector numbers found" % path)
+    return {name: int(v) for name, v in re.findall(r"^constexpr int (\w+) = (\d+);", block.group(1), re.M)}
+
+
 W, H, CONTROLS = read_layout(LAYOUT)
+SELECTOR = read_selector(LAYOUT)
 
 
 def place(name):
@@ -73,6 +84,11 @@ KNOB_CENTRE = 39.5  # of the 80 x 80 knob picture
 TOGGLE_CENTRE = 11  # of the 22 pixels wide toggle
 POWER_CENTRE = 18.5  # of the 37 pixels wide power switch
 OVERSAMPLING_LAMPS = (10, 50, 90)  # lamp centres across the 100 pixels wide selector
+# The cabinet selector's picture and lettering, as the layout's header gives them.
+CABINET_SIZE = (SELECTOR["pictureWidth"], SELECTOR["pictureHeight"])
+CABINET_WINDOW = (SELECTOR["windowTop"], SELECTOR["windowBottom"])
+CABINET_ARROW = SELECTOR["arrowWidth"]
+CELL = (SELECTOR["cellWidth"], SELECTOR["cellHeight"])
 RED = (0.86, 0.12, 0.08)
 SANS = "DejaVu Sans"
 SCRIPT = "Z003"
@@ -452,16 +468,6 @@ def back_face():
     for centre, name in zip(OVERSAMPLING_LAMPS, ("2X", "4X", "8X")):
         text(ctx, name, x + centre, y + 32, 6.3)
 
-    # Effects loop: decoration only.
-    text(ctx, "FX LOOP", 639, 92, 6.5)
-    ctx.set_source_rgb(*RED)
-    ctx.set_line_width(0.8)
-    ctx.rectangle(580.5, 84.5, 117, 60)
-    ctx.stroke()
-    for x, name in ((597, "FOOTSWITCH"), (639, "SEND"), (681, "RETURN")):
-        jack(ctx, x, 111, 7)
-        text(ctx, name, x, 133, 4.9)
-
     # Level knobs: scale dots, captions, cables in the jacks below.
     for param, name in (("kInputLevel", "INPUT"), ("kOutputLevel", "OUTPUT")):
         x, y = place(param)
@@ -699,6 +705,59 @@ def panel_arrow():
     return strip
 
 
+def cabinet_selector():
+    w, h = CABINET_SIZE
+    top, bottom = CABINET_WINDOW
+    s = new_surface(w, h)
+    ctx = cairo.Context(s)
+    text(ctx, "CABINET", w / 2, 8, 6.5)
+    # A recessed dark window in a red frame, the arrows at its ends.
+    rounded_rect(ctx, 1.5, top + 1.5, w - 2, bottom - top - 2, 4)
+    ctx.set_source_rgba(1, 1, 1, 0.12)
+    ctx.set_line_width(1)
+    ctx.stroke()
+    rounded_rect(ctx, 0.5, top + 0.5, w - 2, bottom - top - 2, 4)
+    g = cairo.LinearGradient(0, top, 0, bottom)
+    g.add_color_stop_rgb(0, 0.0, 0.0, 0.0)
+    g.add_color_stop_rgb(1, 0.06, 0.05, 0.05)
+    ctx.set_source(g)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*RED)
+    ctx.set_line_width(1.2)
+    ctx.stroke()
+    middle = (top + bottom - 1) / 2
+    ctx.set_source_rgba(*RED, 0.45)
+    ctx.set_line_width(0.8)
+    for x in (CABINET_ARROW + 0.5, w - CABINET_ARROW - 1.5):
+        ctx.move_to(x, top + 5)
+        ctx.line_to(x, bottom - 6)
+        ctx.stroke()
+    ctx.set_source_rgb(*RED)
+    for tip, base in ((4, 10), (w - 6, w - 12)):
+        ctx.move_to(tip, middle)
+        ctx.line_to(base, middle - 4.5)
+        ctx.line_to(base, middle + 4.5)
+        ctx.close_path()
+        ctx.fill()
+    return to_pil(s)
+
+
+def lettering():
+    # The characters ' ' to '_' one below the other, lit like the lamps.
+    cw, ch = CELL
+    s = new_surface(cw, ch * 64)
+    ctx = cairo.Context(s)
+    ctx.select_font_face("DejaVu Sans Mono", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(8.6)
+    ctx.set_source_rgb(1.0, 0.42, 0.26)
+    for i in range(64):
+        c = chr(32 + i)
+        ext = ctx.text_extents(c)
+        ctx.move_to((cw - ext.x_advance) / 2, i * ch + 8)
+        ctx.show_text(c)
+    return to_pil(s)
+
+
 def lamp_strip(width, centres, colours):
     strip = Image.new("RGBA", (px(width), 3 * px(20)))
     for i in range(3):
@@ -714,7 +773,8 @@ def lamp_strip(width, centres, colours):
 
 
 IMAGES = ["front_128.png", "back_129.png", "toggle_130.png", "knob_131.png", "power_133.png",
-          "panel_arrow_134.png", "oversampling_135.png", "channel_136.png"]
+          "panel_arrow_134.png", "oversampling_135.png", "channel_136.png", "cabinet_137.png",
+          "lettering_138.png"]
 
 
 def scaled_name(name, suffix):
@@ -737,6 +797,8 @@ def draw_scale(out, suffix):
     save_rgba(lamp_strip(100, OVERSAMPLING_LAMPS, ((0.2, 0.9, 0.3), blue, (1.0, 0.65, 0.1))),
               path("oversampling_135.png"))
     save_rgba(lamp_strip(439, (10, 205, 429), (blue, blue, blue)), path("channel_136.png"))
+    save_rgba(cabinet_selector(), path("cabinet_137.png"))
+    save_rgba(lettering(), path("lettering_138.png"))
 
 
 def draw(out):
