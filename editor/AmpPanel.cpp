@@ -225,6 +225,13 @@ void AmpPanel::makeControls(int percent)
                 [this] { host.controlContextRequested(kCabinet); });
         }
     }
+    // The panel size selector, a switch with a tag of its own.
+    CBitmap* lamps = new CBitmap(scaledResourceId(scaleLamps, percent));
+    const long x = scaledLength(scale_selector::x, percent), y = scaledLength(scale_selector::y, percent);
+    const long lampsHeight = lamps->getHeight() / 3;
+    scaleView = new CHorizontalSwitch(CRect(x, y, x + lamps->getWidth(), y + lampsHeight), this, scaleTag, 3,
+                                      lampsHeight, 3, lamps, CPoint(0, 0));
+    lamps->forget();
     for (CBitmap*& strip : strips)
         release(strip);
     pollValues();
@@ -236,6 +243,7 @@ void AmpPanel::releaseControls()
     for (CControl*& control : controls)
         release(control);
     release(cabinetView);
+    release(scaleView);
     release(frontImage);
     release(backImage);
 }
@@ -288,6 +296,8 @@ void AmpPanel::showPanel(bool front)
             else if (row.strip == panel_layout::cabinetSelector && cabinetView != nullptr)
                 f->addView(cabinetView);
         }
+    if (!front && scaleView != nullptr)
+        f->addView(scaleView);
     backShown = !front;
 }
 
@@ -298,6 +308,8 @@ void AmpPanel::pollValues()
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (CControl* control = getControl(i))
             control->setValue(host.getParameter(i));
+    if (scaleView != nullptr)
+        scaleView->setValue(static_cast<float>(getScale() - 100) / 100.0f);
     if (cabinetView != nullptr)
     {
         const int current = host.currentCabinet();
@@ -351,6 +363,9 @@ bool AmpPanel::isParameterTag(long tag)
 
 void AmpPanel::valueChanged(CDrawContext* /*context*/, CControl* control)
 {
+    // The size selector's lamps stand for 100, 150 and 200 %.
+    if (control != nullptr && control->getTag() == scaleTag)
+        choosePlayerScale(100 + static_cast<int>(std::lround(control->getValue() * 2.0f)) * 50);
     if (control == nullptr || !isParameterTag(control->getTag()))
         return;
     host.performEdit(static_cast<int32_t>(control->getTag()), control->getValue());
@@ -371,6 +386,9 @@ void AmpPanel::controlEndEdit(CControl* control)
 
 void AmpPanel::controlContextRequested(CControl* control)
 {
+    // A right-click on the size selector forgets the player's choice.
+    if (control != nullptr && control->getTag() == scaleTag)
+        choosePlayerScale(0);
     if (control != nullptr && isParameterTag(control->getTag()))
         host.controlContextRequested(static_cast<int32_t>(control->getTag()));
 }

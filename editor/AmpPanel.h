@@ -2,9 +2,9 @@
 // toolkit; shown at 100, 150 or 200 %, each from images drawn at that scale. The
 // front carries the controls of the three channels, the channel selector, the
 // stereo/mono and power switches; the back the level knobs and the
-// oversampling selector, and the cabinet selector where the host has the
-// Cabinet. Parameter 24 "Panel View" picks the face. Every control's tag is
-// its parameter index.
+// oversampling selector, the cabinet selector where the host has the
+// Cabinet, and the panel size selector. Parameter 24 "Panel View" picks the
+// face. Every parameter control's tag is its parameter index.
 //
 // The panel knows no plug-in format: it reads the values through its
 // EditorHost when it idles, on the interface thread, and reports the user's
@@ -102,6 +102,9 @@ class AmpPanel : public CControlListener, public CFrameOwner
 
     // The control of a parameter index; null while closed or for other indices.
     CControl* getControl(int32_t index) const;
+    // The panel size selector (lamps for 100, 150 and 200 %; a right-click
+    // forgets the player's choice); null while closed.
+    CControl* getScaleSelector() const { return scaleView; }
     // The cabinet selector; null while closed or where the host has no Cabinet.
     CabinetSelector* getCabinetSelector() const { return cabinetView; }
     bool isBackShown() const { return backShown; }
@@ -146,6 +149,9 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // its face is shown or not.
     CControl* controls[kNumParameters] = {};
     CabinetSelector* cabinetView = nullptr;
+    // The panel size selector on the back face: the player's scale.
+    static constexpr long scaleTag = -100;
+    CControl* scaleView = nullptr;
     // The host's cabinet list, read at open and at each step.
     std::vector<std::string> cabinetNames;
     CBitmap* frontImage = nullptr;

@@ -116,8 +116,8 @@ TEST(Artwork, FormatsAndSizes)
 // lamp and the knob's pointer stand where they do at 100 %.
 TEST(Artwork, EveryImageAtEveryScale)
 {
-    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136, 137, 138};
-    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3, 1, 64};
+    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136, 137, 138, 139};
+    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3, 1, 64, 3};
     for (const int percent : {150, 200})
         for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
         {

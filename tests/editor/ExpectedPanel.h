@@ -88,6 +88,15 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
         blend(panel, w, h, strip, static_cast<int>(scaledLength(c.x, percent)),
               static_cast<int>(scaledLength(c.y, percent)), sub * height, height);
     }
+    if (back)
+    {
+        // The panel size selector, the lamp of the shown scale lit.
+        const Image lamps = decode(scaledResourceId(panel_layout::scaleLamps, percent));
+        const int height = lamps.height / 3;
+        blend(panel, w, h, lamps, static_cast<int>(scaledLength(panel_layout::scale_selector::x, percent)),
+              static_cast<int>(scaledLength(panel_layout::scale_selector::y, percent)), (percent - 100) / 50 * height,
+              height);
+    }
     return panel;
 }
 

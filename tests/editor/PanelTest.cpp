@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor/AmpPanel.h"
 #include "editor/CabinetSelector.h"
 #include "editor/PanelLayout.h"
+#include "editor/PanelSettings.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
@@ -35,6 +39,10 @@ struct RecordingHost : EditorHost
         calls.push_back("edit " + std::to_string(index) + " " + std::to_string(value));
     }
     void endEdit(int32_t index) override { calls.push_back("end " + std::to_string(index)); }
+    void panelResized(int width, int height) override
+    {
+        calls.push_back("resized " + std::to_string(width) + " " + std::to_string(height));
+    }
 };
 
 void expectClosed(const AmpPanel& panel)
@@ -236,5 +244,80 @@ TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
     EXPECT_EQ(lines.second, "FROM THE STUDIO..");
     panel.close();
     screen.destroyWindow(parent);
+}
+// The player's size: a lamp of the back face's size selector rescales the
+// open panel in its window and tells the host the new size; the choice is
+// kept in the per-user settings file, where a new panel finds it and keeps it
+// against the host's factor; a right-click forgets it.
+TEST(Panel, PlayersSizeChoiceRescalesIsKeptPerUserAndCanBeForgotten)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    if (screen.width() < originX + AmpPanel::widthAt(200))
+        SKIP_OR_FAIL_WITHOUT("a screen 1800 pixels wide (xvfb-run -s \"-screen 0 1920x1200x24\")");
+    char folder[] = "/tmp/zrv4-panel-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    const std::string file = std::string(folder) + "/zrv4/panel";
+    EXPECT_EQ(panel_settings::path(), file);
+
+    RecordingHost host;
+    host.values[kPanelView] = 1.0f;
+    AmpPanel panel(host);
+    EXPECT_EQ(panel.getPlayerScale(), 0);
+    const unsigned long parent = screen.createWindow(originX, originY, AmpPanel::widthAt(200), AmpPanel::heightAt(200));
+    ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+    ASSERT_NE(panel.getScaleSelector(), nullptr);
+    void* const window = panel.platformWindow();
+    // The 200 % lamp, at the right of the selector.
+    screen.click(originX + panel_layout::scale_selector::x + panel_layout::scale_selector::pictureWidth * 5 / 6,
+                 originY + panel_layout::scale_selector::y + panel_layout::scale_selector::pictureHeight / 2);
+    for (int round = 0; round < 50 && panel.getScale() != 200; ++round)
+    {
+        pollfd wait = {panel.eventFd(), POLLIN, 0};
+        poll(&wait, 1, 100);
+        panel.idle();
+    }
+    EXPECT_EQ(panel.getScale(), 200);
+    EXPECT_EQ(panel.platformWindow(), window);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"resized 1780 324"}));
+    panel.idle();
+    EXPECT_EQ(expected_panel::differingPixels(
+                  screen.grab(parent, AmpPanel::widthAt(200), AmpPanel::heightAt(200)),
+                  [&]
+                  {
+                      auto e = expected_panel::expectedPanel(decodeResource, true, host.values, -1, 0, 200);
+                      expected_panel::addCabinetSelector(e, decodeResource, "OFF", "", 200);
+                      return e;
+                  }()),
+              0);
+    std::stringstream saved;
+    saved << std::ifstream(file).rdbuf();
+    EXPECT_NE(saved.str().find("scale=200\n"), std::string::npos) << saved.str();
+    panel.close();
+
+    AmpPanel next(host);
+    EXPECT_EQ(next.getPlayerScale(), 200);
+    EXPECT_FALSE(next.setHostScale(1.0));
+    EXPECT_EQ(next.getScale(), 200);
+    ASSERT_TRUE(next.open(reinterpret_cast<void*>(parent)));
+    screen.rightClick(originX + static_cast<int>(scaledLength(panel_layout::scale_selector::x, 200)) + 10,
+                      originY + static_cast<int>(scaledLength(panel_layout::scale_selector::y, 200)) + 10);
+    for (int round = 0; round < 50 && next.getPlayerScale() != 0; ++round)
+    {
+        pollfd wait = {next.eventFd(), POLLIN, 0};
+        poll(&wait, 1, 100);
+        next.idle();
+    }
+    EXPECT_EQ(next.getPlayerScale(), 0);
+    EXPECT_EQ(next.getScale(), 100) << "back to the host's factor";
+    EXPECT_EQ(panel_settings::readScale(file), 0);
+    next.close();
+    screen.destroyWindow(parent);
+    unsetenv("XDG_CONFIG_HOME");
+    std::remove(file.c_str());
+    std::remove((std::string(folder) + "/zrv4").c_str());
+    std::remove(folder);
 }
 } // namespace

@@ -24,6 +24,7 @@ IMAGES = [
     (136, "channel_136.png"),
     (137, "cabinet_137.png"),
     (138, "lettering_138.png"),
+    (139, "scale_139.png"),
 ]
 
 # The other scales: file name suffix and resource number offset (see

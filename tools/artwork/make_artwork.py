@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws the editor's ten panel and control images into resources/, each at
+"""Draws the editor's eleven panel and control images into resources/, each at
 the three scales the editor offers: 100 % (front_128.png), 150 % (front_128@1.5x.png)
 and 200 % (front_128@2x.png).
 
@@ -47,18 +47,19 @@ def read_layout(path):
     return int(size["width"]), int(size["height"]), controls
 
 
-def read_selector(path):
-    """The numbers of the cabinet selector's picture: {"pictureWidth": 130, ...}."""
+def read_selector(path, name="cabinet_selector"):
+    """The numbers of a selector's picture: {"pictureWidth": 130, ...}."""
     with open(path) as f:
         source = f.read()
-    block = re.search(r"^namespace cabinet_selector\n\{(.*?)^\}", source, re.M | re.S)
+    block = re.search(r"^namespace %s\n\{(.*?)^\}" % name, source, re.M | re.S)
     if not block:
-        sys.exit("%s: no cabinet_selector numbers found" % path)
+        sys.exit("%s: no %s numbers found" % (path, name))
     return {name: int(v) for name, v in re.findall(r"^constexpr int (\w+) = (\d+);", block.group(1), re.M)}
 
 
 W, H, CONTROLS = read_layout(LAYOUT)
 SELECTOR = read_selector(LAYOUT)
+SIZE_SELECTOR = read_selector(LAYOUT, "scale_selector")
 
 
 def place(name):
@@ -483,6 +484,12 @@ def back_face():
         plug(ctx, cx, y + 105)
 
     text(ctx, "ZRV4 VERSION 1.0.0", 14, 152, 6.3, colour=(0.78, 0.78, 0.8), align="left")
+
+    # Panel size selector captions; the lamps come from their own image.
+    x, y = SIZE_SELECTOR["x"], SIZE_SELECTOR["y"]
+    text(ctx, "PANEL SIZE", x - 10, y + 11, 5.6, align="right")
+    for centre, name in zip(size_lamps(), ("100%", "150%", "200%")):
+        text(ctx, name, x + centre, y - 2, 5.2)
     arrow_pocket(ctx)
     return s
 
@@ -758,6 +765,27 @@ def lettering():
     return to_pil(s)
 
 
+def size_lamps():
+    """Lamp centres across the panel size selector, one a third of its width."""
+    w = SIZE_SELECTOR["pictureWidth"]
+    return [w * (2 * i + 1) / 6 for i in range(3)]
+
+
+def size_strip():
+    w, h = SIZE_SELECTOR["pictureWidth"], SIZE_SELECTOR["pictureHeight"]
+    strip = Image.new("RGBA", (px(w), 3 * px(h)))
+    for i in range(3):
+        s = new_surface(w, h)
+        ctx = cairo.Context(s)
+        for k, x in enumerate(size_lamps()):
+            if k == i:
+                lamp(ctx, x, h / 2, h / 2, (1.0, 0.65, 0.1), True)
+            else:
+                lamp(ctx, x, h / 2, 3.5, None, False)
+        strip.paste(to_pil(s), (0, i * px(h)))
+    return strip
+
+
 def lamp_strip(width, centres, colours):
     strip = Image.new("RGBA", (px(width), 3 * px(20)))
     for i in range(3):
@@ -774,7 +802,7 @@ def lamp_strip(width, centres, colours):
 
 IMAGES = ["front_128.png", "back_129.png", "toggle_130.png", "knob_131.png", "power_133.png",
           "panel_arrow_134.png", "oversampling_135.png", "channel_136.png", "cabinet_137.png",
-          "lettering_138.png"]
+          "lettering_138.png", "scale_139.png"]
 
 
 def scaled_name(name, suffix):
@@ -799,6 +827,7 @@ def draw_scale(out, suffix):
     save_rgba(lamp_strip(439, (10, 205, 429), (blue, blue, blue)), path("channel_136.png"))
     save_rgba(cabinet_selector(), path("cabinet_137.png"))
     save_rgba(lettering(), path("lettering_138.png"))
+    save_rgba(size_strip(), path("scale_139.png"))
 
 
 def draw(out):
