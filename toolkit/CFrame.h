@@ -41,7 +41,10 @@ public:
     // may be null (knobs then drag linearly). scale is the percentage at
     // which the owner drew its views (100, 150, 200): positions and sizes are
     // window pixels already; controls scale their drag distances with it.
-    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale = 100);
+    // zoom, for views laid out at 100 % and drawn with flat fills only (the
+    // standalone's bar): the window is size magnified by zoom percent, the
+    // views keep their coordinates and the mouse is converted to them.
+    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale = 100, int zoom = 100);
     ~CFrame() override;
 
     // Whether the window could be made.
@@ -124,5 +127,11 @@ private:
         scale = newScale;
         context = CDrawContext(width, height);
         invalidateAll();
+    }
+    // A window point in view coordinates.
+    CPoint toViews(const CPoint& p) const
+    {
+        const int zoom = context.getZoom();
+        return zoom == 100 ? p : CPoint(p.x * 100 / zoom, p.y * 100 / zoom);
     }
 };

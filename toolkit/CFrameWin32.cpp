@@ -3,6 +3,7 @@
 // WM_PAINT and at idle. Mouse messages come through the host's message loop;
 // a drag holds the mouse capture until the button is released.
 #include "toolkit/CFrame.h"
+#include "toolkit/ModuleResources.h"
 
 #include <windows.h>
 
@@ -230,8 +231,9 @@ LRESULT CFrame::Platform::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale)
-    : CView(size), owner(owner), scale(scale), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale, int zoom)
+    : CView(size), owner(owner), scale(scale),
+      context(scaledLength(size.width(), zoom), scaledLength(size.height(), zoom), zoom), window(new Platform)
 {
     Platform& w = *window;
     w.frame = this;

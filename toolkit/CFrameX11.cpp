@@ -1,6 +1,7 @@
 // The X11 backend of CFrame: a child window on a display connection of its
 // own, painted from the composited image with XPutImage.
 #include "toolkit/CFrame.h"
+#include "toolkit/ModuleResources.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -134,8 +135,9 @@ struct CFrame::Platform
     }
 };
 
-CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale)
-    : CView(size), owner(owner), scale(scale), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale, int zoom)
+    : CView(size), owner(owner), scale(scale),
+      context(scaledLength(size.width(), zoom), scaledLength(size.height(), zoom), zoom), window(new Platform)
 {
     Platform& w = *window;
     w.display = XOpenDisplay(nullptr);
