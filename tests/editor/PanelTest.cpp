@@ -20,6 +20,7 @@
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
+#include "tests/host/PrivateXServer.h"
 #include "toolkit/CControl.h"
 
 namespace
@@ -319,5 +320,33 @@ TEST(Panel, PlayersSizeChoiceRescalesIsKeptPerUserAndCanBeForgotten)
     std::remove(file.c_str());
     std::remove((std::string(folder) + "/zrv4").c_str());
     std::remove(folder);
+}
+// Without a host's or the player's scale, the desktop's Xft.dpi picks it when
+// the panel opens (144 dpi: 150 %), and the host hears the size; a host's
+// factor comes first. On a server of its own: the resource is the server's.
+TEST(Panel, DesktopXftDpiScalesThePanelWhenNoHostSays)
+{
+    PrivateXServer server;
+    if (!server.start())
+        SKIP_OR_FAIL_WITHOUT("Xvfb (it could not be started)");
+    {
+        TestScreen screen;
+        ASSERT_TRUE(screen.available());
+        screen.setResources("Xft.antialias:\t1\nXft.dpi:\t144\n");
+        RecordingHost host;
+        AmpPanel panel(host);
+        const unsigned long parent = screen.createWindow(0, 0, AmpPanel::widthAt(150), AmpPanel::heightAt(150));
+        ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+        EXPECT_EQ(panel.getScale(), 150);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"resized 1335 243"}));
+        panel.close();
+        panel.setHostScale(1.0);
+        ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
+        EXPECT_EQ(panel.getScale(), 100);
+        panel.close();
+        screen.destroyWindow(parent);
+    }
+    // Every connection to the private server is closed before it goes.
+    server.stop();
 }
 } // namespace
