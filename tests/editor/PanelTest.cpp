@@ -125,7 +125,7 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
     if (!screen.available())
         SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
     if (screen.width() < originX + AmpPanel::widthAt(200))
-        SKIP_OR_FAIL_WITHOUT("a screen 1800 pixels wide (xvfb-run -s \"-screen 0 1920x1200x24\")");
+        SKIP_OR_FAIL_WITHOUT("a screen 1800 pixels wide (xvfb-run -s \"-screen 0 2560x1440x24\")");
     for (const int percent : {100, 150, 200})
     {
         SCOPED_TRACE(percent);
@@ -256,7 +256,7 @@ TEST(Panel, PlayersSizeChoiceRescalesIsKeptPerUserAndCanBeForgotten)
     if (!screen.available())
         SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
     if (screen.width() < originX + AmpPanel::widthAt(200))
-        SKIP_OR_FAIL_WITHOUT("a screen 1800 pixels wide (xvfb-run -s \"-screen 0 1920x1200x24\")");
+        SKIP_OR_FAIL_WITHOUT("a screen 1800 pixels wide (xvfb-run -s \"-screen 0 2560x1440x24\")");
     char folder[] = "/tmp/zrv4-panel-settings-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     setenv("XDG_CONFIG_HOME", folder, 1);
