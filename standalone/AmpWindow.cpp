@@ -10,43 +10,10 @@
 #include <cstring>
 
 #include "editor/AmpPanel.h"
-#include "editor/EditorHost.h"
 #include "shell/ZRV4Effect.h"
+#include "standalone/EffectEditorHost.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/ModuleResources.h"
-
-namespace
-{
-// The panel's link to the effect: values are the effect's own; edits set
-// them and tell the owner that the sound is no longer a stored preset.
-class EffectEditorHost : public EditorHost
-{
-  public:
-    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext)
-        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext))
-    {
-    }
-    float getParameter(int32_t index) override { return effect.getParameter(index); }
-    void beginEdit(int32_t) override {}
-    void performEdit(int32_t index, float value) override
-    {
-        effect.setParameter(index, value);
-        if (index != kPanelView)
-            onEdit();
-    }
-    void endEdit(int32_t) override {}
-    void controlContextRequested(int32_t index) override
-    {
-        if (onContext)
-            onContext(index);
-    }
-
-  private:
-    ZRV4Effect& effect;
-    std::function<void()> onEdit;
-    std::function<void(int32_t)> onContext;
-};
-} // namespace
 
 struct AmpWindow::Impl
 {
@@ -254,7 +221,9 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return true;
 }
 
-unsigned long AmpWindow::windowId() const
+void AmpWindow::showAudioSettings() {}
+
+uintptr_t AmpWindow::windowId() const
 {
     return impl->window;
 }

@@ -369,9 +369,8 @@ StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction) : fram
     }
     meter = new Meter(CRect(4, 54, columnWidth - 4, 76), [onAction] { onAction(Action::resetClip); });
     add(meter);
-    Text* jack = new Text(CRect(4, 84, columnWidth - 4, 94), dimText);
-    jack->set("JACK");
-    add(jack);
+    audioName = new Text(CRect(4, 84, columnWidth - 4, 94), dimText);
+    add(audioName);
     for (int i = 0; i < 3; ++i)
     {
         lines[i] = new Text(CRect(4, 97 + i * 12, columnWidth - 4, 107 + i * 12), textColour);
@@ -433,6 +432,7 @@ void StatusBar::show(const Status& s)
     char text[64];
     std::snprintf(text, sizeof text, "%u HZ", s.rate);
     lines[0]->set(text);
+    audioName->set(s.audio);
     std::snprintf(text, sizeof text, "%u FRAMES +%d", s.buffer, s.latency);
     lines[1]->set(text);
     std::snprintf(text, sizeof text, "LOAD %.1f%%  XRUNS %u", static_cast<double>(s.load), s.xruns);

@@ -14,6 +14,7 @@
 #include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "tests/editor/ExpectedPanel.h"
+#include "tests/windows/ToolkitImages.h"
 #include "tests/windows/Win32TestScreen.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CFrame.h"
@@ -26,32 +27,6 @@ using namespace expected_panel;
 
 constexpr int originX = 20;
 constexpr int originY = 100;
-
-// The panel images through the toolkit's decoder (on Linux the editor tests
-// decode them with libpng and find the same pixels).
-Image decode(long id)
-{
-    Image out;
-    CBitmap* bitmap = new CBitmap(id);
-    if (bitmap->isLoaded())
-    {
-        out.width = static_cast<int>(bitmap->getWidth());
-        out.height = static_cast<int>(bitmap->getHeight());
-        out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-        uint8_t* p = out.rgba.data();
-        for (long y = 0; y < bitmap->getHeight(); ++y)
-            for (long x = 0; x < bitmap->getWidth(); ++x, p += 4)
-            {
-                const uint32_t argb = bitmap->getPixel(x, y);
-                p[0] = static_cast<uint8_t>(argb >> 16);
-                p[1] = static_cast<uint8_t>(argb >> 8);
-                p[2] = static_cast<uint8_t>(argb);
-                p[3] = static_cast<uint8_t>(argb >> 24);
-            }
-    }
-    bitmap->forget();
-    return out;
-}
 
 class WindowsEditor : public testing::Test
 {
