@@ -52,13 +52,18 @@ bool writeScale(const std::string& file, int percent)
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path target(file);
+    // No choice is no file.
+    if (percent == 0)
+    {
+        fs::remove(target, error);
+        return !error;
+    }
     fs::create_directories(target.parent_path(), error);
     const fs::path temporary = fs::path(file + ".new");
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << "# ZRV4 panel settings\n";
-        if (percent != 0)
-            out << "scale=" << percent << "\n";
+        out << "scale=" << percent << "\n";
         out.flush();
         if (!out)
         {

@@ -13,8 +13,8 @@ std::string path();
 // The scale the player chose, 0 when none: no file, no such line, or a value
 // that is not an offered scale (a damaged file is read as no choice).
 int readScale(const std::string& path);
-// Keeps percent as the player's choice (0 forgets it), making the folder when
-// needed. The file is written under a temporary name and renamed into place,
+// Keeps percent as the player's choice (0 forgets it: the file goes), making
+// the folder when needed. The file is written under a temporary name and renamed into place,
 // so a crash never leaves half of it; false when it could not be written.
 bool writeScale(const std::string& path, int percent);
 } // namespace panel_settings
