@@ -5,7 +5,9 @@
 #include "editor/PanelLayout.h"
 #include "toolkit/CBitmap.h"
 
-using namespace panel_layout::cabinet_selector;
+#include "toolkit/ModuleResources.h"
+
+namespace measures = panel_layout::cabinet_selector;
 
 NameLines splitName(const std::string& name, size_t lineLength)
 {
@@ -30,9 +32,14 @@ NameLines splitName(const std::string& name, size_t lineLength)
     return lines;
 }
 
-CabinetSelector::CabinetSelector(const CRect& size, CBitmap* window, CBitmap* font, std::function<void(int)> onStep,
-                                 std::function<void()> onContext)
-    : CView(size), font(font), onStep(std::move(onStep)), onContext(std::move(onContext))
+CabinetSelector::CabinetSelector(const CRect& size, CBitmap* window, CBitmap* font, int percent,
+                                 std::function<void(int)> onStep, std::function<void()> onContext)
+    : CView(size), font(font), pictureWidth(scaledLength(measures::pictureWidth, percent)),
+      windowTop(scaledLength(measures::windowTop, percent)),
+      windowBottom(scaledLength(measures::windowBottom, percent)),
+      arrowWidth(scaledLength(measures::arrowWidth, percent)), cellWidth(scaledLength(measures::cellWidth, percent)),
+      cellHeight(scaledLength(measures::cellHeight, percent)), onStep(std::move(onStep)),
+      onContext(std::move(onContext))
 {
     setBackground(window);
     font->remember();
@@ -54,7 +61,7 @@ void CabinetSelector::setName(const std::string& newName)
 void CabinetSelector::draw(CDrawContext* context)
 {
     CView::draw(context);
-    const NameLines lines = splitName(name, lineLength);
+    const NameLines lines = splitName(name, measures::lineLength);
     const long middle = size.top + (windowTop + windowBottom) / 2;
     if (lines.second.empty())
     {

@@ -25,8 +25,9 @@ class CabinetSelector : public CView
 {
   public:
     // window: the selector's picture; font: its lettering, a column of cells
-    // for the characters ' ' to '_'. The selector takes a reference to both.
-    CabinetSelector(const CRect& size, CBitmap* window, CBitmap* font, std::function<void(int)> onStep,
+    // for the characters ' ' to '_'; both drawn at percent, the panel's scale.
+    // The selector takes a reference to both.
+    CabinetSelector(const CRect& size, CBitmap* window, CBitmap* font, int percent, std::function<void(int)> onStep,
                     std::function<void()> onContext);
     ~CabinetSelector() override;
 
@@ -42,6 +43,8 @@ class CabinetSelector : public CView
     void drawLine(CDrawContext* context, const std::string& line, long top) const;
 
     CBitmap* font;
+    // The picture's measures at the panel's scale.
+    long pictureWidth, windowTop, windowBottom, arrowWidth, cellWidth, cellHeight;
     std::function<void(int)> onStep;
     std::function<void()> onContext;
     std::string name;

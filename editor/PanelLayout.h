@@ -29,6 +29,7 @@ enum Image : long
     channelLamps = 136,
     cabinetSelector = 137, // the cabinet's window with its arrows and caption
     cabinetFont = 138,     // the window's lettering: one cell a character
+    scaleLamps = 139,      // the panel size selector: a lamp lit for 100, 150 or 200 %
 };
 
 // How many pictures a control strip stacks vertically: a knob strip one per
@@ -122,6 +123,18 @@ constexpr int cellWidth = 6;   // of one character of cabinetFont
 constexpr int cellHeight = 10;
 constexpr int lineLength = (pictureWidth - 2 * arrowWidth) / cellWidth; // characters
 } // namespace cabinet_selector
+
+// The panel size selector on the back face, not a parameter: the player's own
+// choice of 100, 150 or 200 %, three lamps across its picture, the one of the
+// panel's scale lit (one picture each in scaleLamps). The artwork generator
+// reads these numbers too.
+namespace scale_selector
+{
+constexpr int x = 178;
+constexpr int y = 142;
+constexpr int pictureWidth = 90;
+constexpr int pictureHeight = 16;
+} // namespace scale_selector
 
 // The row of a parameter's control, or null.
 constexpr const Control* controlOf(int32_t index)

@@ -1,7 +1,8 @@
 // The standalone's window: a top-level window holding the amplifier panel
 // and the status bar beside it (AmpWindow.cpp on X11, AmpWindowWin32.cpp). The panel is the plug-in's editor,
 // linked to the effect core through EditorHost; the window is driven by
-// idle() from the main loop.
+// idle() from the main loop. The bar is shown at the panel's scale, and the
+// window takes the size of both whenever the player changes the scale.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // icon, the panel's frame as its child at the left and the bar's frame in a
 // child window beside it. The close button asks the main loop to stop; when
 // Windows ends the session the settings are saved before the message returns,
-// since the process ends then.
+// since the process ends then. The window takes the panel and the bar at
+// the panel's scale, the bar and the lists over the panel magnified to it.
 #include "standalone/AmpWindow.h"
 
 #include <windows.h>
@@ -13,12 +14,13 @@
 #include "shell/ZRV4Effect.h"
 #include "standalone/EffectEditorHost.h"
 #include "toolkit/CFrame.h"
+#include "toolkit/ModuleResources.h"
 
 namespace
 {
-constexpr int panelWidth = AmpPanel::width;
-constexpr int panelHeight = AmpPanel::height;
 const wchar_t* const windowClass = L"ZRV4Standalone";
+// A fixed size at each scale: the player chooses the scale on the panel.
+constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 // The window menu's "Audio settings" (system commands keep the low 4 bits clear).
 constexpr UINT audioSettingsCommand = 0x0100;
 
@@ -85,14 +87,55 @@ struct AmpWindow::Impl
     HWND holder(int x, int width)
     {
         return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, 0, width,
-                               panelHeight, window, nullptr, GetModuleHandleW(nullptr), nullptr);
+                               panel.viewHeight(), window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+
+    // A holder over the panel's right end for views laid out width x
+    // AmpPanel::height at 100 %, and its frame, magnified to the panel's scale.
+    HWND overPanel(int width, std::unique_ptr<CFrame>& frame)
+    {
+        const int percent = panel.getScale();
+        const int scaled = static_cast<int>(scaledLength(width, percent));
+        HWND h = holder(panel.viewWidth() - scaled, scaled);
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        frame.reset(new CFrame(CRect(0, 0, width, AmpPanel::height), h, nullptr, 100, percent));
+        return h;
+    }
+
+    // Sizes the window for the panel at its scale and makes the bar anew,
+    // magnified to the same scale beside it.
+    bool layout()
+    {
+        closeFace();
+        closeMenu();
+        bar.reset();
+        barFrame.reset();
+        const int percent = panel.getScale();
+        const int panelWidth = panel.viewWidth(), height = panel.viewHeight();
+        const int barWidth = static_cast<int>(scaledLength(StatusBar::width, percent));
+        RECT r{0, 0, panelWidth + barWidth, height};
+        AdjustWindowRectEx(&r, windowStyle, FALSE, 0);
+        SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(barWindow, nullptr, panelWidth, 0, barWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, StatusBar::height), barWindow, nullptr, 100, percent));
+        if (!barFrame->isValid())
+            return false;
+        bar.reset(new StatusBar(*barFrame,
+                                [this](StatusBar::Action a)
+                                {
+                                    if (a == StatusBar::Action::menu)
+                                        menuRequested = true;
+                                    else
+                                        callbacks.onAction(a);
+                                }));
+        barScale = percent;
+        return true;
     }
 
     void openMenu(const std::string& current)
     {
-        menuWindow = holder(panelWidth - PresetMenu::width, PresetMenu::width);
-        SetWindowPos(menuWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, panelHeight), menuWindow, nullptr));
+        menuWindow = overPanel(PresetMenu::width, menuFrame);
         menu.reset(
             new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
     }
@@ -110,9 +153,7 @@ struct AmpWindow::Impl
     {
         closeFace();
         closeMenu();
-        faceWindow = holder(panelWidth - SettingsFace::width, SettingsFace::width);
-        SetWindowPos(faceWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        faceFrame.reset(new CFrame(CRect(0, 0, SettingsFace::width, panelHeight), faceWindow, nullptr));
+        faceWindow = overPanel(SettingsFace::width, faceFrame);
         face.reset(new SettingsFace(
             *faceFrame, callbacks.audioChoices(), note,
             [this](const std::vector<int>& chosen) { applied = chosen; }, [this] { faceClosing = true; }));
@@ -128,6 +169,7 @@ struct AmpWindow::Impl
 
     EffectEditorHost host;
     AmpPanel panel;
+    int barScale = 0;
     Callbacks callbacks;
     bool menuRequested = false;
     bool closeRequested = false;
@@ -172,37 +214,27 @@ bool AmpWindow::open(std::string& error)
         error = "the window class could not be registered";
         return false;
     }
-    // A fixed size: the panel does not scale.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT r{0, 0, panelWidth + StatusBar::width, panelHeight};
-    AdjustWindowRectEx(&r, style, FALSE, 0);
-    w.window = CreateWindowExW(0, windowClass, L"ZRV4", style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
-                               r.bottom - r.top, nullptr, nullptr, instance, &w);
+    // Made at 100 %; layout() sizes it once the panel knows its scale.
+    RECT r{0, 0, AmpPanel::width + StatusBar::width, AmpPanel::height};
+    AdjustWindowRectEx(&r, windowStyle, FALSE, 0);
+    w.window = CreateWindowExW(0, windowClass, L"ZRV4", windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, &w);
     if (w.window == nullptr)
     {
         error = "the window could not be made";
         return false;
     }
-    w.barWindow = w.holder(panelWidth, StatusBar::width);
+    w.barWindow = w.holder(AmpPanel::width, StatusBar::width);
     if (!w.panel.open(w.window))
     {
         error = "the amplifier panel could not open";
         return false;
     }
-    w.barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, panelHeight), w.barWindow, nullptr));
-    if (!w.barFrame->isValid())
+    if (!w.layout())
     {
         error = "the status bar could not open";
         return false;
     }
-    w.bar.reset(new StatusBar(*w.barFrame,
-                              [&w](StatusBar::Action a)
-                              {
-                                  if (a == StatusBar::Action::menu)
-                                      w.menuRequested = true;
-                                  else
-                                      w.callbacks.onAction(a);
-                              }));
     if (w.callbacks.audioChoices && !w.callbacks.audioChoices().empty())
         if (HMENU menu = GetSystemMenu(w.window, FALSE))
         {
@@ -226,6 +258,9 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     if (w.window == nullptr || w.closeRequested)
         return false;
     w.panel.idle();
+    // The player chose another size on the panel: the window and bar follow.
+    if (w.panel.getScale() != w.barScale && !w.layout())
+        return false;
     w.bar->show(status);
     w.barFrame->idle();
     if (w.menuFrame)

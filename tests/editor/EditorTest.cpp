@@ -170,11 +170,11 @@ TEST_F(EditorTest, FrontFaceShowsItsControlsInTheEditorRectangle)
     EXPECT_GT(differingPixels(shot, expectedPanel(decode, false, values, 16, 48)), 0);
 }
 
-TEST_F(EditorTest, BackFaceShowsFourControlsWhenPanelViewIsOne)
+TEST_F(EditorTest, BackFaceShowsItsControlsWhenPanelViewIsOne)
 {
     set(24, 1.0f);
     ASSERT_TRUE(open());
-    EXPECT_EQ(shownViews(), 4);
+    EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     EXPECT_TRUE(panel().isBackShown());
     const std::vector<uint32_t> shot = screenshot();
     EXPECT_TRUE(writePng("editor-back.png", shot, panelWidth, panelHeight));
@@ -229,7 +229,7 @@ TEST_F(EditorTest, PanelButtonTurnsThePanelBothWays)
     click(878, 81);
     EXPECT_EQ(param(24), 1.0f);
     EXPECT_TRUE(automated(24, 1.0f));
-    EXPECT_EQ(shownViews(), 4);
+    EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     expectFace(true);
     click(878, 81);
     EXPECT_EQ(param(24), 0.0f);
@@ -364,7 +364,7 @@ TEST_F(EditorTest, PanelViewBetweenHalfAndOneTurnsToTheBackUntilReopened)
     set(24, 0.7f);
     idle();
     EXPECT_TRUE(panel().isBackShown());
-    EXPECT_EQ(shownViews(), 4);
+    EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     char label[64] = {};
     dispatch(effGetParamLabel, 24, 0, label);
     EXPECT_STREQ(label, "FRONT");

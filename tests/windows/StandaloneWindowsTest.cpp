@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "editor/AmpPanel.h"
+#include "editor/PanelSettings.h"
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
 #include "standalone/MidiMap.h"
@@ -279,6 +281,64 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     for (int i = 0; i < 50 && open; ++i)
         open = window.idle(status);
     EXPECT_FALSE(open);
+}
+
+// With the player's 200 % in %APPDATA%\\ZRV4\\panel the window holds the
+// panel drawn at 200 % and the bar's holder at twice its width beside it.
+TEST(StandaloneWindows, WindowTakesThePlayersScale)
+{
+    const std::string settings = panel_settings::path();
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(panel_settings::writeScale(settings, 200));
+    // The choice is forgotten however the test ends: later tests want 100 %.
+    struct Forget
+    {
+        const std::string& path;
+        ~Forget() { panel_settings::writeScale(path, 0); }
+    } forget{settings};
+    Win32TestScreen screen;
+    ZRV4Effect effect;
+    StatusBar::Status status;
+    AmpWindow::Callbacks callbacks;
+    callbacks.onAction = [](StatusBar::Action) {};
+    callbacks.onEdit = [] {};
+    callbacks.presetNames = [] { return std::vector<std::string>{}; };
+    callbacks.choosePreset = [](int) {};
+    callbacks.learn = [](int32_t) {};
+    {
+        AmpWindow window(effect, callbacks);
+        std::string error;
+        ASSERT_TRUE(window.open(error)) << error;
+        HWND top = reinterpret_cast<HWND>(window.windowId());
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+        for (int i = 0; i < 10; ++i)
+        {
+            ASSERT_TRUE(window.idle(status));
+            Sleep(20);
+        }
+        int width = 0, height = 0;
+        ASSERT_TRUE(Win32TestScreen::clientSize(top, width, height));
+        EXPECT_EQ(width, 2 * (AmpPanel::width + StatusBar::width));
+        EXPECT_EQ(height, 2 * AmpPanel::height);
+        HWND panel = static_cast<HWND>(Win32TestScreen::firstChild(top));
+        for (HWND child = panel; child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        {
+            RECT r;
+            GetWindowRect(child, &r);
+            POINT origin{r.left, r.top};
+            ScreenToClient(top, &origin);
+            if (origin.x == 0)
+                panel = child;
+            else
+                EXPECT_EQ(r.right - r.left, 2 * StatusBar::width) << "the bar's holder";
+        }
+        float values[kNumParameters];
+        for (int32_t i = 0; i < kNumParameters; ++i)
+            values[i] = effect.getParameter(i);
+        EXPECT_EQ(expected_panel::differingPixels(screen.grab(panel, AmpPanel::widthAt(200), AmpPanel::heightAt(200)),
+                                                  expected_panel::expectedPanel(decode, false, values, -1, 0, 200)),
+                  0);
+    }
 }
 
 } // namespace

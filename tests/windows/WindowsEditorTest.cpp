@@ -73,12 +73,12 @@ protected:
         idle();
     }
 
-    std::vector<uint32_t> expected(bool back, VstInt32 overrideIndex = -1, int overrideImage = 0)
+    std::vector<uint32_t> expected(bool back, VstInt32 overrideIndex = -1, int overrideImage = 0, int percent = 100)
     {
         float values[28];
         for (int i = 0; i < 28; ++i)
             values[i] = plugin->getParameter(i);
-        return expectedPanel(decode, back, values, overrideIndex, overrideImage);
+        return expectedPanel(decode, back, values, overrideIndex, overrideImage, percent);
     }
 
     long differenceTo(bool back)
@@ -99,6 +99,38 @@ protected:
     std::unique_ptr<VstPlugin> plugin;
     void* parent = nullptr;
 };
+
+// The VST3 view told a content scale of 2 by its host: its child window
+// takes the panel's size at 200 % and shows the panel drawn at that scale.
+TEST_F(WindowsEditor, Vst3ViewAtContentScaleTwoShowsThePanelAt200Percent)
+{
+    std::string error;
+    auto vst3 = Vst3Plugin::load(ZRV4_VST3_BUNDLE, error);
+    ASSERT_NE(vst3, nullptr) << error;
+    void* large = screen.createWindow(originX, originY + 200, panelWidthAt(200), panelHeightAt(200));
+    ASSERT_NE(large, nullptr);
+    ASSERT_TRUE(vst3->openEditor(large));
+    EXPECT_TRUE(vst3->setEditorContentScale(2.0f));
+    int width = 0, height = 0;
+    ASSERT_TRUE(vst3->editorRect(width, height));
+    EXPECT_EQ(width, 1780);
+    EXPECT_EQ(height, 324);
+    for (int i = 0; i < 10; ++i)
+    {
+        screen.pump();
+        vst3->idleEditor();
+        Sleep(30);
+    }
+    screen.pump();
+    void* child = Win32TestScreen::firstChild(large);
+    ASSERT_TRUE(Win32TestScreen::clientSize(child, width, height));
+    EXPECT_EQ(width, 1780);
+    EXPECT_EQ(height, 324);
+    EXPECT_EQ(differingPixels(screen.grab(child, 1780, 324), expected(false, -1, 0, 200)), 0);
+    vst3->closeEditor();
+    vst3.reset();
+    screen.destroyWindow(large);
+}
 
 TEST_F(WindowsEditor, OpensAsAChildWindowShowingTheFrontFaceAndUnregistersItsClass)
 {

@@ -51,6 +51,7 @@ const char* header = "# Written by tools/lv2ttl from shell/ParameterTable and lv
                      "@prefix log:   <http://lv2plug.in/ns/ext/log#> .\n"
                      "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                      "@prefix mod:   <http://moddevices.com/ns/mod#> .\n"
+                     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                      "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                      "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                      "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -160,11 +161,12 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
 
     std::fprintf(f, "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n", ZRV4_LV2_UI_URI, uiBinary);
     std::fprintf(f, "    lv2:requiredFeature ui:idleInterface ;\n");
-    std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:fixedSize , ui:noUserResize , urid:map ;\n");
+    std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n");
+    std::fprintf(f, "    opts:supportedOption ui:scaleFactor ;\n");
     // The plug-in's announcements of its cabinet file reach the cabinet list.
     std::fprintf(f, "    ui:portNotification [ ui:plugin <%s> ; lv2:symbol \"notify\" ; ui:protocol atom:eventTransfer ] ;\n",
                  ZRV4_LV2_URI);
-    std::fprintf(f, "    lv2:extensionData ui:idleInterface .\n");
+    std::fprintf(f, "    lv2:extensionData ui:idleInterface , ui:resize , opts:interface .\n");
     return std::fclose(f) == 0;
 }
 
