@@ -151,7 +151,7 @@ bool ZRV4Effect::isFading() const noexcept
     return switching || !modesSettled() || cabinetFading;
 }
 
-void ZRV4Effect::takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept
+bool ZRV4Effect::takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept
 {
     Convolver* conv[2] = {cabinetLeft.get(), cabinetRight.get()};
     const bool heard[2] = {heardLeft, heardRight};
@@ -172,12 +172,12 @@ void ZRV4Effect::takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noex
             used = used || (mine && !atOnce);
         }
         if (used)
-            return;
+            return false;
         cabinets->releasePrevious();
     }
     if ((!atOnce && ((heardLeft && cabinetLeft->isFading()) || (heardRight && cabinetRight->isFading()))) ||
         !cabinets->takeOffer())
-        return;
+        return false;
     CabinetSet& set = cabinets->current();
     before = cabinets->before();
     if (set.room[0])
@@ -199,7 +199,7 @@ void ZRV4Effect::takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noex
         // changes every engine's coefficients at once.
         applyCabinet(true, heardLeft, heardRight);
         cabinets->releasePrevious();
-        return;
+        return true;
     }
     // A built-in cabinet goes on at once with its new kernel (the same
     // response); the player's old response fades to the new one.
@@ -207,6 +207,7 @@ void ZRV4Effect::takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noex
         if (!heard[side] || cabinetApplied != ParameterTable::userCabinet())
             conv[side]->setKernel(set.kernel(cabinetApplied, side));
     applyCabinet(false, heardLeft, heardRight);
+    return true;
 }
 
 void ZRV4Effect::applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept
@@ -495,9 +496,10 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
         dryShare = dryTarget;
         stereoShare = stereoTarget;
     }
-    if ((mask & cabinetBit) != 0)
+    // New kernels first: a response chosen together with the Cabinet value
+    // that plays it (a file from the panel) then fades in directly.
+    if (!takeCabinets(atOnce || (mask & rateBit) != 0, heardLeft, heardRight) && (mask & cabinetBit) != 0)
         applyCabinet(atOnce, heardLeft, heardRight);
-    takeCabinets(atOnce || (mask & rateBit) != 0, heardLeft, heardRight);
 }
 
 template <typename T>

@@ -144,8 +144,9 @@ class ZRV4Effect
     // The cabinet of the applied value from the kernel set in use; a
     // convolver not heard takes it at once.
     void applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept;
-    // A set offered for the rate is taken when no heard convolver fades.
-    void takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept;
+    // A set offered is taken when no heard convolver fades, the applied
+    // cabinet going to its kernels; answers whether one was taken.
+    bool takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept;
     // Makes and offers the kernels for the rate and the player's response;
     // offerLock held.
     void offerCabinets(double rate);

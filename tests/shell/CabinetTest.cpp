@@ -343,3 +343,46 @@ TEST(Cabinet, StateChunkCarriesTheUserImpulse)
     EXPECT_FALSE(StateChunk::load(untouched, cut.data(), cut.size()));
     EXPECT_FALSE(untouched.userCabinet());
 }
+
+// A response chosen together with the Cabinet value that plays it (a file
+// from the panel) fades in directly from the cabinet playing: every sample
+// lies between that cabinet's output and the response's, never toward the
+// bare amplifier.
+TEST(Cabinet, ChosenResponseFadesInFromTheCabinetPlaying)
+{
+    const std::vector<float> in = testhost::tone<float>(256 * 40, 196.0, 0.5, 48000.0);
+    const auto ir = testImpulse(44100.0, false, 0.2);
+    ZRV4Effect builtIn, user, chosen;
+    for (ZRV4Effect* fx : {&builtIn, &user, &chosen})
+    {
+        fx->setSampleRate(48000.0);
+        fx->setParameter(kCabinet, cabinetValue(fx == &user ? ParameterTable::userCabinet() : 2));
+    }
+    user.setUserCabinet(ir);
+    std::vector<float> out[3], right(256);
+    for (size_t at = 0; at < in.size(); at += 256)
+    {
+        if (at == 256 * 10)
+        {
+            chosen.setUserCabinet(ir);
+            chosen.setParameter(kCabinet, 1.0f);
+        }
+        ZRV4Effect* effects[3] = {&builtIn, &user, &chosen};
+        for (int i = 0; i < 3; ++i)
+        {
+            out[i].resize(at + 256);
+            effects[i]->process(in.data() + at, in.data() + at, out[i].data() + at, right.data(), 256);
+        }
+    }
+    double peak = 0.0;
+    for (float v : out[1])
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    const float margin = static_cast<float>(1e-6 * peak);
+    for (size_t n = 0; n < in.size(); ++n)
+    {
+        ASSERT_GE(out[2][n], std::min(out[0][n], out[1][n]) - margin) << n;
+        ASSERT_LE(out[2][n], std::max(out[0][n], out[1][n]) + margin) << n;
+    }
+    // It ends on the response.
+    EXPECT_EQ(std::vector<float>(out[2].end() - 256, out[2].end()), std::vector<float>(out[1].end() - 256, out[1].end()));
+}
