@@ -1,15 +1,17 @@
-// Reads the player's impulse response from an audio file (WAV, AIFF, FLAC
-// through libsndfile), off the audio thread, and refuses anything that is
-// not a usable response with a message for the player: a folder, a FIFO or
-// other non-regular file, an unreadable or empty file, one that is not
+// Reads the player's impulse response from an audio file, off the audio
+// thread: WAV, AIFF and FLAC through libsndfile; on Windows WAV and AIFF
+// through AudioDecoder. It refuses anything that is not a usable response
+// with a message for the player: a folder, a FIFO or other non-regular file, an unreadable or empty file, one that is not
 // audio, over maxBytes or maxSeconds, at a rate outside 8 to 384 kHz, with
 // more than two channels, silent, holding NaN or infinite samples, or one
 // that changes while it is read. A response longer than the longest used
 // is cut with a fade, and the message says so.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct UserImpulse;
 
@@ -30,5 +32,18 @@ bool isAudioFileName(const std::string& name);
 // For tests: called with the path between opening the file and reading its
 // samples (null: nothing), where another program could change it.
 extern void (*whileReading)(const std::string& path);
+
+// What each platform's read() shares once it knows a file's format: checks
+// the rate, channel count and length, then calls `readSamples` for the
+// interleaved samples (false: the file changed while it was read), checks
+// them for NaN, infinities and silence, and makes the response named after
+// the file, cut to the longest used.
+std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double rate, long long channels,
+                                               long long frames,
+                                               const std::function<bool(std::vector<double>&)>& readSamples,
+                                               std::string& message);
+
+// The file's name as messages show it: quoted, without folder and extension.
+std::string shownName(const std::string& path);
 
 } // namespace ImpulseFile

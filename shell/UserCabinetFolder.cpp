@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(_WIN32)
+#include "shell/WideText.h"
+#else
 #include <dirent.h>
 #include <sys/stat.h>
+#endif
 
 #include "shell/ParameterTable.h"
 
@@ -13,8 +17,9 @@ namespace UserCabinetFolder
 std::string path()
 {
 #if defined(_WIN32)
-    const char* appData = std::getenv("APPDATA");
-    return appData != nullptr && *appData != '\0' ? std::string(appData) + "\\ZRV4\\Cabinets" : std::string();
+    // The wide variable: a user name outside the ANSI code page stays whole.
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    return appData != nullptr && *appData != L'\0' ? WideText::narrow(appData) + "\\ZRV4\\Cabinets" : std::string();
 #else
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && *data == '/')
@@ -38,6 +43,27 @@ bool isAudioFileName(const std::string& name)
 std::vector<File> files(const std::string& folder)
 {
     std::vector<File> found;
+    auto add = [&](const std::string& name, const std::string& full)
+    {
+        if (name[0] != '.' && isAudioFileName(name))
+            found.push_back({name.substr(0, name.find_last_of('.')), full});
+    };
+#if defined(_WIN32)
+    const std::wstring pattern = folder.empty() ? std::wstring() : WideText::wide(folder + "\\*");
+    WIN32_FIND_DATAW e;
+    HANDLE d = pattern.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW(pattern.c_str(), &e);
+    if (d == INVALID_HANDLE_VALUE)
+        return found;
+    do
+    {
+        if ((e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) == 0)
+        {
+            const std::string name = WideText::narrow(e.cFileName);
+            add(name, folder + "\\" + name);
+        }
+    } while (FindNextFileW(d, &e));
+    FindClose(d);
+#else
     DIR* d = folder.empty() ? nullptr : opendir(folder.c_str());
     if (d == nullptr)
         return found;
@@ -48,11 +74,11 @@ std::vector<File> files(const std::string& folder)
             continue;
         const std::string full = folder + "/" + name;
         struct stat st;
-        if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        found.push_back({name.substr(0, name.find_last_of('.')), full});
+        if (!(stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            add(name, full);
     }
     closedir(d);
+#endif
     std::sort(found.begin(), found.end(), [](const File& a, const File& b) { return a.path < b.path; });
     return found;
 }

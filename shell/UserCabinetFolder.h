@@ -13,7 +13,8 @@ namespace UserCabinetFolder
 std::string path();
 
 // Whether a file name ends in the extension of a file the reader takes
-// (.wav, .wave, .aif, .aiff, .aifc, .flac, in any case).
+// (.wav, .wave, .aif, .aiff, .aifc, .flac, in any case). FLAC files are
+// listed on Windows too, where reading one says it is not read there.
 bool isAudioFileName(const std::string& name);
 
 struct File

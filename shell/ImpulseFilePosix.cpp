@@ -1,0 +1,110 @@
+#include "shell/ImpulseFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <sndfile.h>
+
+namespace ImpulseFile
+{
+namespace
+{
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const UserImpulse> read(const std::string& path, std::string& message)
+{
+    const std::string shown = shownName(path);
+    message.clear();
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0)
+    {
+        message = shown + " cannot be read: " + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(before.st_mode))
+    {
+        message = shown + " is a folder, not an audio file";
+        return nullptr;
+    }
+    if (!S_ISREG(before.st_mode))
+    {
+        message = shown + " is not a regular file (a FIFO or a device)";
+        return nullptr;
+    }
+    if (before.st_size > maxBytes)
+    {
+        message = shown + " is larger than 100 MB";
+        return nullptr;
+    }
+    if (before.st_size == 0)
+    {
+        message = shown + " is empty";
+        return nullptr;
+    }
+    // Non-blocking, so that a FIFO put in the file's place since cannot hold
+    // the reader; what was opened must be the file looked at.
+    Descriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat opened;
+    if (file.fd < 0)
+    {
+        message = shown + " cannot be read: " + std::strerror(errno);
+        return nullptr;
+    }
+    if (fstat(file.fd, &opened) != 0 || !sameFile(before, opened))
+    {
+        message = shown + " changed while it was read";
+        return nullptr;
+    }
+    fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    SNDFILE* sf = sf_open_fd(file.fd, SFM_READ, &info, SF_FALSE);
+    if (sf == nullptr)
+    {
+        message = shown + " is not an audio file that can be read (WAV, AIFF or FLAC)";
+        return nullptr;
+    }
+    struct Closer
+    {
+        SNDFILE* sf;
+        ~Closer() { sf_close(sf); }
+    } closer{sf};
+    // The file's samples are read only once its format is accepted.
+    const sf_count_t frames = info.frames;
+    return fromSamples(path, info.samplerate, info.channels, frames,
+                       [&](std::vector<double>& samples)
+                       {
+                           if (whileReading != nullptr)
+                               whileReading(path);
+                           samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(info.channels));
+                           const sf_count_t got = sf_readf_double(sf, samples.data(), frames);
+                           struct stat after;
+                           return got == frames && fstat(file.fd, &after) == 0 && sameFile(before, after) &&
+                                  stat(path.c_str(), &after) == 0 && sameFile(before, after);
+                       },
+                       message);
+}
+
+} // namespace ImpulseFile
