@@ -124,8 +124,12 @@ namespace StandaloneApp
 
 const char* const sharedUsage = "  --midi-monitor   print each MIDI message received and what it did\n"
                                 "  --preset NAME    start with a factory or user preset\n"
-#if ZRV4_WITH_IR_FILES
+#if ZRV4_WITH_IR_FILES && defined(_WIN32)
+                                "  --cabinet FILE   play an impulse response file (WAV, AIFF) as the\n"
+#elif ZRV4_WITH_IR_FILES
                                 "  --cabinet FILE   play an impulse response file (WAV, AIFF, FLAC) as the\n"
+#endif
+#if ZRV4_WITH_IR_FILES
                                 "                   cabinet; the settings keep it\n"
 #endif
                                 "  --list-presets   print the factory and user presets, then exit\n"
