@@ -3,10 +3,13 @@
 // damaged headers are refused without a read outside the bytes given.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 
 #include <sndfile.h>
 
@@ -92,59 +95,27 @@ TEST(AudioDecoder, AgreesWithLibsndfileOnItsFiles)
                        SF_FORMAT_AIFF | SF_FORMAT_PCM_16, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
                        SF_FORMAT_AIFF | SF_FORMAT_DOUBLE})
     {
-        std::string file(1 << 16, '\0');
-        sf_count_t length = 0, position = 0;
-        struct Memory
-        {
-            std::string& bytes;
-            sf_count_t &length, &position;
-        } memory{file, length, position};
-        SF_VIRTUAL_IO io{
-            [](void* m) { return static_cast<Memory*>(m)->length; },
-            [](sf_count_t offset, int whence, void* m)
-            {
-                Memory& mem = *static_cast<Memory*>(m);
-                mem.position = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? mem.position : mem.length) + offset;
-                return mem.position;
-            },
-            [](void* p, sf_count_t n, void* m)
-            {
-                Memory& mem = *static_cast<Memory*>(m);
-                n = std::max<sf_count_t>(0, std::min(n, mem.length - mem.position));
-                std::memcpy(p, &mem.bytes[static_cast<size_t>(mem.position)], static_cast<size_t>(n));
-                mem.position += n;
-                return n;
-            },
-            [](const void* p, sf_count_t n, void* m)
-            {
-                Memory& mem = *static_cast<Memory*>(m);
-                std::memcpy(&mem.bytes[static_cast<size_t>(mem.position)], p, static_cast<size_t>(n));
-                mem.position += n;
-                mem.length = std::max(mem.length, mem.position);
-                return n;
-            },
-            [](void* m) { return static_cast<Memory*>(m)->position; }};
+        const std::string path = testing::TempDir() + "zrv4-decoder-" + std::to_string(getpid());
         SF_INFO info{};
         info.samplerate = 44100;
         info.channels = 2;
         info.format = format;
-        SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-        ASSERT_NE(out, nullptr) << std::hex << format;
-        sf_writef_double(out, frames.data(), 300);
-        sf_close(out);
-
-        position = 0;
-        SF_INFO readInfo{};
-        SNDFILE* in = sf_open_virtual(&io, SFM_READ, &readInfo, &memory);
-        ASSERT_NE(in, nullptr);
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << std::hex << format;
+        sf_writef_double(f, frames.data(), 300);
+        sf_close(f);
         std::vector<double> theirs(600);
-        ASSERT_EQ(sf_readf_double(in, theirs.data(), 300), 300);
-        sf_close(in);
+        f = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(sf_readf_double(f, theirs.data(), 300), 300);
+        sf_close(f);
+        std::ifstream in(path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
 
         AudioDecoder::Stream s;
         std::vector<double> ours;
-        ASSERT_EQ(parse(file.substr(0, static_cast<size_t>(length)), s, &ours), AudioDecoder::Result::ok)
-            << std::hex << format;
+        ASSERT_EQ(parse(file, s, &ours), AudioDecoder::Result::ok) << std::hex << format;
         EXPECT_EQ(s.rate, 44100.0);
         EXPECT_EQ(s.channels, 2);
         EXPECT_EQ(ours, theirs) << std::hex << format;
