@@ -123,9 +123,13 @@ std::shared_ptr<const UserImpulse> read(const std::string& path, std::string& me
     const AudioDecoder::Result r = AudioDecoder::parse(bytes.data(), bytes.size(), stream, why);
     if (r == AudioDecoder::Result::notAudio)
     {
-        message = shown + (bytes.size() >= 4 && std::memcmp(bytes.data(), "fLaC", 4) == 0
-                               ? " is a FLAC file, which is not read on Windows: convert it to WAV or AIFF"
-                               : " is not an audio file that can be read (WAV or AIFF)");
+        // A FLAC file by its content or its name.
+        std::string ending = path.size() > 5 ? path.substr(path.size() - 5) : std::string();
+        for (char& c : ending)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const bool flac = (bytes.size() >= 4 && std::memcmp(bytes.data(), "fLaC", 4) == 0) || ending == ".flac";
+        message = shown + (flac ? " is a FLAC file, which is not read on Windows: convert it to WAV or AIFF"
+                                : " is not an audio file that can be read (WAV or AIFF)");
         return nullptr;
     }
     if (r != AudioDecoder::Result::ok)

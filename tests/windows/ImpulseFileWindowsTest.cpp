@@ -40,6 +40,7 @@ TEST(WindowsImpulseFile, ReadsWavAndAiffFromAFolderNamedOutsideAsciiAndRefusesBa
     writeFile(dir + L"\\b.aiff", audiobytes::aiff(1, 3, 24, 44100, audiobytes::ints({0x400000, 1, 2}, 3, true)));
     writeFile(dir + L"\\cut.wav", wav.substr(0, wav.size() - 3));
     writeFile(dir + L"\\c.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(40, '\0'));
+    writeFile(dir + L"\\d.FLAC", "not audio, named as FLAC");
 
     std::string message;
     const auto impulse = ImpulseFile::read(folder + "\\Gr\xc3\xbcn 4x12.wav", message);
@@ -58,6 +59,7 @@ TEST(WindowsImpulseFile, ReadsWavAndAiffFromAFolderNamedOutsideAsciiAndRefusesBa
         {folder, "is a folder"},
         {folder + "\\cut.wav", "cut short"},
         {folder + "\\c.flac", "FLAC file, which is not read on Windows"},
+        {folder + "\\d.FLAC", "FLAC file, which is not read on Windows"},
         {folder + "\\missing.wav", "cannot be read: no such file"},
     };
     for (const auto& b : bad)
@@ -82,9 +84,9 @@ TEST(WindowsImpulseFile, ReadsWavAndAiffFromAFolderNamedOutsideAsciiAndRefusesBa
     CabinetList list(fx, folder);
     const int user = ParameterTable::userCabinet();
     const std::vector<std::string> names = list.names();
-    ASSERT_EQ(names.size(), static_cast<size_t>(user + 5));
+    ASSERT_EQ(names.size(), static_cast<size_t>(user + 6));
     EXPECT_EQ(std::vector<std::string>(names.begin() + user + 1, names.end()),
-              (std::vector<std::string>{"Gr\xc3\xbcn 4x12", "b", "c", "cut"}));
+              (std::vector<std::string>{"Gr\xc3\xbcn 4x12", "b", "c", "cut", "d"}));
     EXPECT_EQ(list.choose(user + 3, message), -1);
     EXPECT_NE(message.find("FLAC"), std::string::npos) << message;
     std::string file;
@@ -94,7 +96,7 @@ TEST(WindowsImpulseFile, ReadsWavAndAiffFromAFolderNamedOutsideAsciiAndRefusesBa
     EXPECT_EQ(fx.userCabinet()->right, impulse->right);
     EXPECT_NE(CabinetList::userFolder().find("\\ZRV4\\Cabinets"), std::string::npos);
 
-    for (const wchar_t* name : {L"\\Gr\u00fcn 4x12.wav", L"\\b.aiff", L"\\cut.wav", L"\\c.flac"})
+    for (const wchar_t* name : {L"\\Gr\u00fcn 4x12.wav", L"\\b.aiff", L"\\cut.wav", L"\\c.flac", L"\\d.FLAC"})
         DeleteFileW((dir + name).c_str());
     RemoveDirectoryW(dir.c_str());
 }
