@@ -136,17 +136,17 @@ void ZRV4::setChannel(float v)
     if (choice == ControlLaws::clean && selectedChannel != clean)
     {
         selectedChannel = clean;
-        setInputStageCathodeCapacitor(2.3e-05);
+        setInputStageCathodeCapacitor(AmpCircuit::cleanInputBypass);
     }
     else if (choice == ControlLaws::rhythm && selectedChannel != rhythm)
     {
         selectedChannel = rhythm;
-        setInputStageCathodeCapacitor(1e-06);
+        setInputStageCathodeCapacitor(AmpCircuit::rhythmInputBypass);
     }
     else if (choice == ControlLaws::lead && selectedChannel != lead)
     {
         selectedChannel = lead;
-        setInputStageCathodeCapacitor(1e-06);
+        setInputStageCathodeCapacitor(AmpCircuit::leadInputBypass);
     }
     if (selectedChannel != before)
         blocks->releaseCouplings();

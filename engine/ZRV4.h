@@ -357,9 +357,9 @@ struct LeadChain
         else if constexpr (k == 1)
         {
             // The coupling filter keeps its own output; the next grid sees
-            // the share of the 1 MOhm load under the 470 kOhm series resistor.
+            // the share of the load under the series resistor.
             TGSBypassedCathode& s = b.leadSecondStage;
-            return s.couplingFilter.processOutput(y * s.outputDivider) * 0.6802721088435374;
+            return s.couplingFilter.processOutput(y * s.outputDivider) * AmpCircuit::leadSecondShare;
         }
         else if constexpr (k == 2)
         {
