@@ -2,6 +2,7 @@
 
 #include "engine/HalfBandDecimator.h"
 #include "engine/HalfBandInterpolator.h"
+#include "tubes/HotPath.h"
 
 #include <cmath>
 
@@ -31,13 +32,13 @@ class OversamplingStages
     // once: upsample writes the 2^S inner samples in time order, downsample
     // reduces the chain's results. Every filter sees the same inputs in the
     // same order as in tick, so the results are the same to the bit.
-    template <unsigned S> inline void upsample(double v, double* inner) noexcept
+    template <unsigned S> ZRV4_HOT void upsample(double v, double* inner) noexcept
     {
         static_assert(S >= 1 && S <= maxStages, "1 to 3 stages");
         upStage<S>(v, inner);
     }
 
-    template <unsigned S> inline double downsample(const double* inner) noexcept
+    template <unsigned S> ZRV4_HOT double downsample(const double* inner) noexcept
     {
         static_assert(S >= 1 && S <= maxStages, "1 to 3 stages");
         return downStage<S>(inner);
@@ -67,7 +68,7 @@ class OversamplingStages
     HalfBandDecimator down[maxStages];
 
   private:
-    template <unsigned s> inline void upStage(double v, double* out) noexcept
+    template <unsigned s> ZRV4_HOT void upStage(double v, double* out) noexcept
     {
         double u0, u1;
         up[s - 1].interpolate(v, u0, u1);
@@ -85,7 +86,7 @@ class OversamplingStages
         }
     }
 
-    template <unsigned s> inline double downStage(const double* in) noexcept
+    template <unsigned s> ZRV4_HOT double downStage(const double* in) noexcept
     {
         double r0, r1;
         if constexpr (s > 1)

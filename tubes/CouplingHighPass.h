@@ -34,6 +34,16 @@ class CouplingHighPass
             conductionCoefficient = chargeResistance * C / (T + chargeResistance * C);
     }
 
+    // With the plain coefficient whatever the next grid does: for filters
+    // whose output drives no grid (a follower's own, a bright divider's).
+    inline double processPlain(double x) noexcept
+    {
+        const double y = (x - previousInput + previousOutput) * coefficient + 1e-25;
+        previousInput = x;
+        previousOutput = y;
+        return y;
+    }
+
     inline double processOutput(double x) noexcept
     {
         const double y =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tubes/HotPath.h"
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
@@ -20,7 +21,7 @@ class TGSBypassedCathode : public TriodeGainStage
     void setCathodeCapacitor(double ck) noexcept;
 
     // x is the grid input after any input filter; returns the plate voltage.
-    inline double processSample(double x) noexcept
+    ZRV4_HOT double processSample(double x) noexcept
     {
         double vk, ig;
         const double vgk = driveGrid(x, vk, ig);
@@ -29,8 +30,8 @@ class TGSBypassedCathode : public TriodeGainStage
 
     // Two stages with the same plate-current table, each exactly as its own
     // processSample, their table lookups done together.
-    static inline void processPair(TGSBypassedCathode& s0, TGSBypassedCathode& s1, double x0, double x1,
-                                   double& y0, double& y1) noexcept
+    static ZRV4_HOT void processPair(TGSBypassedCathode& s0, TGSBypassedCathode& s1, double x0, double x1,
+                                     double& y0, double& y1) noexcept
     {
         double vk0, ig0, vk1, ig1, ip0, ip1;
         const double vgk0 = s0.driveGrid(x0, vk0, ig0);
@@ -43,7 +44,7 @@ class TGSBypassedCathode : public TriodeGainStage
   private:
     // The grid under input x: returns vgk, with the cathode voltage and the
     // grid current; loads or releases the upstream coupling filter.
-    inline double driveGrid(double x, double& vk, double& ig) noexcept
+    ZRV4_HOT double driveGrid(double x, double& vk, double& ig) noexcept
     {
         vk = cathodeVoltage;
         ig = 0.0;
@@ -63,7 +64,7 @@ class TGSBypassedCathode : public TriodeGainStage
     }
 
     // Plate current ip: new cathode voltage, returns the plate voltage.
-    inline double settle(double vk, double ig, double ip) noexcept
+    ZRV4_HOT double settle(double vk, double ig, double ip) noexcept
     {
         // Cathode current ip + ig into Rk parallel to Ck.
         cathodeVoltage = (cathodeCapacitor * sampleRate * vk + ip + ig) * cathodeImpedance;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tubes/HotPath.h"
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
@@ -23,7 +24,7 @@ class TGSUnbypassedCathode : public TriodeGainStage
 
     double staticTransfer(double x) const noexcept;
 
-    inline double processSample(double x) noexcept
+    ZRV4_HOT double processSample(double x) noexcept
     {
         if (x > conductionThreshold)
             return conduct(x);
@@ -33,8 +34,8 @@ class TGSUnbypassedCathode : public TriodeGainStage
 
     // Two stages with the same tables, each exactly as its own processSample;
     // while neither grid conducts, their transfer lookups are done together.
-    static inline void processPair(TGSUnbypassedCathode& s0, TGSUnbypassedCathode& s1, double x0, double x1,
-                                   double& y0, double& y1) noexcept
+    static ZRV4_HOT void processPair(TGSUnbypassedCathode& s0, TGSUnbypassedCathode& s1, double x0, double x1,
+                                     double& y0, double& y1) noexcept
     {
         if (x0 > s0.conductionThreshold || x1 > s1.conductionThreshold)
         {
@@ -50,7 +51,7 @@ class TGSUnbypassedCathode : public TriodeGainStage
   private:
     // Above the conduction threshold: the static curve from the grid-current,
     // cathode and plate-current tables.
-    inline double conduct(double x) noexcept
+    ZRV4_HOT double conduct(double x) noexcept
     {
         const double ig = gridCurrentTable.lookup(x);
         const double vg = x - gridResistor * ig;
