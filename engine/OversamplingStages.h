@@ -22,6 +22,15 @@ class OversamplingStages
   public:
     static constexpr unsigned maxStages = 3;
 
+    // The phase delay of stageCount stages (1 to 3) around a pass-through
+    // chain, in host samples, at f cycles per host sample.
+    static double phaseDelay(unsigned stageCount, double f) noexcept;
+    // The whole number of host samples a host should be told: the one with
+    // the smallest largest error against the phase delay from 100 Hz to
+    // 5 kHz at 44.1 kHz (in samples the delay does not depend on the rate).
+    // Computed once when the program loads; 0 for a count out of range.
+    static int latency(unsigned stageCount) noexcept;
+
     template <unsigned S, class Chain> inline double tick(double v, Chain& chain) noexcept
     {
         static_assert(S >= 1 && S <= maxStages, "1 to 3 stages");

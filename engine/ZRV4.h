@@ -43,6 +43,12 @@ class ZRV4
     }
     void setSampleRate(float rate);
     void setOversampling(unsigned factor); // 2, 4 or 8; anything else is ignored
+    // The delay the oversampling adds at a factor, in whole host samples, as
+    // the oversampler states it (any factor but 2 and 8 counts as 4).
+    static int latencyFor(unsigned factor) noexcept
+    {
+        return OversamplingStages::latency(factor == 2 ? 1 : factor == 8 ? 3 : 2);
+    }
     void setChannel(float v);
     void setRhythmMode(float v);
     bool hasRhythmModeNetworks() const;

@@ -122,15 +122,7 @@ void ZRV4Effect::applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noex
 
 int32_t ZRV4Effect::latencyFor(unsigned factor) noexcept
 {
-    switch (factor)
-    {
-    case 2:
-        return 6;
-    case 8:
-        return 10;
-    default:
-        return 8;
-    }
+    return ZRV4::latencyFor(factor);
 }
 
 void ZRV4Effect::updateMode(int32_t index, float v) noexcept
