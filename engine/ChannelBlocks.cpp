@@ -13,15 +13,7 @@ using namespace AmpCircuit;
 // constructor, with the same arithmetic.
 void copyStates(TriodeGainStage& to, const TriodeGainStage& from) noexcept
 {
-    to.sampleRate = from.sampleRate;
-    to.cathodeImpedance = from.cathodeImpedance;
-    to.inputFilter = from.inputFilter;
-    to.couplingFilter = from.couplingFilter;
-    to.plateFilter = from.plateFilter;
-    to.hasPlateFilter = from.hasPlateFilter;
-    to.cathodeVoltage = from.cathodeVoltage;
-    to.gridCurrent = from.gridCurrent;
-    to.gridConductionEnabled = from.gridConductionEnabled;
+    to.restore(from.snapshot());
 }
 } // namespace
 
@@ -196,25 +188,12 @@ bool ChannelBlocks::isFinite() const noexcept
 
 void ChannelBlocks::restoreStatesFrom(const ChannelBlocks& settled) noexcept
 {
-    forEachStage(
-        [](TriodeGainStage& s, const TriodeGainStage& f) noexcept
-        {
-            s.inputFilter.y = f.inputFilter.y;
-            s.plateFilter.y = f.plateFilter.y;
-            s.couplingFilter.previousInput = f.couplingFilter.previousInput;
-            s.couplingFilter.previousOutput = f.couplingFilter.previousOutput;
-            s.cathodeVoltage = f.cathodeVoltage;
-            s.gridCurrent = f.gridCurrent;
-        },
-        *this, settled);
+    forEachStage([](TriodeGainStage& s, const TriodeGainStage& f) noexcept { s.setState(f.state()); }, *this,
+                 settled);
     releaseCouplings();
-    forEachDivider(
-        [](BrightDivider& d, const BrightDivider& f) noexcept
-        {
-            d.highPass.previousInput = f.highPass.previousInput;
-            d.highPass.previousOutput = f.highPass.previousOutput;
-        },
-        *this, settled);
+    forEachDivider([](BrightDivider& d, const BrightDivider& f) noexcept
+                   { d.highPass.setState(f.highPass.state()); },
+                   *this, settled);
     clearToneCircuits();
 }
 

@@ -34,6 +34,19 @@ class CouplingHighPass
             conductionCoefficient = chargeResistance * C / (T + chargeResistance * C);
     }
 
+    // The charge of the capacitor as one value: the last input and output.
+    struct State
+    {
+        double previousInput = 0.0;
+        double previousOutput = 0.0;
+    };
+    State state() const noexcept { return {previousInput, previousOutput}; }
+    void setState(const State& s) noexcept
+    {
+        previousInput = s.previousInput;
+        previousOutput = s.previousOutput;
+    }
+
     // With the plain coefficient whatever the next grid does: for filters
     // whose output drives no grid (a follower's own, a bright divider's).
     inline double processPlain(double x) noexcept

@@ -91,6 +91,63 @@ class TriodeGainStage
             upstreamCoupling->conducting = false;
     }
 
+    // The stage's signal state as one value: its low-passes' outputs, the
+    // coupling capacitor's charge, the cathode voltage and the grid current.
+    // Coefficients and the coupling filter's conduction are not part of it.
+    struct State
+    {
+        double input = 0.0;
+        double plate = 0.0;
+        CouplingHighPass::State coupling;
+        double cathodeVoltage = 0.0;
+        double gridCurrent = 0.0;
+    };
+    State state() const noexcept
+    {
+        return {inputFilter.y, plateFilter.y, couplingFilter.state(), cathodeVoltage, gridCurrent};
+    }
+    void setState(const State& s) noexcept
+    {
+        inputFilter.y = s.input;
+        plateFilter.y = s.plate;
+        couplingFilter.setState(s.coupling);
+        cathodeVoltage = s.cathodeVoltage;
+        gridCurrent = s.gridCurrent;
+    }
+
+    // Everything of a running stage that signals, settings and the rate
+    // change, as one value: what a stage copied from the same components
+    // needs to go on exactly as its source (its wiring aside).
+    struct Snapshot
+    {
+        double sampleRate;
+        double cathodeImpedance;
+        GridLowPass inputFilter;
+        CouplingHighPass couplingFilter;
+        GridLowPass plateFilter;
+        bool hasPlateFilter;
+        double cathodeVoltage;
+        double gridCurrent;
+        bool gridConductionEnabled;
+    };
+    Snapshot snapshot() const noexcept
+    {
+        return {sampleRate,     cathodeImpedance, inputFilter, couplingFilter,       plateFilter,
+                hasPlateFilter, cathodeVoltage,   gridCurrent, gridConductionEnabled};
+    }
+    void restore(const Snapshot& s) noexcept
+    {
+        sampleRate = s.sampleRate;
+        cathodeImpedance = s.cathodeImpedance;
+        inputFilter = s.inputFilter;
+        couplingFilter = s.couplingFilter;
+        plateFilter = s.plateFilter;
+        hasPlateFilter = s.hasPlateFilter;
+        cathodeVoltage = s.cathodeVoltage;
+        gridCurrent = s.gridCurrent;
+        gridConductionEnabled = s.gridConductionEnabled;
+    }
+
     // Point solvers on the triode curve (both called with vpkStart 0, step 100).
     double solvePlateVoltage(double vgk, double targetCurrent, double vpkStart, double step) const noexcept;
     double loadLineCurrent(double vgk, double vpkStart, double step) const noexcept;
