@@ -44,10 +44,12 @@ const char* const ClapEditor::api = CLAP_WINDOW_API_WIN32;
 const char* const ClapEditor::api = CLAP_WINDOW_API_X11;
 #endif
 
-ClapEditor::ClapEditor(EditorHost& link, const clap_host* host) : link(link), host(host)
+ClapEditor::ClapEditor(EditorHost& panelLink, const clap_host* host)
+    : link(panelLink, [this](int, int) { requestResize(); }), host(host)
 {
     if (host == nullptr || host->get_extension == nullptr)
         return;
+    hostGui = static_cast<const clap_host_gui*>(host->get_extension(host, CLAP_EXT_GUI));
     timers = static_cast<const clap_host_timer_support*>(host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
     fds =
         static_cast<const clap_host_posix_fd_support*>(host->get_extension(host, CLAP_EXT_POSIX_FD_SUPPORT));
@@ -103,6 +105,61 @@ bool ClapEditor::setParent(const clap_window* window)
         return false;
     watchFd();
     return true;
+}
+
+bool ClapEditor::setScale(double scale)
+{
+    if (!created)
+        return false;
+    if (panel->setHostScale(scale) && panel->isOpen())
+        requestResize();
+    return true;
+}
+
+bool ClapEditor::getSize(uint32_t* width, uint32_t* height) const
+{
+    if (!created || width == nullptr || height == nullptr)
+        return false;
+    *width = static_cast<uint32_t>(panel->viewWidth());
+    *height = static_cast<uint32_t>(panel->viewHeight());
+    return true;
+}
+
+bool ClapEditor::adjustSize(uint32_t* width, uint32_t* height) const
+{
+    if (!created || width == nullptr || height == nullptr)
+        return false;
+    // The largest scale within what the player dragged, at the panel's aspect.
+    const int percent = AmpPanel::scaleToFit(*width, *height);
+    *width = static_cast<uint32_t>(AmpPanel::widthAt(percent));
+    *height = static_cast<uint32_t>(AmpPanel::heightAt(percent));
+    return true;
+}
+
+bool ClapEditor::setSize(uint32_t width, uint32_t height)
+{
+    if (!created)
+        return false;
+    const int percent = AmpPanel::scaleToFit(width, height);
+    if (width != static_cast<uint32_t>(AmpPanel::widthAt(percent)) ||
+        height != static_cast<uint32_t>(AmpPanel::heightAt(percent)))
+        return false;
+    return panel->setScale(percent);
+}
+
+bool ClapEditor::resizeHints(clap_gui_resize_hints* hints)
+{
+    if (hints == nullptr)
+        return false;
+    *hints = clap_gui_resize_hints{true, true, true, AmpPanel::width, AmpPanel::height};
+    return true;
+}
+
+void ClapEditor::requestResize()
+{
+    if (hostGui != nullptr && hostGui->request_resize != nullptr && panel)
+        hostGui->request_resize(host, static_cast<uint32_t>(panel->viewWidth()),
+                                static_cast<uint32_t>(panel->viewHeight()));
 }
 
 bool ClapEditor::isOpen() const

@@ -430,20 +430,32 @@ const clap_plugin_gui ZRV4Clap::guiExtension = {
         if (ClapEditor* e = editorOf(p))
             e->destroy();
     },
-    [](const clap_plugin*, double) { return false; }, // fixed pixel size: the host scales if it wants
+    [](const clap_plugin* p, double scale)
+    {
+        ClapEditor* e = editorOf(p);
+        return e != nullptr && e->setScale(scale);
+    },
     [](const clap_plugin* p, uint32_t* width, uint32_t* height)
     {
-        if (editorOf(p) == nullptr || width == nullptr || height == nullptr)
-            return false;
-        *width = ClapEditor::width;
-        *height = ClapEditor::height;
-        return true;
+        ClapEditor* e = editorOf(p);
+        return e != nullptr && e->getSize(width, height);
     },
-    [](const clap_plugin*) { return false; },
-    [](const clap_plugin*, clap_gui_resize_hints*) { return false; },
-    [](const clap_plugin*, uint32_t*, uint32_t*) { return false; },
+    [](const clap_plugin* p) { return editorOf(p) != nullptr; },
+    [](const clap_plugin* p, clap_gui_resize_hints* hints)
+    {
+        ClapEditor* e = editorOf(p);
+        return e != nullptr && e->resizeHints(hints);
+    },
+    [](const clap_plugin* p, uint32_t* width, uint32_t* height)
+    {
+        ClapEditor* e = editorOf(p);
+        return e != nullptr && e->adjustSize(width, height);
+    },
     [](const clap_plugin* p, uint32_t width, uint32_t height)
-    { return editorOf(p) != nullptr && width == ClapEditor::width && height == ClapEditor::height; },
+    {
+        ClapEditor* e = editorOf(p);
+        return e != nullptr && e->setSize(width, height);
+    },
     [](const clap_plugin* p, const clap_window* window)
     {
         ClapEditor* e = editorOf(p);

@@ -1,10 +1,15 @@
 #include "editor/AmpPanel.h"
 
+#include <cmath>
+
+#include "editor/CabinetSelector.h"
 #include "editor/PanelLayout.h"
+#include "editor/PanelSettings.h"
 #include "toolkit/CAnimKnob.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CHorizontalSwitch.h"
 #include "toolkit/COnOffButton.h"
+#include "toolkit/ModuleResources.h"
 
 namespace
 {
@@ -17,12 +22,14 @@ template <class View> void release(View*& view)
     view = nullptr;
 }
 
-// The control of one row of the layout, drawn from its strip.
-CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* listener)
+// The control of one row of the layout, drawn from its strip at that scale.
+CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* listener, int percent)
 {
     const int count = subImagesOf(row.strip);
     const long pictureHeight = strip->getHeight() / count;
-    const CRect place(row.x, row.y, row.x + strip->getWidth(), row.y + pictureHeight);
+    const long x = scaledLength(row.x, percent);
+    const long y = scaledLength(row.y, percent);
+    const CRect place(x, y, x + strip->getWidth(), y + pictureHeight);
     switch (row.strip)
     {
     case knob:
@@ -40,40 +47,139 @@ CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* list
 static_assert(AmpPanel::width == panel_layout::width && AmpPanel::height == panel_layout::height,
               "the panel has the size of its layout");
 
-AmpPanel::AmpPanel(EditorHost& host) : host(host)
+AmpPanel::AmpPanel(EditorHost& host) : host(host), settingsPath(panel_settings::path())
 {
-    frontImage = new CBitmap(frontFace);
-    backImage = new CBitmap(backFace);
+    playerScale = panel_settings::readScale(settingsPath);
+    if (playerScale != 0)
+        scale.store(playerScale, std::memory_order_relaxed);
 }
 
 AmpPanel::~AmpPanel()
 {
     // A host may destroy its side with the window still open.
     close();
-    frontImage->forget();
-    backImage->forget();
+}
+
+int AmpPanel::widthAt(int percent)
+{
+    return static_cast<int>(scaledLength(width, percent));
+}
+
+int AmpPanel::heightAt(int percent)
+{
+    return static_cast<int>(scaledLength(height, percent));
+}
+
+int AmpPanel::scaleForFactor(double factor)
+{
+    if (!(factor > 0.0) || !std::isfinite(factor))
+        return 100;
+    int best = 100;
+    for (int percent : kImageScales)
+        if (std::fabs(factor * 100.0 - percent) <= std::fabs(factor * 100.0 - best))
+            best = percent;
+    return best;
+}
+
+int AmpPanel::scaleToFit(long w, long h)
+{
+    int best = 100;
+    for (int percent : kImageScales)
+        if (widthAt(percent) <= w && heightAt(percent) <= h)
+            best = percent;
+    return best;
+}
+
+bool AmpPanel::setScale(int percent)
+{
+    if (!isImageScale(percent))
+        return false;
+    hostScale = percent;
+    changeScale(percent, false);
+    return true;
+}
+
+bool AmpPanel::setHostScale(double factor)
+{
+    hostScale = scaleForFactor(factor);
+    const int before = getScale();
+    if (playerScale == 0)
+        changeScale(hostScale, false);
+    return getScale() != before;
+}
+
+bool AmpPanel::choosePlayerScale(int percent)
+{
+    if (percent != 0 && !isImageScale(percent))
+        return false;
+    playerScale = percent;
+    panel_settings::writeScale(settingsPath, percent);
+    changeScale(percent != 0 ? percent : (hostScale != 0 ? hostScale : getScale()), true);
+    return true;
+}
+
+void AmpPanel::changeScale(int percent, bool tellHost)
+{
+    if (scale.exchange(percent, std::memory_order_relaxed) == percent || !isOpen())
+        return;
+    tellHostPending = tellHostPending || tellHost;
+    // The frame cannot be replaced under its own event handlers.
+    if (idling)
+        reopenPending = true;
+    else
+        reopen();
+}
+
+void AmpPanel::reopen()
+{
+    const bool tell = tellHostPending;
+    reopenPending = false;
+    tellHostPending = false;
+    CFrame* f = getFrame();
+    if (f == nullptr)
+        return;
+    // The same native window at the new size, with controls and faces drawn
+    // for the new scale: the host's handle to the panel stays valid.
+    const int percent = getScale();
+    const bool back = backShown;
+    f->removeAll();
+    releaseControls();
+    if (!f->setSize(widthAt(percent), heightAt(percent), percent))
+    {
+        close();
+        return;
+    }
+    makeControls(percent);
+    showPanel(!back);
+    if (tell)
+        host.panelResized(viewWidth(), viewHeight());
 }
 
 bool AmpPanel::open(void* parentWindow)
 {
+    const int before = getScale();
+    int percent = playerScale != 0 ? playerScale : hostScale;
+    if (percent == 0)
+    {
+        const double desktop = CFrame::desktopScaleFactor(parentWindow);
+        percent = desktop > 0.0 ? scaleForFactor(desktop) : before;
+    }
+    scale.store(percent, std::memory_order_relaxed);
+    const bool opened = openFrame(parentWindow);
+    if (opened && percent != before)
+        host.panelResized(viewWidth(), viewHeight());
+    return opened;
+}
+
+bool AmpPanel::openFrame(void* parentWindow)
+{
     if (isOpen())
         close();
 
-    CFrame* newFrame = new CFrame(CRect(0, 0, width, height), parentWindow, this);
-    newFrame->setBackground(frontImage);
-    // Each strip is decoded once; the controls keep references to theirs.
-    CBitmap* strips[channelLamps - frontFace + 1] = {};
-    for (const Control& row : panel_layout::controls)
-    {
-        CBitmap*& strip = strips[row.strip - frontFace];
-        if (strip == nullptr)
-            strip = new CBitmap(row.strip);
-        controls[row.index] = makeControl(row, strip, this);
-    }
-    for (CBitmap*& strip : strips)
-        release(strip);
-    pollValues();
-
+    const int percent = getScale();
+    CFrame* newFrame =
+        new CFrame(CRect(0, 0, widthAt(percent), heightAt(percent)), parentWindow, this, percent);
+    makeControls(percent);
     frame.store(newFrame, std::memory_order_release);
     // Opened, only exactly 1 shows the back; afterwards every change of the
     // value turns the panel to what the button then shows.
@@ -89,12 +195,65 @@ bool AmpPanel::open(void* parentWindow)
     return true;
 }
 
-void AmpPanel::close()
+void AmpPanel::makeControls(int percent)
 {
-    delete frame.exchange(nullptr, std::memory_order_acq_rel);
+    frontImage = new CBitmap(scaledResourceId(frontFace, percent));
+    backImage = new CBitmap(scaledResourceId(backFace, percent));
+    // Each strip is decoded once; the controls keep references to theirs.
+    CBitmap* strips[cabinetFont - frontFace + 1] = {};
+    auto stripOf = [&strips, percent](Image image)
+    {
+        CBitmap*& strip = strips[image - frontFace];
+        if (strip == nullptr)
+            strip = new CBitmap(scaledResourceId(image, percent));
+        return strip;
+    };
+    cabinetNames = host.cabinetNames();
+    for (const Control& row : panel_layout::controls)
+    {
+        if (row.strip != panel_layout::cabinetSelector)
+        {
+            controls[row.index] = makeControl(row, stripOf(row.strip), this, percent);
+        }
+        else if (!cabinetNames.empty())
+        {
+            const long x = scaledLength(row.x, percent), y = scaledLength(row.y, percent);
+            CBitmap* picture = stripOf(panel_layout::cabinetSelector);
+            cabinetView = new CabinetSelector(
+                CRect(x, y, x + picture->getWidth(), y + picture->getHeight()), picture, stripOf(cabinetFont),
+                percent, [this](int step) { stepCabinet(step); },
+                [this] { host.controlContextRequested(kCabinet); });
+        }
+    }
+    // The panel size selector, a switch with a tag of its own.
+    CBitmap* lamps = new CBitmap(scaledResourceId(scaleLamps, percent));
+    const long x = scaledLength(scale_selector::x, percent), y = scaledLength(scale_selector::y, percent);
+    const long lampsHeight = lamps->getHeight() / 3;
+    scaleView = new CHorizontalSwitch(CRect(x, y, x + lamps->getWidth(), y + lampsHeight), this, scaleTag, 3,
+                                      lampsHeight, 3, lamps, CPoint(0, 0));
+    lamps->forget();
+    for (CBitmap*& strip : strips)
+        release(strip);
+    pollValues();
+}
+
+void AmpPanel::releaseControls()
+{
     // The panel holds the first reference of every control, shown or not.
     for (CControl*& control : controls)
         release(control);
+    release(cabinetView);
+    release(scaleView);
+    release(frontImage);
+    release(backImage);
+}
+
+void AmpPanel::close()
+{
+    delete frame.exchange(nullptr, std::memory_order_acq_rel);
+    releaseControls();
+    reopenPending = false;
+    tellHostPending = false;
 }
 
 void* AmpPanel::platformWindow() const
@@ -131,7 +290,14 @@ void AmpPanel::showPanel(bool front)
     f->removeAll();
     for (const Control& row : panel_layout::controls)
         if (isOnFace(row, !front))
-            f->addView(controls[row.index]);
+        {
+            if (controls[row.index] != nullptr)
+                f->addView(controls[row.index]);
+            else if (row.strip == panel_layout::cabinetSelector && cabinetView != nullptr)
+                f->addView(cabinetView);
+        }
+    if (!front && scaleView != nullptr)
+        f->addView(scaleView);
     backShown = !front;
 }
 
@@ -142,6 +308,30 @@ void AmpPanel::pollValues()
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (CControl* control = getControl(i))
             control->setValue(host.getParameter(i));
+    if (scaleView != nullptr)
+        scaleView->setValue(static_cast<float>(getScale() - 100) / 100.0f);
+    if (cabinetView != nullptr)
+    {
+        const int current = host.currentCabinet();
+        if (current < 0 || current >= static_cast<int>(cabinetNames.size()))
+            cabinetNames = host.cabinetNames(); // the list changed
+        cabinetView->setName(current >= 0 && current < static_cast<int>(cabinetNames.size())
+                                     ? cabinetNames[static_cast<size_t>(current)]
+                                     : std::string());
+    }
+}
+
+void AmpPanel::stepCabinet(int step)
+{
+    cabinetNames = host.cabinetNames();
+    const int count = static_cast<int>(cabinetNames.size());
+    if (count == 0)
+        return;
+    const int current = host.currentCabinet();
+    const int from = current >= 0 && current < count ? current : 0;
+    const int entry = (from + step % count + count) % count;
+    host.chooseCabinet(entry);
+    cabinetView->setName(cabinetNames[static_cast<size_t>(entry)]);
 }
 
 void AmpPanel::idle()
@@ -159,7 +349,11 @@ void AmpPanel::idle()
         panelValue = panel;
         showPanel(panelButton->getValue() < 0.5f);
     }
+    idling = true;
     f->idle();
+    idling = false;
+    if (reopenPending)
+        reopen();
 }
 
 bool AmpPanel::isParameterTag(long tag)
@@ -169,6 +363,9 @@ bool AmpPanel::isParameterTag(long tag)
 
 void AmpPanel::valueChanged(CDrawContext* /*context*/, CControl* control)
 {
+    // The size selector's lamps stand for 100, 150 and 200 %.
+    if (control != nullptr && control->getTag() == scaleTag)
+        choosePlayerScale(100 + static_cast<int>(std::lround(control->getValue() * 2.0f)) * 50);
     if (control == nullptr || !isParameterTag(control->getTag()))
         return;
     host.performEdit(static_cast<int32_t>(control->getTag()), control->getValue());
@@ -189,6 +386,9 @@ void AmpPanel::controlEndEdit(CControl* control)
 
 void AmpPanel::controlContextRequested(CControl* control)
 {
+    // A right-click on the size selector forgets the player's choice.
+    if (control != nullptr && control->getTag() == scaleTag)
+        choosePlayerScale(0);
     if (control != nullptr && isParameterTag(control->getTag()))
         host.controlContextRequested(static_cast<int32_t>(control->getTag()));
 }

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class EditorHost
 {
@@ -19,4 +23,46 @@ class EditorHost
     // The user right-clicked the control of a parameter (the standalone arms
     // MIDI learn for it); plug-in hosts have their own menus and ignore it.
     virtual void controlContextRequested(int32_t /*index*/) {}
+    // The open panel took another size by itself (the player chose another
+    // scale, or it opened on a screen of another scale than it was asked its
+    // size for): the host's window should follow.
+    virtual void panelResized(int /*width*/, int /*height*/) {}
+
+    // The panel's cabinet selector: the names it offers, "Off" first. None
+    // hides the selector, for a format without the Cabinet parameter. By
+    // default the Cabinet parameter's own choices.
+    virtual std::vector<std::string> cabinetNames();
+    // The entry in use, an index into cabinetNames().
+    virtual int currentCabinet();
+    // The player chose an entry; by default one gesture on Cabinet.
+    virtual void chooseCabinet(int entry);
+};
+
+// A format's editor object gives its panel this: the values and edits go to
+// the format's link, the size changes to the editor object, which knows the
+// host's window.
+class SizedEditorHost : public EditorHost
+{
+  public:
+    SizedEditorHost(EditorHost& link, std::function<void(int, int)> resized)
+        : link(link), resized(std::move(resized))
+    {
+    }
+    float getParameter(int32_t index) override { return link.getParameter(index); }
+    void beginEdit(int32_t index) override { link.beginEdit(index); }
+    void performEdit(int32_t index, float value) override { link.performEdit(index, value); }
+    void endEdit(int32_t index) override { link.endEdit(index); }
+    void controlContextRequested(int32_t index) override { link.controlContextRequested(index); }
+    std::vector<std::string> cabinetNames() override { return link.cabinetNames(); }
+    int currentCabinet() override { return link.currentCabinet(); }
+    void chooseCabinet(int entry) override { link.chooseCabinet(entry); }
+    void panelResized(int width, int height) override
+    {
+        if (resized)
+            resized(width, height);
+    }
+
+  private:
+    EditorHost& link;
+    std::function<void(int, int)> resized;
 };

@@ -27,6 +27,9 @@ enum Image : long
     panelArrow = 134,
     oversamplingLamps = 135,
     channelLamps = 136,
+    cabinetSelector = 137, // the cabinet's window with its arrows and caption
+    cabinetFont = 138,     // the window's lettering: one cell a character
+    scaleLamps = 139,      // the panel size selector: a lamp lit for 100, 150 or 200 %
 };
 
 // How many pictures a control strip stacks vertically: a knob strip one per
@@ -40,6 +43,8 @@ constexpr int subImagesOf(Image strip)
     case channelLamps:
     case oversamplingLamps:
         return 3;
+    case cabinetSelector:
+        return 1;
     default:
         return 2;
     }
@@ -94,13 +99,42 @@ inline constexpr Control controls[] = {
     {kOutputLevel,    knob,              785, 15, back},
     {kPanelView,      panelArrow,        870, 72, both},
     {kOversampling,   oversamplingLamps, 589, 42, back},
+    {kCabinet,        cabinetSelector,   575, 86, back},
 };
 // clang-format on
 
 constexpr int numControls = static_cast<int>(sizeof(controls) / sizeof(controls[0]));
-// One control per parameter of the preamplifier; the Cabinet has none on the
-// panel yet (hosts show it with their own controls).
-static_assert(numControls == kNumVstParameters, "one control per preamplifier parameter");
+// One control per parameter. The cabinet selector shows only where the host
+// has the Cabinet (not in VST 2.4).
+static_assert(numControls == kNumParameters, "one control per parameter");
+
+// The cabinet selector's picture: the caption above a window with an arrow
+// at each end; the name is lettered between the arrows from cabinetFont, in
+// at most two lines centred in the window. The artwork generator reads these
+// numbers too.
+namespace cabinet_selector
+{
+constexpr int pictureWidth = 130;
+constexpr int pictureHeight = 56;
+constexpr int windowTop = 14;
+constexpr int windowBottom = 50;
+constexpr int arrowWidth = 14; // at each end of the window; a click there steps
+constexpr int cellWidth = 6;   // of one character of cabinetFont
+constexpr int cellHeight = 10;
+constexpr int lineLength = (pictureWidth - 2 * arrowWidth) / cellWidth; // characters
+} // namespace cabinet_selector
+
+// The panel size selector on the back face, not a parameter: the player's own
+// choice of 100, 150 or 200 %, three lamps across its picture, the one of the
+// panel's scale lit (one picture each in scaleLamps). The artwork generator
+// reads these numbers too.
+namespace scale_selector
+{
+constexpr int x = 178;
+constexpr int y = 142;
+constexpr int pictureWidth = 90;
+constexpr int pictureHeight = 16;
+} // namespace scale_selector
 
 // The row of a parameter's control, or null.
 constexpr const Control* controlOf(int32_t index)

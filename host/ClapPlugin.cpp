@@ -212,6 +212,23 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
         return &fds;
     if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0)
         return &presetLoad;
+    static const clap_host_gui gui = {
+        [](const clap_host*) {},
+        [](const clap_host* h, uint32_t width, uint32_t height)
+        {
+            ClapPlugin* p = owner(h);
+            if (p == nullptr)
+                return false;
+            std::lock_guard<std::mutex> guard(p->lock);
+            p->requestedSizes.emplace_back(width, height);
+            return true;
+        },
+        [](const clap_host*) { return false; },
+        [](const clap_host*) { return false; },
+        [](const clap_host*, bool) {},
+    };
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0)
+        return &gui;
     return nullptr;
 }
 
@@ -468,7 +485,7 @@ bool ClapPlugin::loadState(const std::vector<uint8_t>& data, size_t chunkSize) c
     return state->load(instance, &stream);
 }
 
-bool ClapPlugin::openGui(void* parent)
+bool ClapPlugin::openGui(void* parent, double scale)
 {
     const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
     if (gui == nullptr || guiCreated)
@@ -481,6 +498,8 @@ bool ClapPlugin::openGui(void* parent)
     if (!gui->is_api_supported(instance, api, false) || !gui->create(instance, api, false))
         return false;
     guiCreated = true;
+    if (scale > 0.0)
+        gui->set_scale(instance, scale);
     clap_window window{};
     window.api = api;
 #if defined(_WIN32)
@@ -494,6 +513,42 @@ bool ClapPlugin::openGui(void* parent)
         return false;
     }
     return true;
+}
+
+bool ClapPlugin::setGuiScale(double scale)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    return gui != nullptr && guiCreated && gui->set_scale(instance, scale);
+}
+
+bool ClapPlugin::guiSize(uint32_t& width, uint32_t& height)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    return gui != nullptr && guiCreated && gui->get_size(instance, &width, &height);
+}
+
+bool ClapPlugin::guiCanResize()
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    return gui != nullptr && guiCreated && gui->can_resize(instance);
+}
+
+bool ClapPlugin::adjustGuiSize(uint32_t& width, uint32_t& height)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    return gui != nullptr && guiCreated && gui->adjust_size(instance, &width, &height);
+}
+
+bool ClapPlugin::setGuiSize(uint32_t width, uint32_t height)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*>(extension(CLAP_EXT_GUI));
+    return gui != nullptr && guiCreated && gui->set_size(instance, width, height);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> ClapPlugin::resizeRequests() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return requestedSizes;
 }
 
 void ClapPlugin::closeGui()

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class ModuleLibrary;
@@ -114,8 +115,17 @@ class ClapPlugin
     // GUI in a native parent window (X11 window id, HWND); timers the
     // plug-in registered are fired by fireTimers, its file descriptors (as
     // readable) by fireFds.
-    bool openGui(void* parent);
+    // scale, when positive, goes to set_scale between create and set_parent.
+    bool openGui(void* parent, double scale = 0.0);
     void closeGui();
+    // The created GUI's calls: set_scale, get_size, can_resize, adjust_size, set_size.
+    bool setGuiScale(double scale);
+    bool guiSize(uint32_t& width, uint32_t& height);
+    bool guiCanResize();
+    bool adjustGuiSize(uint32_t& width, uint32_t& height);
+    bool setGuiSize(uint32_t width, uint32_t height);
+    // The sizes the GUI asked the host for (request_resize), in order.
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests() const;
     void fireTimers();
     size_t timerCount() const;
     void fireFds();
@@ -180,4 +190,5 @@ class ClapPlugin
     std::atomic<int> flushRequested{0};
     mutable std::atomic<int> loadedPresets{0};
     std::atomic<int> rescans{0};
+    std::vector<std::pair<uint32_t, uint32_t>> requestedSizes;
 };

@@ -255,6 +255,7 @@ struct Vst3Plugin::HostObjects
         };
         std::vector<Timer> timers;
         std::vector<Watch> watches;
+        std::vector<std::pair<int, int>> resized;
 
         tresult ZRV4_VST3_CALL queryInterface(const TUID iid, void** obj) override
         {
@@ -279,7 +280,10 @@ struct Vst3Plugin::HostObjects
         }
         tresult ZRV4_VST3_CALL resizeView(IPlugView* view, ViewRect* size) override
         {
-            return view != nullptr && size != nullptr ? view->onSize(size) : kInvalidArgument;
+            if (view == nullptr || size == nullptr)
+                return kInvalidArgument;
+            resized.emplace_back(size->right - size->left, size->bottom - size->top);
+            return view->onSize(size);
         }
         tresult ZRV4_VST3_CALL registerEventHandler(IEventHandler* handler, int fd) override
         {
@@ -887,6 +891,47 @@ bool Vst3Plugin::editorRect(int& width, int& height)
     width = r.right - r.left;
     height = r.bottom - r.top;
     return true;
+}
+
+bool Vst3Plugin::setEditorContentScale(float factor)
+{
+    if (view == nullptr)
+        return false;
+    void* found = nullptr;
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid.bytes, &found) != kResultOk || found == nullptr)
+        return false;
+    auto* scaling = static_cast<IPlugViewContentScaleSupport*>(found);
+    const bool taken = scaling->setContentScaleFactor(factor) == kResultTrue;
+    scaling->release();
+    return taken;
+}
+
+bool Vst3Plugin::editorCanResize()
+{
+    return view != nullptr && view->canResize() == kResultTrue;
+}
+
+bool Vst3Plugin::checkEditorSize(int& width, int& height)
+{
+    if (view == nullptr)
+        return false;
+    ViewRect r{0, 0, width, height};
+    if (view->checkSizeConstraint(&r) != kResultOk)
+        return false;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+bool Vst3Plugin::setEditorSize(int width, int height)
+{
+    ViewRect r{0, 0, width, height};
+    return view != nullptr && view->onSize(&r) == kResultOk;
+}
+
+std::vector<std::pair<int, int>> Vst3Plugin::resizeRequests() const
+{
+    return hostObjects->frame.resized;
 }
 
 std::vector<Vst3Plugin::Edit> Vst3Plugin::edits() const

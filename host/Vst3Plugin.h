@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vst3/Vst3Interface.h"
@@ -143,6 +144,14 @@ class Vst3Plugin
     // Runs the timers and file descriptors the view registered with our run loop.
     void idleEditor();
     bool editorRect(int& width, int& height);
+    // Through IPlugViewContentScaleSupport; false when the view has none or refuses.
+    bool setEditorContentScale(float factor);
+    // canResize, checkSizeConstraint and onSize of the view.
+    bool editorCanResize();
+    bool checkEditorSize(int& width, int& height);
+    bool setEditorSize(int width, int height);
+    // The sizes the view asked for with resizeView, in order.
+    std::vector<std::pair<int, int>> resizeRequests() const;
     bool isEditorOpen() const { return view != nullptr; }
     int timersRegistered() const;
     int descriptorsWatched() const;

@@ -14,6 +14,8 @@ class VstEditorHost : public EditorHost
     void beginEdit(int32_t index) override { effect.beginEdit(index); }
     void performEdit(int32_t index, float value) override { effect.setParameterAutomated(index, value); }
     void endEdit(int32_t index) override { effect.endEdit(index); }
+    // The VST 2.4 module has no Cabinet parameter: the panel shows no selector.
+    std::vector<std::string> cabinetNames() override { return {}; }
 
   private:
     AudioEffectX& effect;

@@ -1,6 +1,8 @@
 // The VST 2.4 editor: the amplifier panel behind the host's effEdit* requests.
 // It registers itself with the effect, which owns it; the rectangle, opening,
-// closing, idling and the knob mode go to the panel.
+// closing, idling and the knob mode go to the panel. The rectangle is the
+// panel's size at its scale; when the open panel changes it (the player's
+// choice), the host is asked to size its window (audioMasterSizeWindow).
 #pragma once
 
 #include "editor/AmpPanel.h"
@@ -24,5 +26,7 @@ class ZRV4_GUI : public AEffEditor
 
   private:
     ERect rect{0, 0, AmpPanel::height, AmpPanel::width};
+    AudioEffect* owner;
+    SizedEditorHost link;
     AmpPanel ampPanel;
 };

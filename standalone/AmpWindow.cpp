@@ -10,45 +10,10 @@
 #include <cstring>
 
 #include "editor/AmpPanel.h"
-#include "editor/EditorHost.h"
 #include "shell/ZRV4Effect.h"
+#include "standalone/EffectEditorHost.h"
 #include "toolkit/CFrame.h"
-
-namespace
-{
-constexpr int panelWidth = AmpPanel::width;
-constexpr int panelHeight = AmpPanel::height;
-
-// The panel's link to the effect: values are the effect's own; edits set
-// them and tell the owner that the sound is no longer a stored preset.
-class EffectEditorHost : public EditorHost
-{
-  public:
-    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext)
-        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext))
-    {
-    }
-    float getParameter(int32_t index) override { return effect.getParameter(index); }
-    void beginEdit(int32_t) override {}
-    void performEdit(int32_t index, float value) override
-    {
-        effect.setParameter(index, value);
-        if (index != kPanelView)
-            onEdit();
-    }
-    void endEdit(int32_t) override {}
-    void controlContextRequested(int32_t index) override
-    {
-        if (onContext)
-            onContext(index);
-    }
-
-  private:
-    ZRV4Effect& effect;
-    std::function<void()> onEdit;
-    std::function<void(int32_t)> onContext;
-};
-} // namespace
+#include "toolkit/ModuleResources.h"
 
 struct AmpWindow::Impl
 {
@@ -72,15 +37,19 @@ struct AmpWindow::Impl
         }
     }
 
-    // The preset list over the panel's right end, next to the bar.
+    // The preset list over the panel's right end, next to the bar, at the
+    // panel's scale.
     void openMenu(const std::string& current)
     {
-        menuWindow = XCreateSimpleWindow(display, window, panelWidth - PresetMenu::width, 0,
-                                         PresetMenu::width, panelHeight, 0, 0, 0);
+        const int percent = panel.getScale();
+        const int menuWidth = static_cast<int>(scaledLength(PresetMenu::width, percent));
+        menuWindow = XCreateSimpleWindow(display, window, panel.viewWidth() - menuWidth, 0, menuWidth,
+                                         panel.viewHeight(), 0, 0, 0);
         XMapRaised(display, menuWindow);
         XSync(display, False);
-        menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, panelHeight),
-                                   reinterpret_cast<void*>(static_cast<uintptr_t>(menuWindow)), nullptr));
+        menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, AmpPanel::height),
+                                   reinterpret_cast<void*>(static_cast<uintptr_t>(menuWindow)), nullptr, 100,
+                                   percent));
         menu.reset(
             new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
     }
@@ -93,8 +62,50 @@ struct AmpWindow::Impl
         menuWindow = 0;
     }
 
+    // Sizes the window for the panel at its scale and makes the bar anew,
+    // magnified to the same scale beside it.
+    bool layout()
+    {
+        closeMenu();
+        bar.reset();
+        barFrame.reset();
+        const int percent = panel.getScale();
+        const int panelWidth = panel.viewWidth(), height = panel.viewHeight();
+        const int barWidth = static_cast<int>(scaledLength(StatusBar::width, percent));
+        const int width = panelWidth + barWidth;
+        // A fixed size at each scale: the player chooses the scale on the panel.
+        XSizeHints* hints = XAllocSizeHints();
+        if (hints != nullptr)
+        {
+            hints->flags = PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = width;
+            hints->min_height = hints->max_height = height;
+            XSetWMNormalHints(display, window, hints);
+            XFree(hints);
+        }
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XMoveResizeWindow(display, barWindow, panelWidth, 0, static_cast<unsigned>(barWidth),
+                          static_cast<unsigned>(height));
+        XSync(display, False);
+        barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, StatusBar::height),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(barWindow)), nullptr, 100, percent));
+        if (!barFrame->isValid())
+            return false;
+        bar.reset(new StatusBar(*barFrame,
+                                [this](StatusBar::Action a)
+                                {
+                                    if (a == StatusBar::Action::menu)
+                                        menuRequested = true;
+                                    else
+                                        callbacks.onAction(a);
+                                }));
+        barScale = percent;
+        return true;
+    }
+
     EffectEditorHost host;
     AmpPanel panel;
+    int barScale = 0;
     Callbacks callbacks;
     bool menuRequested = false;
     int chosen = -1;
@@ -124,7 +135,8 @@ bool AmpWindow::open(std::string& error)
         error = "cannot open the X display (is DISPLAY set?); --no-gui runs without a window";
         return false;
     }
-    const int width = panelWidth + StatusBar::width, height = panelHeight;
+    // Made at 100 %; layout() sizes it once the panel knows its scale.
+    const int width = AmpPanel::width + StatusBar::width, height = AmpPanel::height;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(w.display, DefaultScreen(w.display));
     attributes.event_mask = StructureNotifyMask;
@@ -140,20 +152,10 @@ bool AmpWindow::open(std::string& error)
         XSetClassHint(w.display, w.window, classHint);
         XFree(classHint);
     }
-    // A fixed size: the panel does not scale.
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints != nullptr)
-    {
-        hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
-        XSetWMNormalHints(w.display, w.window, hints);
-        XFree(hints);
-    }
     w.deleteWindow = XInternAtom(w.display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(w.display, w.window, &w.deleteWindow, 1);
 
-    w.barWindow = XCreateSimpleWindow(w.display, w.window, panelWidth, 0, StatusBar::width, height, 0, 0, 0);
+    w.barWindow = XCreateSimpleWindow(w.display, w.window, AmpPanel::width, 0, StatusBar::width, height, 0, 0, 0);
     XMapWindow(w.display, w.barWindow);
     XMapWindow(w.display, w.window);
     XSync(w.display, False);
@@ -164,21 +166,11 @@ bool AmpWindow::open(std::string& error)
         error = "the amplifier panel could not open";
         return false;
     }
-    w.barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, height),
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(w.barWindow)), nullptr));
-    if (!w.barFrame->isValid())
+    if (!w.layout())
     {
         error = "the status bar could not open";
         return false;
     }
-    w.bar.reset(new StatusBar(*w.barFrame,
-                              [&w](StatusBar::Action a)
-                              {
-                                  if (a == StatusBar::Action::menu)
-                                      w.menuRequested = true;
-                                  else
-                                      w.callbacks.onAction(a);
-                              }));
     return true;
 }
 
@@ -203,6 +195,9 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     if (!open)
         return false;
     w.panel.idle();
+    // The player chose another size on the panel: the window and bar follow.
+    if (w.panel.getScale() != w.barScale && !w.layout())
+        return false;
     w.bar->show(status);
     w.barFrame->idle();
     // Frames are made and destroyed here, outside their own event handling.
@@ -226,7 +221,9 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return true;
 }
 
-unsigned long AmpWindow::windowId() const
+void AmpWindow::showAudioSettings() {}
+
+uintptr_t AmpWindow::windowId() const
 {
     return impl->window;
 }

@@ -1,7 +1,8 @@
-// The standalone's window: a top-level X11 window holding the amplifier
-// panel and the status bar beside it. The panel is the plug-in's editor,
+// The standalone's window: a top-level window holding the amplifier panel
+// and the status bar beside it (AmpWindow.cpp on X11, AmpWindowWin32.cpp). The panel is the plug-in's editor,
 // linked to the effect core through EditorHost; the window is driven by
-// idle() from the main loop.
+// idle() from the main loop. The bar is shown at the panel's scale, and the
+// window takes the size of both whenever the player changes the scale.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "standalone/SettingsFace.h"
 #include "standalone/StatusBar.h"
 
 class ZRV4Effect;
@@ -25,6 +27,14 @@ class AmpWindow
         std::function<std::vector<std::string>()> presetNames;
         std::function<void(int)> choosePreset; // an index into presetNames()
         std::function<void(int32_t)> learn;    // a control of the panel was right-clicked
+        // The session ends (Windows): the process is ended once this returns.
+        std::function<void()> sessionEnds;
+        // The audio settings face (on Windows from the window menu's "Audio
+        // settings"): its rows, and applying a choice, which gives the line
+        // the face shows next (what plays now, or why it failed).
+        std::function<std::vector<SettingsFace::Row>()> audioChoices;
+        std::function<std::string(const std::vector<int>&)> applyAudio;
+        std::function<std::string()> audioNote;
     };
 
     AmpWindow(ZRV4Effect& effect, Callbacks callbacks);
@@ -34,8 +44,11 @@ class AmpWindow
     bool open(std::string& error);
     // Handles events and redraws; false once the user closed the window.
     bool idle(const StatusBar::Status& status);
-    // The top-level window's X11 id (0 while closed).
-    unsigned long windowId() const;
+    // Opens the audio settings face at the next idle (when the owner offers
+    // audioChoices; the X11 window, under JACK, has none).
+    void showAudioSettings();
+    // The top-level window's X11 id or HWND (0 while closed).
+    uintptr_t windowId() const;
 
   private:
     struct Impl;

@@ -1,8 +1,13 @@
 #include "standalone/SettingsFile.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -25,11 +30,84 @@ std::string trimmed(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
+#ifdef _WIN32
+// Paths are UTF-8 strings here and UTF-16 for Windows' calls, so that a user
+// name outside the code page still works.
+std::wstring wide(const std::string& s)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+    std::wstring w(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
+    w.resize(w.size() - 1);
+    return w;
+}
+
+std::string narrow(const std::wstring& w)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+    s.resize(s.size() - 1);
+    return s;
+}
+
+FILE* openFile(const std::string& path, const wchar_t* mode)
+{
+    return _wfopen(wide(path).c_str(), mode);
+}
+
+std::string lastError()
+{
+    wchar_t text[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
+                   text, 255, nullptr);
+    std::string s = narrow(text);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.'))
+        s.pop_back();
+    return s;
+}
+#else
+FILE* openFile(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+#endif
+
+#ifdef _WIN32
+#define ZRV4_MODE(m) L##m
+#else
+#define ZRV4_MODE(m) m
+#endif
+
 } // namespace
 
 namespace SettingsFile
 {
 
+#ifdef _WIN32
+std::string folder()
+{
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    if (appData == nullptr || appData[0] == L'\0')
+        return "";
+    return narrow(appData) + "\\ZRV4";
+}
+
+bool makeFolder(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    // Each part in turn (those that exist, or cannot be made such as "C:",
+    // are passed over); the last must end up a folder.
+    for (size_t at = 1; at <= path.size(); ++at)
+        if (at == path.size() || path[at] == '\\' || path[at] == '/')
+            CreateDirectoryW(wide(path.substr(0, at)).c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+#else
 std::string folder()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -55,11 +133,12 @@ bool makeFolder(const std::string& path)
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+#endif
 
 Result read(const std::string& path, float (&values)[kNumParameters], std::string& problem,
             const ExtraLine& extra)
 {
-    FILE* f = std::fopen(path.c_str(), "r");
+    FILE* f = openFile(path, ZRV4_MODE("r"));
     if (f == nullptr)
     {
         if (errno == ENOENT)
@@ -127,8 +206,13 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
 bool write(const std::string& path, const float (&values)[kNumParameters], std::string& problem,
            const std::vector<std::string>& extraLines)
 {
+#ifdef _WIN32
+    const std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId());
+    FILE* f = openFile(temporary, L"wb");
+#else
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(temporary.c_str(), "w");
+    FILE* f = openFile(temporary, "w");
+#endif
     if (f == nullptr)
     {
         problem = std::strerror(errno);
@@ -139,28 +223,55 @@ bool write(const std::string& path, const float (&values)[kNumParameters], std::
         std::fprintf(f, "%s=%.9g\n", ParameterTable::info(i).symbol, static_cast<double>(values[i]));
     for (const std::string& line : extraLines)
         std::fprintf(f, "%s\n", line.c_str());
+#ifdef _WIN32
+    bool ok = std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
+#else
     bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+#endif
     if (!ok)
         problem = std::strerror(errno);
     ok = std::fclose(f) == 0 && ok;
+#ifdef _WIN32
+    // Replaces the old file in one step (rename refuses an existing target).
+    if (ok && !MoveFileExW(wide(temporary).c_str(), wide(path).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        problem = lastError();
+        ok = false;
+    }
+#else
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
     {
         problem = std::strerror(errno);
         ok = false;
     }
+#endif
     if (!ok)
     {
         if (problem.empty())
             problem = "the file could not be completed";
-        unlink(temporary.c_str());
+        remove(temporary);
     }
     return ok;
+}
+
+bool remove(const std::string& path)
+{
+#ifdef _WIN32
+    return DeleteFileW(wide(path).c_str()) != 0;
+#else
+    return unlink(path.c_str()) == 0;
+#endif
 }
 
 std::string keepAside(const std::string& path)
 {
     const std::string aside = path + ".bad";
+#ifdef _WIN32
+    return MoveFileExW(wide(path).c_str(), wide(aside).c_str(), MOVEFILE_REPLACE_EXISTING) ? aside : "";
+#else
     return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+#endif
 }
 
 bool isValidPresetName(const std::string& name)
@@ -178,21 +289,41 @@ bool isValidPresetName(const std::string& name)
 std::string presetFolder()
 {
     const std::string base = folder();
-    return base.empty() ? "" : base + "/presets";
+    return base.empty() ? "" : base + separator + "presets";
 }
 
 std::string presetPath(const std::string& name)
 {
-    return presetFolder() + "/" + name + ".preset";
+    return presetFolder() + separator + name + ".preset";
 }
 
 std::vector<std::string> userPresets()
 {
     std::vector<std::string> names;
+    const std::string suffix = ".preset";
+#ifdef _WIN32
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide(presetFolder() + "\\*.preset").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        const std::string file = narrow(found.cFileName);
+        // The pattern also matches longer extensions such as ".presets".
+        if (file.size() > suffix.size() &&
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        {
+            const std::string name = file.substr(0, file.size() - suffix.size());
+            if (isValidPresetName(name))
+                names.push_back(name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+#else
     DIR* dir = opendir(presetFolder().c_str());
     if (dir == nullptr)
         return names;
-    const std::string suffix = ".preset";
     while (const dirent* entry = readdir(dir))
     {
         const std::string file = entry->d_name;
@@ -205,6 +336,7 @@ std::vector<std::string> userPresets()
         }
     }
     closedir(dir);
+#endif
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -2,7 +2,8 @@
 // each a small text file of "symbol=value" lines (the parameters' LV2 symbols
 // and their normalised values) under a first line that names the format.
 // Files are written to a temporary name in the same folder and renamed into
-// place, so a crash or a full disk never leaves half a file behind.
+// place (MoveFileExW replacing the old file on Windows), so a crash or a full
+// disk never leaves half a file behind.
 #pragma once
 
 #include <functional>
@@ -21,9 +22,14 @@ enum class Result
     invalid  // unreadable, corrupt or not ours: reported and kept aside
 };
 
-// The folder of our files: $XDG_CONFIG_HOME/zrv4, else ~/.config/zrv4.
-// Empty when neither is known.
+// The folder of our files: $XDG_CONFIG_HOME/zrv4, else ~/.config/zrv4; on
+// Windows %APPDATA%\ZRV4. Empty when none is known. Paths are UTF-8.
 std::string folder();
+#ifdef _WIN32
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
 // Makes the folder (and its parents); false when it cannot be made.
 bool makeFolder(const std::string& path);
 
@@ -41,6 +47,8 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
 // `problem` on failure (the old file stays).
 bool write(const std::string& path, const float (&values)[kNumParameters], std::string& problem,
            const std::vector<std::string>& extraLines = {});
+// Deletes a file; false when it could not be deleted.
+bool remove(const std::string& path);
 // Renames a bad file to PATH.bad (replacing an older one), so that it is kept
 // for the user but not read again; the new name, or empty when that failed.
 std::string keepAside(const std::string& path);

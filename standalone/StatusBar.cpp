@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/CabinetSelector.h"
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrame.h"
 
@@ -368,13 +369,17 @@ StatusBar::StatusBar(CFrame& frame, std::function<void(Action)> onAction) : fram
     }
     meter = new Meter(CRect(4, 54, columnWidth - 4, 76), [onAction] { onAction(Action::resetClip); });
     add(meter);
-    Text* jack = new Text(CRect(4, 84, columnWidth - 4, 94), dimText);
-    jack->set("JACK");
-    add(jack);
-    for (int i = 0; i < 4; ++i)
+    audioName = new Text(CRect(4, 84, columnWidth - 4, 94), dimText);
+    add(audioName);
+    for (int i = 0; i < 3; ++i)
     {
         lines[i] = new Text(CRect(4, 97 + i * 12, columnWidth - 4, 107 + i * 12), textColour);
         add(lines[i]);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        cabinetLines[i] = new Text(CRect(4, 135 + i * 12, columnWidth - 4, 145 + i * 12), textColour);
+        add(cabinetLines[i]);
     }
 }
 
@@ -427,12 +432,15 @@ void StatusBar::show(const Status& s)
     char text[64];
     std::snprintf(text, sizeof text, "%u HZ", s.rate);
     lines[0]->set(text);
+    audioName->set(s.audio);
     std::snprintf(text, sizeof text, "%u FRAMES +%d", s.buffer, s.latency);
     lines[1]->set(text);
-    std::snprintf(text, sizeof text, "LOAD %.1f%%", static_cast<double>(s.load));
+    std::snprintf(text, sizeof text, "LOAD %.1f%%  XRUNS %u", static_cast<double>(s.load), s.xruns);
     lines[2]->set(text);
-    std::snprintf(text, sizeof text, "XRUNS %u", s.xruns);
-    lines[3]->set(text);
+    // "CAB" and the name, on a second line where it does not fit beside it.
+    const NameLines cabinet = splitName("CAB " + s.cabinet, (columnWidth - 8) / 6);
+    cabinetLines[0]->set(cabinet.first);
+    cabinetLines[1]->set(cabinet.second);
     shown = s;
     first = false;
 }

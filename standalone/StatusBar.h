@@ -1,7 +1,7 @@
 // The slim bar beside the panel in the standalone's window, drawn with the
 // toolkit, in two columns: the preset selector (previous, next, save,
-// delete), the input meter with its clip lamp and the JACK figures (rate,
-// buffer, load, xruns); then the tuner (switch, mute, note, cents and needle,
+// delete), the input meter with its clip lamp, the audio figures (JACK or
+// WASAPI: rate, buffer, load, xruns) and the cabinet in use; then the tuner (switch, mute, note, cents and needle,
 // reference A) and the MIDI lines (the last message, or MIDI learn's prompt,
 // with FORGET and CANCEL). Everything runs on the window's thread; the
 // figures come from Status.
@@ -27,12 +27,14 @@ class StatusBar
     {
         std::string preset; // the preset in use, or empty after an edit
         float inputPeakDb = -120.0f;
+        std::string audio = "JACK"; // the audio system (and mode) over its figures
         bool clip = false;
         unsigned rate = 0;
         unsigned buffer = 0;
         float load = 0.0f; // percent
         unsigned xruns = 0;
         int latency = 0;
+        std::string cabinet; // its name, "Off" for none
         // The tuner.
         bool tuning = false;
         bool mute = true;
@@ -77,7 +79,9 @@ class StatusBar
     CFrame* frame;
     NameField* presetName = nullptr;
     Meter* meter = nullptr;
-    Text* lines[4] = {};
+    Text* audioName = nullptr;
+    Text* lines[3] = {};
+    Text* cabinetLines[2] = {};
     Button* tunerButton = nullptr;
     Button* muteButton = nullptr;
     TunerDisplay* tunerDisplay = nullptr;

@@ -89,7 +89,10 @@ void CAnimKnob::onMouseMoved(const CPoint& where, long modifiers)
     }
     else
     {
-        dragValue = clamp01(dragValue + scale * (last.y - where.y) / linearRange);
+        // The travel is linearRange panel pixels, as long on the screen as the panel is scaled.
+        const CFrame* f = getFrame();
+        const double pixels = linearRange * (f != nullptr ? f->getScale() : 100) / 100.0;
+        dragValue = clamp01(dragValue + scale * (last.y - where.y) / pixels);
     }
     last = where;
     lastAngle = angle;

@@ -24,7 +24,7 @@ public:
     void onMouseUp(const CPoint& where, long modifiers) override;
     void onMouseWheel(const CPoint& where, float distance, long modifiers) override;
 
-    // Pixels of vertical travel from 0 to 1 in linear mode.
+    // Pixels of vertical travel from 0 to 1 in linear mode, at a 100 % frame.
     static constexpr double linearRange = 200.0;
     // Travel of the pointer: 135 degrees either side of straight up.
     static constexpr double halfSweep = 135.0;

@@ -68,8 +68,9 @@ CView* CFrame::viewAt(const CPoint& where) const
     return nullptr;
 }
 
-void CFrame::mouseDown(const CPoint& where, long modifiers)
+void CFrame::mouseDown(const CPoint& pixel, long modifiers)
 {
+    const CPoint where = toViews(pixel);
     releaseCapture();
     captured = viewAt(where);
     if (captured == nullptr)
@@ -79,14 +80,16 @@ void CFrame::mouseDown(const CPoint& where, long modifiers)
     captured->onMouseDown(where, modifiers);
 }
 
-void CFrame::mouseMoved(const CPoint& where, long modifiers)
+void CFrame::mouseMoved(const CPoint& pixel, long modifiers)
 {
+    const CPoint where = toViews(pixel);
     if (captured != nullptr)
         captured->onMouseMoved(where, modifiers);
 }
 
-void CFrame::mouseUp(const CPoint& where, long modifiers)
+void CFrame::mouseUp(const CPoint& pixel, long modifiers)
 {
+    const CPoint where = toViews(pixel);
     if (captured == nullptr)
         return;
     CView* view = captured;
@@ -96,8 +99,9 @@ void CFrame::mouseUp(const CPoint& where, long modifiers)
     view->forget();
 }
 
-void CFrame::mouseWheel(const CPoint& where, float distance, long modifiers)
+void CFrame::mouseWheel(const CPoint& pixel, float distance, long modifiers)
 {
+    const CPoint where = toViews(pixel);
     CView* view = viewAt(where);
     if (view == nullptr)
         return;
@@ -106,8 +110,9 @@ void CFrame::mouseWheel(const CPoint& where, float distance, long modifiers)
     view->forget();
 }
 
-void CFrame::contextClick(const CPoint& where)
+void CFrame::contextClick(const CPoint& pixel)
 {
+    const CPoint where = toViews(pixel);
     CView* view = captured == nullptr ? viewAt(where) : nullptr;
     if (view == nullptr)
         return;
@@ -121,15 +126,17 @@ void CFrame::drawDirty(std::vector<CRect>& areas)
     std::vector<CRect> dirty;
     collectDirty(dirty);
     for (const CRect& area : dirty)
+    {
         redraw(area);
-    areas.insert(areas.end(), dirty.begin(), dirty.end());
+        areas.push_back(context.toPixels(area));
+    }
 }
 
 void CFrame::collectDirty(std::vector<CRect>& rects)
 {
     const bool all = redrawAll.exchange(false, std::memory_order_acq_rel);
     if (all)
-        rects.emplace_back(0, 0, context.getWidth(), context.getHeight());
+        rects.emplace_back(0, 0, size.width(), size.height());
     for (CView* view : views)
         if (view->takeDirty() && !all)
             rects.push_back(view->getViewSize());
@@ -139,7 +146,7 @@ void CFrame::redraw(const CRect& area)
 {
     context.setClip(area);
     draw(&context);
-    context.setClip(CRect(0, 0, context.getWidth(), context.getHeight()));
+    context.setClip(CRect(0, 0, size.width(), size.height()));
 }
 
 void CFrame::draw(CDrawContext* target)

@@ -38,12 +38,22 @@ class CFrame : public CView
 public:
     // parentWindow is the host's native window: an X11 window id (null: a
     // top-level window) or an HWND (null or not a window: no frame). owner
-    // may be null (knobs then drag linearly).
-    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner);
+    // may be null (knobs then drag linearly). scale is the percentage at
+    // which the owner drew its views (100, 150, 200): positions and sizes are
+    // window pixels already; controls scale their drag distances with it.
+    // zoom, for views laid out at 100 % and drawn with flat fills only (the
+    // standalone's bar): the window is size magnified by zoom percent, the
+    // views keep their coordinates and the mouse is converted to them.
+    CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale = 100, int zoom = 100);
     ~CFrame() override;
 
     // Whether the window could be made.
     bool isValid() const;
+    // Gives the window another size and the views another scale, in place:
+    // the native window stays the one the host knows. The caller attaches
+    // views made for the new size. False when the window could not follow
+    // (the frame is then no longer valid).
+    bool setSize(long width, long height, int newScale);
     // The frame's own native window (X11 id or HWND; null when not valid).
     void* getPlatformWindow() const;
     // On X11 the file descriptor of the frame's display connection, readable
@@ -54,6 +64,11 @@ public:
     // classes) the backend holds now, over all frames of the module: zero
     // once every frame is gone, whatever the platform reports itself.
     static long liveNativeHandles();
+
+    // The desktop's scale for windows in parentWindow (1.0 = 96 dpi): on
+    // Windows the DPI of the window's monitor (else the system's), on X11 the
+    // Xft.dpi resource of the display. 0 when the desktop does not say.
+    static double desktopScaleFactor(void* parentWindow);
 
     void setBackground(CBitmap* bitmap);
 
@@ -74,6 +89,7 @@ public:
 
     CDrawContext* getContext() { return &context; }
     CFrameOwner* getOwner() const { return owner; }
+    int getScale() const { return scale; }
 
 private:
     struct Platform;
@@ -98,9 +114,24 @@ private:
     void collectDirty(std::vector<CRect>& rects);
 
     CFrameOwner* owner;
+    int scale;
     CDrawContext context;
     std::vector<CView*> views;
     CView* captured = nullptr;
     std::atomic<bool> redrawAll{true};
     std::unique_ptr<Platform> window;
+    // setSize's part common to the backends.
+    void resizeContext(long width, long height, int newScale)
+    {
+        size = CRect(0, 0, width, height);
+        scale = newScale;
+        context = CDrawContext(width, height);
+        invalidateAll();
+    }
+    // A window point in view coordinates.
+    CPoint toViews(const CPoint& p) const
+    {
+        const int zoom = context.getZoom();
+        return zoom == 100 ? p : CPoint(p.x * 100 / zoom, p.y * 100 / zoom);
+    }
 };

@@ -3,6 +3,7 @@
 // WM_PAINT and at idle. Mouse messages come through the host's message loop;
 // a drag holds the mouse capture until the button is released.
 #include "toolkit/CFrame.h"
+#include "toolkit/ModuleResources.h"
 
 #include <windows.h>
 
@@ -230,8 +231,9 @@ LRESULT CFrame::Platform::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner)
-    : CView(size), owner(owner), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale, int zoom)
+    : CView(size), owner(owner), scale(scale),
+      context(scaledLength(size.width(), zoom), scaledLength(size.height(), zoom), zoom), window(new Platform)
 {
     Platform& w = *window;
     w.frame = this;
@@ -275,6 +277,17 @@ bool CFrame::isValid() const
     return window->hwnd != nullptr;
 }
 
+bool CFrame::setSize(long width, long height, int newScale)
+{
+    if (window->hwnd == nullptr || width <= 0 || height <= 0)
+        return false;
+    resizeContext(width, height, newScale);
+    SetWindowPos(window->hwnd, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window->hwnd, nullptr, FALSE);
+    return true;
+}
+
 void* CFrame::getPlatformWindow() const
 {
     return window->hwnd;
@@ -283,6 +296,31 @@ void* CFrame::getPlatformWindow() const
 int CFrame::getEventFd() const
 {
     return -1;
+}
+
+double CFrame::desktopScaleFactor(void* parentWindow)
+{
+    // GetDpiForWindow (Windows 10 1607 and later) gives the DPI of the window's
+    // monitor; older systems have one DPI for every screen.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto dpiForWindow =
+        user32 != nullptr ? reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                          : nullptr;
+    HWND parent = static_cast<HWND>(parentWindow);
+    UINT dpi = 0;
+    if (dpiForWindow != nullptr && parent != nullptr && IsWindow(parent))
+        dpi = dpiForWindow(parent);
+    if (dpi == 0)
+    {
+        HDC screen = GetDC(nullptr);
+        if (screen != nullptr)
+        {
+            dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+            ReleaseDC(nullptr, screen);
+        }
+    }
+    return dpi > 0 ? dpi / 96.0 : 0.0;
 }
 
 long CFrame::liveNativeHandles()

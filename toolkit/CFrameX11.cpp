@@ -1,6 +1,7 @@
 // The X11 backend of CFrame: a child window on a display connection of its
 // own, painted from the composited image with XPutImage.
 #include "toolkit/CFrame.h"
+#include "toolkit/ModuleResources.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -90,11 +91,29 @@ struct CFrame::Platform
     ::Window id = 0;
     GC gc = nullptr;
     XImage* image = nullptr;
+    Visual* visual = nullptr;
+    unsigned depth = 0;
     // The visual stores 0x00RRGGBB little-endian words: rows are copied whole.
     bool directCopy = false;
     // The window went with its parent before the host closed the editor.
     bool gone = false;
     Channel red{0}, green{0}, blue{0};
+
+    // An image of width x height for the window's visual; false when none.
+    bool makeImage(Visual* visual, unsigned depth, long width, long height)
+    {
+        image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 32, 0);
+        if (image != nullptr)
+            image->data = static_cast<char*>(
+                std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
+        if (image != nullptr && image->data == nullptr)
+        {
+            XDestroyImage(image);
+            image = nullptr;
+        }
+        return image != nullptr;
+    }
 
     // Copies area of the composited image into the window.
     void put(const CDrawContext& context, const CRect& area)
@@ -116,8 +135,9 @@ struct CFrame::Platform
     }
 };
 
-CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner)
-    : CView(size), owner(owner), context(size.width(), size.height()), window(new Platform)
+CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner, int scale, int zoom)
+    : CView(size), owner(owner), scale(scale),
+      context(scaledLength(size.width(), zoom), scaledLength(size.height(), zoom), zoom), window(new Platform)
 {
     Platform& w = *window;
     w.display = XOpenDisplay(nullptr);
@@ -147,17 +167,10 @@ CFrame::CFrame(const CRect& size, void* parentWindow, CFrameOwner* owner)
         return;
     }
     Visual* visual = parentAttributes.visual;
-    w.image = XCreateImage(w.display, visual, static_cast<unsigned>(parentAttributes.depth), ZPixmap, 0, nullptr,
-                           static_cast<unsigned>(context.getWidth()), static_cast<unsigned>(context.getHeight()), 32,
-                           0);
-    if (w.image != nullptr)
-        w.image->data = static_cast<char*>(std::calloc(static_cast<size_t>(w.image->bytes_per_line),
-                                                       static_cast<size_t>(context.getHeight())));
-    if (w.image == nullptr || w.image->data == nullptr)
+    w.visual = visual;
+    w.depth = static_cast<unsigned>(parentAttributes.depth);
+    if (!w.makeImage(visual, w.depth, context.getWidth(), context.getHeight()))
     {
-        if (w.image != nullptr)
-            XDestroyImage(w.image);
-        w.image = nullptr;
         XDestroyWindow(w.display, w.id);
         w.id = 0;
         return;
@@ -201,6 +214,31 @@ bool CFrame::isValid() const
     return window->id != 0;
 }
 
+bool CFrame::setSize(long width, long height, int newScale)
+{
+    Platform& w = *window;
+    if (w.id == 0 || width <= 0 || height <= 0)
+        return false;
+    resizeContext(width, height, newScale);
+    if (w.image != nullptr)
+        XDestroyImage(w.image);
+    if (!w.makeImage(w.visual, w.depth, width, height))
+    {
+        ErrorTrap trap;
+        XFreeGC(w.display, w.gc);
+        w.gc = nullptr;
+        XDestroyWindow(w.display, w.id);
+        trap.end(w.display);
+        w.id = 0;
+        return false;
+    }
+    ErrorTrap trap;
+    XResizeWindow(w.display, w.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (trap.end(w.display))
+        w.gone = true;
+    return true;
+}
+
 void* CFrame::getPlatformWindow() const
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(window->id));
@@ -214,6 +252,23 @@ int CFrame::getEventFd() const
 long CFrame::liveNativeHandles()
 {
     return liveHandles.load();
+}
+
+double CFrame::desktopScaleFactor(void* /*parentWindow*/)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0.0;
+    double dpi = 0.0;
+    // The resources the desktop loaded into the server: "Xft.dpi:\t144" among other lines.
+    if (const char* resources = XResourceManagerString(display))
+    {
+        const char* at = std::strstr(resources, "Xft.dpi:");
+        if (at != nullptr && (at == resources || at[-1] == '\n'))
+            dpi = std::strtod(at + 8, nullptr);
+    }
+    XCloseDisplay(display);
+    return dpi > 0.0 && dpi < 1000.0 ? dpi / 96.0 : 0.0;
 }
 
 void CFrame::idle()

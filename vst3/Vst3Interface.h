@@ -489,6 +489,16 @@ class IPlugView : public FUnknown
     static constexpr Uid iid = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 };
 
+// Optional interface of a view: the host tells it the scale of the screen
+// (1.0 = 100 %) before or after attaching it and whenever it changes. A view
+// that takes it (kResultTrue) asks for its new size with resizeView.
+class IPlugViewContentScaleSupport : public FUnknown
+{
+  public:
+    virtual tresult ZRV4_VST3_CALL setContentScaleFactor(float factor) = 0;
+    static constexpr Uid iid = makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+};
+
 class IPlugFrame : public FUnknown
 {
   public:

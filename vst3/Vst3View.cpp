@@ -39,10 +39,11 @@ constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
 
 } // namespace
 
-Vst3View::Vst3View(ZRV4Vst3& controller) : controller(controller)
+Vst3View::Vst3View(ZRV4Vst3& controller)
+    : controller(controller), link(controller.editorHost(), [this](int, int) { askHostForSize(); })
 {
     controller.addRef(); // the view never outlives its controller
-    panel.reset(new AmpPanel(controller.editorHost()));
+    panel.reset(new AmpPanel(link));
 }
 
 Vst3View::~Vst3View()
@@ -60,6 +61,8 @@ tresult Vst3View::queryInterface(const TUID iid, void** obj)
     void* found = nullptr;
     if (sameUid(iid, FUnknown::iid) || sameUid(iid, IPlugView::iid))
         found = static_cast<IPlugView*>(this);
+    else if (sameUid(iid, IPlugViewContentScaleSupport::iid))
+        found = static_cast<IPlugViewContentScaleSupport*>(this);
     else if (sameUid(iid, ITimerHandler::iid))
         found = static_cast<ITimerHandler*>(this);
     else if (sameUid(iid, IEventHandler::iid))
@@ -118,7 +121,7 @@ tresult Vst3View::getSize(ViewRect* size)
 {
     if (size == nullptr)
         return kInvalidArgument;
-    *size = ViewRect{0, 0, AmpPanel::width, AmpPanel::height};
+    *size = ViewRect{0, 0, panel->viewWidth(), panel->viewHeight()};
     return kResultOk;
 }
 
@@ -126,18 +129,40 @@ tresult Vst3View::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr)
         return kInvalidArgument;
-    const bool panelSize = newSize->right - newSize->left == AmpPanel::width &&
-                           newSize->bottom - newSize->top == AmpPanel::height;
-    return panelSize ? kResultOk : kResultFalse;
+    // The host sized the window: to a scale's size after checkSizeConstraint,
+    // or back to the size the view asked for.
+    const int width = newSize->right - newSize->left, height = newSize->bottom - newSize->top;
+    const int percent = AmpPanel::scaleToFit(width, height);
+    if (width != AmpPanel::widthAt(percent) || height != AmpPanel::heightAt(percent))
+        return kResultFalse;
+    panel->setScale(percent);
+    return kResultOk;
 }
 
 tresult Vst3View::checkSizeConstraint(ViewRect* rect)
 {
     if (rect == nullptr)
         return kInvalidArgument;
-    rect->right = rect->left + AmpPanel::width;
-    rect->bottom = rect->top + AmpPanel::height;
+    // The largest scale that fits what the player dragged, at the panel's aspect.
+    const int percent = AmpPanel::scaleToFit(rect->right - rect->left, rect->bottom - rect->top);
+    rect->right = rect->left + AmpPanel::widthAt(percent);
+    rect->bottom = rect->top + AmpPanel::heightAt(percent);
     return kResultOk;
+}
+
+tresult Vst3View::setContentScaleFactor(float factor)
+{
+    if (panel->setHostScale(factor) && open)
+        askHostForSize();
+    return kResultTrue;
+}
+
+void Vst3View::askHostForSize()
+{
+    if (frame == nullptr)
+        return;
+    ViewRect rect{0, 0, panel->viewWidth(), panel->viewHeight()};
+    frame->resizeView(this, &rect);
 }
 
 tresult Vst3View::setFrame(IPlugFrame* newFrame)

@@ -1,6 +1,7 @@
-// The editor view: the amplifier panel at its fixed size of 890 x 162,
-// embedded in the host's window (an X11 window ID on Linux, an HWND on
-// Windows). It runs on the host's interface thread only: on Linux the host's
+// The editor view: the amplifier panel at 100, 150 or 200 % (890 x 162 at
+// 100 %), embedded in the host's window (an X11 window ID on Linux, an HWND on
+// Windows). The host's content scale factor picks the scale unless the
+// player chose one; dragging the window snaps it to the offered scales. It runs on the host's interface thread only: on Linux the host's
 // run loop calls it when the panel's display connection has events and on
 // its timer, on Windows a thread timer of the host's message loop idles it;
 // the view starts no thread.
@@ -9,12 +10,16 @@
 #include <atomic>
 #include <memory>
 
+#include "editor/EditorHost.h"
 #include "vst3/Vst3Interface.h"
 
 class ZRV4Vst3;
 class AmpPanel;
 
-class Vst3View final : public vst3::IPlugView, public vst3::ITimerHandler, public vst3::IEventHandler
+class Vst3View final : public vst3::IPlugView,
+                       public vst3::IPlugViewContentScaleSupport,
+                       public vst3::ITimerHandler,
+                       public vst3::IEventHandler
 {
   public:
     // Milliseconds between the panel's idle calls.
@@ -44,8 +49,9 @@ class Vst3View final : public vst3::IPlugView, public vst3::ITimerHandler, publi
     vst3::tresult ZRV4_VST3_CALL onSize(vst3::ViewRect* newSize) override;
     vst3::tresult ZRV4_VST3_CALL onFocus(vst3::TBool) override { return vst3::kResultOk; }
     vst3::tresult ZRV4_VST3_CALL setFrame(vst3::IPlugFrame* frame) override;
-    vst3::tresult ZRV4_VST3_CALL canResize() override { return vst3::kResultFalse; }
+    vst3::tresult ZRV4_VST3_CALL canResize() override { return vst3::kResultTrue; }
     vst3::tresult ZRV4_VST3_CALL checkSizeConstraint(vst3::ViewRect* rect) override;
+    vst3::tresult ZRV4_VST3_CALL setContentScaleFactor(float factor) override;
 
     // The host's run loop calls these.
     void ZRV4_VST3_CALL onTimer() override;
@@ -57,9 +63,12 @@ class Vst3View final : public vst3::IPlugView, public vst3::ITimerHandler, publi
     ~Vst3View();
     void startTimer();
     void stopTimer();
+    // Asks the host's frame for the panel's size at its current scale.
+    void askHostForSize();
 
     std::atomic<vst3::uint32> references{1};
     ZRV4Vst3& controller;
+    SizedEditorHost link;
     std::unique_ptr<AmpPanel> panel;
     bool watchingFd = false;
     vst3::IPlugFrame* frame = nullptr;

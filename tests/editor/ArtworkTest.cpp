@@ -1,4 +1,4 @@
-// The eight compiled-in images: formats, sizes, strip layouts, transparency and
+// The ten compiled-in images: formats, sizes, strip layouts, transparency and
 // the places of the lit lamps and of the knob pointer that the controls rely on.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,7 @@ TEST(Artwork, FormatsAndSizes)
         {130, 28, 56, PNG_COLOR_TYPE_RGBA},       {131, 80, 7920, PNG_COLOR_TYPE_RGBA},
         {133, 37, 122, PNG_COLOR_TYPE_RGBA},      {134, 17, 38, PNG_COLOR_TYPE_RGBA},
         {135, 100, 60, PNG_COLOR_TYPE_RGBA},      {136, 439, 60, PNG_COLOR_TYPE_RGBA},
+        {137, 130, 56, PNG_COLOR_TYPE_RGBA},      {138, 6, 640, PNG_COLOR_TYPE_RGBA},
     };
     for (const auto& e : images)
     {
@@ -108,6 +109,38 @@ TEST(Artwork, FormatsAndSizes)
     EXPECT_EQ(headerOf(131).height, 99u * 80u);
     EXPECT_EQ(findModuleResource(132).data, nullptr);
     EXPECT_FALSE(Bitmap(132)->isLoaded());
+}
+
+// At 150 and 200 % each image has its format, and each of its pictures the
+// 100 % picture's size scaled and rounded as the editor places them; the lit
+// lamp and the knob's pointer stand where they do at 100 %.
+TEST(Artwork, EveryImageAtEveryScale)
+{
+    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136, 137, 138, 139};
+    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3, 1, 64, 3};
+    for (const int percent : {150, 200})
+        for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
+        {
+            const long id = scaledResourceId(ids[i], percent);
+            const Header base = headerOf(ids[i]), h = headerOf(id);
+            EXPECT_EQ(long(h.width), scaledLength(base.width, percent)) << id;
+            EXPECT_EQ(long(h.height), pictures[i] * scaledLength(base.height / pictures[i], percent)) << id;
+            EXPECT_EQ(h.colourType, base.colourType) << id;
+            EXPECT_EQ(h.interlace, PNG_INTERLACE_NONE) << id;
+        }
+    for (const int percent : {150, 200})
+    {
+        // The right lamp of the channel selector's third picture is lit (bright).
+        Bitmap lamps(scaledResourceId(136, percent));
+        const long third = 2 * lamps->getHeight() / 3 + lamps->getHeight() / 6;
+        EXPECT_GT(at(lamps.get(), scaledLength(429, percent), third).b, 200) << percent;
+        EXPECT_LT(at(lamps.get(), scaledLength(10, percent), third).b, 200) << percent;
+        // The pointer of the knob's middle picture points straight up, bright.
+        Bitmap knob(scaledResourceId(131, percent));
+        const long size = knob->getWidth();
+        const Pixel tip = at(knob.get(), scaledLength(39, percent), 49 * size + scaledLength(23, percent));
+        EXPECT_GT(tip.r + tip.g + tip.b, 600) << percent;
+    }
 }
 
 TEST(Artwork, SmallSwitchStaysInItsUpperLeftCorner)

@@ -17,6 +17,7 @@
 
 #include "shell/ZRV4_GUI.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/CAnimKnob.h"
@@ -55,23 +56,7 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
     return 0;
 }
 
-Image decode(long id)
-{
-    Image out;
-    const ModuleResource resource = findModuleResource(id);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (resource.data == nullptr || !png_image_begin_read_from_memory(&image, resource.data, resource.size))
-        return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    {
-        out.width = static_cast<int>(image.width);
-        out.height = static_cast<int>(image.height);
-    }
-    return out;
-}
+constexpr auto decode = decodeResource;
 
 class EditorTest : public testing::Test
 {
@@ -185,11 +170,11 @@ TEST_F(EditorTest, FrontFaceShowsItsControlsInTheEditorRectangle)
     EXPECT_GT(differingPixels(shot, expectedPanel(decode, false, values, 16, 48)), 0);
 }
 
-TEST_F(EditorTest, BackFaceShowsFourControlsWhenPanelViewIsOne)
+TEST_F(EditorTest, BackFaceShowsItsControlsWhenPanelViewIsOne)
 {
     set(24, 1.0f);
     ASSERT_TRUE(open());
-    EXPECT_EQ(shownViews(), 4);
+    EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     EXPECT_TRUE(panel().isBackShown());
     const std::vector<uint32_t> shot = screenshot();
     EXPECT_TRUE(writePng("editor-back.png", shot, panelWidth, panelHeight));
@@ -244,7 +229,7 @@ TEST_F(EditorTest, PanelButtonTurnsThePanelBothWays)
     click(878, 81);
     EXPECT_EQ(param(24), 1.0f);
     EXPECT_TRUE(automated(24, 1.0f));
-    EXPECT_EQ(shownViews(), 4);
+    EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     expectFace(true);
     click(878, 81);
     EXPECT_EQ(param(24), 0.0f);
@@ -379,7 +364,7 @@ TEST_F(EditorTest, PanelViewBetweenHalfAndOneTurnsToTheBackUntilReopened)
     set(24, 0.7f);
     idle();
     EXPECT_TRUE(panel().isBackShown());
-    EXPECT_EQ(shownViews(), 4);
+    EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     char label[64] = {};
     dispatch(effGetParamLabel, 24, 0, label);
     EXPECT_STREQ(label, "FRONT");

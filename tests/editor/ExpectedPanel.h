@@ -1,19 +1,31 @@
 // The editor's face as it should look, composited here from the panel images,
 // the panel's layout table and the parameter values, independently of the
-// toolkit: the reference for screenshots of the editor on every platform. The
-// caller decodes the images.
+// toolkit: the reference for screenshots of the editor on every platform, at
+// each scale (the images drawn at that scale, the table's places scaled and
+// rounded half up). The caller decodes the images.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/PanelLayout.h"
+#include "toolkit/ModuleResources.h"
 
 namespace expected_panel
 {
 constexpr int panelWidth = panel_layout::width;
 constexpr int panelHeight = panel_layout::height;
+
+inline int panelWidthAt(int percent)
+{
+    return static_cast<int>(scaledLength(panelWidth, percent));
+}
+inline int panelHeightAt(int percent)
+{
+    return static_cast<int>(scaledLength(panelHeight, percent));
+}
 
 struct Image
 {
@@ -36,16 +48,17 @@ inline int subImageOf(panel_layout::Image strip, float v)
     }
 }
 
-inline void blend(std::vector<uint32_t>& panel, const Image& image, int x0, int y0, int top, int height)
+inline void blend(std::vector<uint32_t>& panel, int panelW, int panelH, const Image& image, int x0, int y0, int top,
+                  int height)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < image.width; ++x)
         {
             const int px = x0 + x, py = y0 + y;
-            if (px < 0 || py < 0 || px >= panelWidth || py >= panelHeight)
+            if (px < 0 || py < 0 || px >= panelW || py >= panelH)
                 continue;
             const uint8_t* s = &image.rgba[(static_cast<size_t>(top + y) * image.width + x) * 4];
-            uint32_t& d = panel[static_cast<size_t>(py) * panelWidth + px];
+            uint32_t& d = panel[static_cast<size_t>(py) * panelW + px];
             const uint32_t a = s[3];
             uint32_t c[3] = {(d >> 16) & 0xff, (d >> 8) & 0xff, d & 0xff};
             for (int k = 0; k < 3; ++k)
@@ -54,25 +67,74 @@ inline void blend(std::vector<uint32_t>& panel, const Image& image, int x0, int 
         }
 }
 
-// The face as it should look, from the images and the values; override puts a
+// The face as it should look, from the images and the values, as a host
+// without the Cabinet shows it (no cabinet selector); override puts a
 // chosen sub-image on one control (index, sub-image), to show that a
-// comparison tells neighbouring pictures apart.
+// comparison tells neighbouring pictures apart. percent is the scale.
 inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, const float* values,
-                                           int32_t overrideIndex = -1, int overrideImage = 0)
+                                           int32_t overrideIndex = -1, int overrideImage = 0, int percent = 100)
 {
-    const Image face = decode(back ? panel_layout::backFace : panel_layout::frontFace);
-    std::vector<uint32_t> panel(static_cast<size_t>(panelWidth) * panelHeight, 0);
-    blend(panel, face, 0, 0, 0, face.height);
+    const int w = panelWidthAt(percent), h = panelHeightAt(percent);
+    const Image face = decode(scaledResourceId(back ? panel_layout::backFace : panel_layout::frontFace, percent));
+    std::vector<uint32_t> panel(static_cast<size_t>(w) * h, 0);
+    blend(panel, w, h, face, 0, 0, 0, face.height);
     for (const panel_layout::Control& c : panel_layout::controls)
     {
-        if (!panel_layout::isOnFace(c, back))
+        if (!panel_layout::isOnFace(c, back) || c.strip == panel_layout::cabinetSelector)
             continue;
-        const Image strip = decode(c.strip);
+        const Image strip = decode(scaledResourceId(c.strip, percent));
         const int height = strip.height / panel_layout::subImagesOf(c.strip);
         const int sub = c.index == overrideIndex ? overrideImage : subImageOf(c.strip, values[c.index]);
-        blend(panel, strip, static_cast<int>(c.x), static_cast<int>(c.y), sub * height, height);
+        blend(panel, w, h, strip, static_cast<int>(scaledLength(c.x, percent)),
+              static_cast<int>(scaledLength(c.y, percent)), sub * height, height);
+    }
+    if (back)
+    {
+        // The panel size selector, the lamp of the shown scale lit.
+        const Image lamps = decode(scaledResourceId(panel_layout::scaleLamps, percent));
+        const int height = lamps.height / 3;
+        blend(panel, w, h, lamps, static_cast<int>(scaledLength(panel_layout::scale_selector::x, percent)),
+              static_cast<int>(scaledLength(panel_layout::scale_selector::y, percent)), (percent - 100) / 50 * height,
+              height);
     }
     return panel;
+}
+
+// Adds the cabinet selector to a back face, lettered with one or two lines,
+// each centred in the window, one cell of the lettering a character.
+inline void addCabinetSelector(std::vector<uint32_t>& panel, Image (*decode)(long id), const std::string& first,
+                               const std::string& second = "", int percent = 100)
+{
+    namespace cs = panel_layout::cabinet_selector;
+    const auto scaled = [percent](long v) { return static_cast<int>(scaledLength(v, percent)); };
+    const int w = panelWidthAt(percent), h = panelHeightAt(percent);
+    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+    const Image picture = decode(scaledResourceId(panel_layout::cabinetSelector, percent));
+    const Image font = decode(scaledResourceId(panel_layout::cabinetFont, percent));
+    const int left = scaled(row.x), top = scaled(row.y);
+    const int cellWidth = scaled(cs::cellWidth), cellHeight = scaled(cs::cellHeight);
+    blend(panel, w, h, picture, left, top, 0, picture.height);
+    const int middle = top + (scaled(cs::windowTop) + scaled(cs::windowBottom)) / 2;
+    auto letter = [&](const std::string& line, int y)
+    {
+        int x = left + (scaled(cs::pictureWidth) - static_cast<int>(line.size()) * cellWidth) / 2;
+        for (char c : line)
+        {
+            // Only the cell's columns: blend draws a whole row of the strip.
+            Image cell{cellWidth, cellHeight, {}};
+            const int from = (c - ' ') * cellHeight * font.width * 4;
+            cell.rgba.assign(font.rgba.begin() + from, font.rgba.begin() + from + cellHeight * font.width * 4);
+            blend(panel, w, h, cell, x, y, 0, cellHeight);
+            x += cellWidth;
+        }
+    };
+    if (second.empty())
+        letter(first, middle - cellHeight / 2);
+    else
+    {
+        letter(first, middle - cellHeight);
+        letter(second, middle);
+    }
 }
 
 inline long differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

@@ -1,5 +1,6 @@
 #include "tests/editor/TestScreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -57,6 +58,28 @@ unsigned long TestScreen::createWindow(int x, int y, int width, int height)
     XMapRaised(d, w);
     XSync(d, False);
     return w;
+}
+
+int TestScreen::width() const
+{
+    return DisplayWidth(dpy(display), DefaultScreen(dpy(display)));
+}
+
+int TestScreen::height() const
+{
+    return DisplayHeight(dpy(display), DefaultScreen(dpy(display)));
+}
+
+void TestScreen::setResources(const std::string& text)
+{
+    Display* d = dpy(display);
+    const Atom property = XInternAtom(d, "RESOURCE_MANAGER", False);
+    if (text.empty())
+        XDeleteProperty(d, DefaultRootWindow(d), property);
+    else
+        XChangeProperty(d, DefaultRootWindow(d), property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(d, False);
 }
 
 void TestScreen::destroyWindow(unsigned long window)

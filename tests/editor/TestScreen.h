@@ -17,6 +17,12 @@ public:
 
     // False when no X server can be reached (no DISPLAY) or XTest is missing.
     bool available() const { return display != nullptr; }
+    // The size of the default screen.
+    int width() const;
+    int height() const;
+    // Sets the server's resource database (the root window's RESOURCE_MANAGER
+    // text, as xrdb loads it); empty removes it.
+    void setResources(const std::string& text);
 
     // A mapped top-level window at (x, y) of the root, out of any window manager's hands.
     unsigned long createWindow(int x, int y, int width, int height);

@@ -4,16 +4,20 @@
 // gestures, and many open/close rounds leave no window, timer or watch behind.
 #include "host/ClapPlugin.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/ResourceImage.h"
 #include "tests/host/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -104,7 +108,6 @@ TEST_F(ClapEditor, EmbedsAtThePanelSizeOnTheHostTimer)
     EXPECT_TRUE(gui->is_api_supported(plugin->plugin(), CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE(gui->is_api_supported(plugin->plugin(), CLAP_WINDOW_API_WIN32, false));
     EXPECT_FALSE(gui->is_api_supported(plugin->plugin(), CLAP_WINDOW_API_X11, true));
-    EXPECT_FALSE(gui->can_resize(plugin->plugin()));
     ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent)));
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(gui->get_size(plugin->plugin(), &width, &height));
@@ -170,4 +173,47 @@ TEST_F(ClapEditor, ClicksReachTheHostAsGesturesAndValues)
     events = plugin->outputEvents();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].value, 1.0);
+}
+
+// set_scale before the parent is given and while the panel is open: the size
+// and the picture follow, and an open panel asks the host to resize. A drag
+// snaps to the offered sizes at the panel's aspect.
+TEST_F(ClapEditor, SetScaleAndDraggingSizeThePanelAndItsPicture)
+{
+    XResizeWindow(display, parent, 1780, 324);
+    XSync(display, False);
+    ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent), 2.0));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(plugin->guiSize(width, height));
+    EXPECT_EQ(width, 1780u);
+    EXPECT_EQ(height, 324u);
+    idle(10);
+    XSync(display, False);
+    XImage* image = XGetImage(display, parent, 0, 0, 1780, 324, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const std::vector<uint32_t> expected = expected_panel::defaultFront(200);
+    long differing = 0;
+    for (int y = 0; y < 324; ++y)
+        for (int x = 0; x < 1780; ++x)
+            differing += (XGetPixel(image, x, y) & 0xFFFFFF) != expected[static_cast<size_t>(y) * 1780 + x];
+    XDestroyImage(image);
+    EXPECT_EQ(differing, 0) << "the panel drawn at 200 %";
+
+    EXPECT_TRUE(plugin->setGuiScale(1.5));
+    ASSERT_TRUE(plugin->guiSize(width, height));
+    EXPECT_EQ(width, 1335u);
+    EXPECT_EQ(height, 243u);
+    ASSERT_FALSE(plugin->resizeRequests().empty());
+    EXPECT_EQ(plugin->resizeRequests().back(), std::make_pair(1335u, 243u));
+
+    EXPECT_TRUE(plugin->guiCanResize());
+    width = 2000, height = 330;
+    ASSERT_TRUE(plugin->adjustGuiSize(width, height));
+    EXPECT_EQ(width, 1780u);
+    EXPECT_EQ(height, 324u);
+    EXPECT_FALSE(plugin->setGuiSize(1000, 200));
+    EXPECT_TRUE(plugin->setGuiSize(890, 162));
+    ASSERT_TRUE(plugin->guiSize(width, height));
+    EXPECT_EQ(width, 890u);
+    plugin->closeGui();
 }

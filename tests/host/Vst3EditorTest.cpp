@@ -6,6 +6,7 @@
 #include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/ResourceImage.h"
 #include "tests/host/PrivateXServer.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -56,11 +59,11 @@ class Vst3Editor : public ::testing::Test
         }
     }
 
-    Window makeParent(int y)
+    Window makeParent(int y, unsigned width = 890, unsigned height = 162)
     {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True; // placed exactly where asked, no window manager
-        Window w = XCreateWindow(display, DefaultRootWindow(display), 0, y, 890, 162, 0, CopyFromParent,
+        Window w = XCreateWindow(display, DefaultRootWindow(display), 0, y, width, height, 0, CopyFromParent,
                                  InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
         XMapRaised(display, w);
         XSync(display, False);
@@ -77,15 +80,15 @@ class Vst3Editor : public ::testing::Test
         }
     }
 
-    std::vector<unsigned long> screenshot(Window w)
+    std::vector<unsigned long> screenshot(Window w, int width = 890, int height = 162)
     {
         XSync(display, False);
-        XImage* image = XGetImage(display, w, 0, 0, 890, 162, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
         std::vector<unsigned long> pixels;
         if (image == nullptr)
             return pixels;
-        for (int y = 0; y < 162; ++y)
-            for (int x = 0; x < 890; ++x)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
         XDestroyImage(image);
         return pixels;
@@ -195,4 +198,47 @@ TEST_F(Vst3Editor, OpensManyTimesAndSurvivesAParentDestroyedFirst)
     parent = makeParent(0);
     ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(parent)));
     idle(*plugin, 5);
+}
+
+// The host's content scale factor while the view is attached: the view asks the frame for the scaled size and shows the panel drawn at
+// that scale; a factor between two scales takes the nearer. Dragging the
+// window snaps to the offered sizes at the panel's aspect.
+TEST_F(Vst3Editor, ContentScaleAndDraggingSizeTheViewAndItsPicture)
+{
+    const Window large = makeParent(200, 1780, 324);
+    ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(large)));
+    int width = 0, height = 0;
+    EXPECT_TRUE(plugin->setEditorContentScale(2.0f));
+    ASSERT_TRUE(plugin->editorRect(width, height));
+    EXPECT_EQ(width, 1780);
+    EXPECT_EQ(height, 324);
+    ASSERT_FALSE(plugin->resizeRequests().empty());
+    EXPECT_EQ(plugin->resizeRequests().back(), std::make_pair(1780, 324));
+    idle(*plugin, 20);
+    const std::vector<unsigned long> shot = screenshot(large, 1780, 324);
+    const std::vector<uint32_t> expected = expected_panel::defaultFront(200);
+    ASSERT_EQ(shot.size(), expected.size());
+    EXPECT_TRUE(std::equal(shot.begin(), shot.end(), expected.begin())) << "the panel drawn at 200 %";
+
+    EXPECT_TRUE(plugin->setEditorContentScale(1.3f));
+    ASSERT_TRUE(plugin->editorRect(width, height));
+    EXPECT_EQ(width, 1335);
+    EXPECT_EQ(height, 243);
+    EXPECT_EQ(plugin->resizeRequests().back(), std::make_pair(1335, 243));
+
+    EXPECT_TRUE(plugin->editorCanResize());
+    width = 1700, height = 900;
+    ASSERT_TRUE(plugin->checkEditorSize(width, height));
+    EXPECT_EQ(width, 1335);
+    EXPECT_EQ(height, 243);
+    width = 500, height = 100;
+    ASSERT_TRUE(plugin->checkEditorSize(width, height));
+    EXPECT_EQ(width, 890);
+    EXPECT_EQ(height, 162);
+    EXPECT_FALSE(plugin->setEditorSize(1000, 200)) << "not a size of the panel";
+    ASSERT_TRUE(plugin->setEditorSize(1780, 324));
+    ASSERT_TRUE(plugin->editorRect(width, height));
+    EXPECT_EQ(width, 1780);
+    plugin->closeEditor();
+    XDestroyWindow(display, large);
 }

@@ -8,15 +8,23 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include "host/VstPlugin.h"
+#include "editor/PanelLayout.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/ResourceImage.h"
 #include "tests/editor/TestScreen.h"
 #include "tests/host/PrivateXServer.h"
 
@@ -196,7 +204,21 @@ TEST_F(Lv2Ui, PanelViewPortEventTurnsTheFace)
     idle();
     const std::vector<uint32_t> back = lv2Panel();
     EXPECT_NE(back, front);
-    EXPECT_EQ(back, vstPanel(1.0f));
+    // The VST 2.4 editor's back, but for the cabinet selector, which only
+    // the LV2 UI has.
+    const std::vector<uint32_t> vstBack = vstPanel(1.0f);
+    const panel_layout::Control& selector = *panel_layout::controlOf(kCabinet);
+    long outside = 0, inside = 0;
+    for (size_t i = 0; i < back.size() && i < vstBack.size(); ++i)
+    {
+        const long x = static_cast<long>(i % width) - selector.x, y = static_cast<long>(i / width) - selector.y;
+        const bool in = x >= 0 && y >= 0 && x < panel_layout::cabinet_selector::pictureWidth &&
+                        y < panel_layout::cabinet_selector::pictureHeight;
+        (in ? inside : outside) += back[i] != vstBack[i];
+    }
+    EXPECT_EQ(back.size(), vstBack.size());
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 500);
     portEvent(kPanelView, 0.0f);
     idle();
     EXPECT_EQ(lv2Panel(), front);
@@ -219,3 +241,69 @@ TEST_F(Lv2Ui, PortEventsMoveTheControls)
 }
 
 } // namespace
+
+// A host that gives ui:scaleFactor 2 as an option: the UI asks by ui:resize
+// for the panel's size at 200 % and shows the panel drawn at that scale. A
+// later factor through the options interface, and a size the host gives the
+// window, change the scale again.
+TEST_F(Lv2Ui, ScaleFactorOptionSizesThePanelAndItsPicture)
+{
+    static std::vector<std::string> uris;
+    LV2_URID_Map map{nullptr, [](LV2_URID_Map_Handle, const char* uri) -> LV2_URID
+                     {
+                         for (size_t i = 0; i < uris.size(); ++i)
+                             if (uris[i] == uri)
+                                 return static_cast<LV2_URID>(i + 1);
+                         uris.emplace_back(uri);
+                         return static_cast<LV2_URID>(uris.size());
+                     }};
+    std::vector<std::pair<int, int>> sizes;
+    LV2UI_Resize resize{&sizes, [](LV2UI_Feature_Handle handle, int w, int h)
+                        {
+                            static_cast<std::vector<std::pair<int, int>>*>(handle)->emplace_back(w, h);
+                            return 0;
+                        }};
+    float factor = 2.0f;
+    const LV2_URID scaleKey = map.map(nullptr, LV2_UI__scaleFactor);
+    const LV2_URID floatType = map.map(nullptr, LV2_ATOM__Float);
+    LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &factor},
+                                    {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    const unsigned long window = screen->createWindow(0, 400, 1780, 324);
+    const LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(window)};
+    const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+    const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    const LV2_Feature* features[] = {&parent, &idleFeature, &mapFeature, &optionsFeature, &resizeFeature, nullptr};
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle scaled =
+        descriptor->instantiate(descriptor, ZRV4_LV2_URI, ZRV4_LV2_BUNDLE, &Lv2Ui::write, this, &widget, features);
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), std::make_pair(1780, 324));
+    for (int32_t i = 0; i < kNumParameters; ++i)
+    {
+        const float value = Lv2Ports::control(i).defaultValue;
+        descriptor->port_event(scaled, Lv2Ports::firstParameter + static_cast<uint32_t>(i), sizeof(float), 0,
+                               &value);
+    }
+    for (int i = 0; i < 6; ++i)
+        idleInterface->idle(scaled);
+    EXPECT_EQ(expected_panel::differingPixels(screen->grab(window, 1780, 324), expected_panel::defaultFront(200)), 0);
+
+    const auto* optionsInterface =
+        static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(optionsInterface, nullptr);
+    factor = 1.5f;
+    EXPECT_EQ(optionsInterface->set(scaled, options), uint32_t{LV2_OPTIONS_SUCCESS});
+    EXPECT_EQ(sizes.back(), std::make_pair(1335, 243));
+    const auto* hostSized = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
+    ASSERT_NE(hostSized, nullptr);
+    EXPECT_EQ(hostSized->ui_resize(scaled, 1000, 200), 0);
+    for (int i = 0; i < 6; ++i)
+        idleInterface->idle(scaled);
+    EXPECT_EQ(expected_panel::differingPixels(screen->grab(window, 890, 162), expected_panel::defaultFront(100)), 0)
+        << "a window too small for 150 % shows the panel at 100 %";
+    descriptor->cleanup(scaled);
+    screen->destroyWindow(window);
+}

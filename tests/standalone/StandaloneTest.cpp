@@ -13,13 +13,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "editor/AmpPanel.h"
 #include "editor/PanelLayout.h"
+#include "editor/PanelSettings.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
 #include "standalone/SettingsFile.h"
 #include "tests/MissingResource.h"
+#include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
 #include "toolkit/ModuleResources.h"
@@ -139,23 +143,7 @@ TEST_F(Settings, UserPresetsAreListedByValidNamesOnly)
     EXPECT_TRUE(SettingsFile::isValidPresetName("Lead 2.0_b-side"));
 }
 
-expected_panel::Image decode(long id)
-{
-    expected_panel::Image out;
-    const ModuleResource resource = findModuleResource(id);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (resource.data == nullptr || !png_image_begin_read_from_memory(&image, resource.data, resource.size))
-        return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    {
-        out.width = static_cast<int>(image.width);
-        out.height = static_cast<int>(image.height);
-    }
-    return out;
-}
+constexpr auto decode = decodeResource;
 
 TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
 {
@@ -166,6 +154,7 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     ASSERT_TRUE(FactoryPresets::apply(FactoryPresets::find("Singing Lead"), effect));
     StatusBar::Status status;
     status.preset = "Singing Lead";
+    status.cabinet = "4x12 Closed Back Off Axis";
     status.rate = 48000;
     status.buffer = 256;
     status.inputPeakDb = -6.0f;
@@ -218,6 +207,12 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     // The bar: text, the lit clip lamp and the meter's green are drawn.
     auto count = [&](uint32_t colour) { return std::count(bar.begin(), bar.end(), colour); };
     EXPECT_GT(count(0xe8e0c8), 200);
+    // The cabinet's name takes both of its lines at the first column's foot.
+    for (int top : {135, 147})
+        EXPECT_GT(std::count(bar.begin() + top * StatusBar::width, bar.begin() + (top + 10) * StatusBar::width,
+                             0xe8e0c8u),
+                  40)
+            << top;
     EXPECT_GT(count(0xf03020), 50);
     EXPECT_GT(count(0x3cc060), 100);
     // The tuner: the note and needle in amber (off by more than 2 cents), the
@@ -277,4 +272,89 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     EXPECT_FALSE(open);
 }
 
+// At the player's 150 and 200 % the window holds the panel drawn at that
+// scale and the bar magnified to it: every pixel of the bar is the one of the
+// 100 % bar that it magnifies, so its flat fills and lettering stay sharp.
+TEST_F(ConfigFolder, StandaloneWindowTakesThePlayersScaleWithItsBar)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    if (screen.width() < 2 * (AmpPanel::width + StatusBar::width))
+        SKIP_OR_FAIL_WITHOUT("a screen 2340 pixels wide (xvfb-run -s \"-screen 0 2560x1440x24\")");
+    ZRV4Effect effect;
+    ASSERT_TRUE(FactoryPresets::apply(FactoryPresets::find("Singing Lead"), effect));
+    StatusBar::Status status;
+    status.preset = "Singing Lead";
+    status.cabinet = "4x12 Closed Back Off Axis";
+    status.rate = 48000;
+    status.buffer = 256;
+    status.inputPeakDb = -9.0f;
+    status.load = 3.5f;
+    status.tuning = true;
+    status.reading = true;
+    status.note = "A2";
+    status.cents = 3.2f;
+    status.midi[0] = "CC 20=100";
+    AmpWindow::Callbacks callbacks;
+    callbacks.onAction = [](StatusBar::Action) {};
+    callbacks.onEdit = [] {};
+    callbacks.presetNames = [] { return std::vector<std::string>{}; };
+    callbacks.choosePreset = [](int) {};
+    callbacks.learn = [](int32_t) {};
+    auto shoot = [&](int width, int height)
+    {
+        AmpWindow window(effect, callbacks);
+        std::string error;
+        EXPECT_TRUE(window.open(error)) << error;
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_TRUE(window.idle(status));
+            usleep(20000);
+        }
+        return screen.grab(window.windowId(), width, height);
+    };
+    const int barWidth = StatusBar::width, barHeight = StatusBar::height;
+    const std::vector<uint32_t> small = shoot(AmpPanel::width + barWidth, barHeight);
+    ASSERT_GT(std::count(small.begin(), small.end(), 0xe8e0c8u), 200) << "the bar's lettering";
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = effect.getParameter(i);
+    for (const int percent : {150, 200})
+    {
+        SCOPED_TRACE(percent);
+        ASSERT_TRUE(panel_settings::writeScale(panel_settings::path(), percent));
+        const int panelWidth = AmpPanel::widthAt(percent), height = AmpPanel::heightAt(percent);
+        const int width = panelWidth + static_cast<int>(scaledLength(barWidth, percent));
+        const std::vector<uint32_t> large = shoot(width, height);
+        if (percent == 200)
+        {
+            EXPECT_TRUE(writePng("standalone-window-200.png", large, width, height));
+        }
+
+        std::vector<uint32_t> panel;
+        for (int y = 0; y < height; ++y)
+            panel.insert(panel.end(), large.begin() + y * width, large.begin() + y * width + panelWidth);
+        EXPECT_EQ(expected_panel::differingPixels(
+                      panel, expected_panel::expectedPanel(decode, false, values, -1, 0, percent)),
+                  0);
+        // The 100 % pixel that each magnified pixel shows, across and down.
+        auto source = [percent](int length)
+        {
+            std::vector<int> from;
+            for (int v = 0; v < length; ++v)
+                while (static_cast<long>(from.size()) < scaledLength(v + 1, percent))
+                    from.push_back(v);
+            return from;
+        };
+        const std::vector<int> column = source(barWidth), row = source(barHeight);
+        long differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < static_cast<int>(column.size()); ++x)
+                differing += large[static_cast<size_t>(y) * width + panelWidth + x] !=
+                             small[static_cast<size_t>(row[y]) * (AmpPanel::width + barWidth) + AmpPanel::width +
+                                   column[x]];
+        EXPECT_EQ(differing, 0);
+    }
+}
 } // namespace

@@ -14,6 +14,7 @@
 #include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "tests/editor/ExpectedPanel.h"
+#include "tests/windows/ToolkitImages.h"
 #include "tests/windows/Win32TestScreen.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CFrame.h"
@@ -26,32 +27,6 @@ using namespace expected_panel;
 
 constexpr int originX = 20;
 constexpr int originY = 100;
-
-// The panel images through the toolkit's decoder (on Linux the editor tests
-// decode them with libpng and find the same pixels).
-Image decode(long id)
-{
-    Image out;
-    CBitmap* bitmap = new CBitmap(id);
-    if (bitmap->isLoaded())
-    {
-        out.width = static_cast<int>(bitmap->getWidth());
-        out.height = static_cast<int>(bitmap->getHeight());
-        out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-        uint8_t* p = out.rgba.data();
-        for (long y = 0; y < bitmap->getHeight(); ++y)
-            for (long x = 0; x < bitmap->getWidth(); ++x, p += 4)
-            {
-                const uint32_t argb = bitmap->getPixel(x, y);
-                p[0] = static_cast<uint8_t>(argb >> 16);
-                p[1] = static_cast<uint8_t>(argb >> 8);
-                p[2] = static_cast<uint8_t>(argb);
-                p[3] = static_cast<uint8_t>(argb >> 24);
-            }
-    }
-    bitmap->forget();
-    return out;
-}
 
 class WindowsEditor : public testing::Test
 {
@@ -98,12 +73,12 @@ protected:
         idle();
     }
 
-    std::vector<uint32_t> expected(bool back, VstInt32 overrideIndex = -1, int overrideImage = 0)
+    std::vector<uint32_t> expected(bool back, VstInt32 overrideIndex = -1, int overrideImage = 0, int percent = 100)
     {
         float values[28];
         for (int i = 0; i < 28; ++i)
             values[i] = plugin->getParameter(i);
-        return expectedPanel(decode, back, values, overrideIndex, overrideImage);
+        return expectedPanel(decode, back, values, overrideIndex, overrideImage, percent);
     }
 
     long differenceTo(bool back)
@@ -124,6 +99,38 @@ protected:
     std::unique_ptr<VstPlugin> plugin;
     void* parent = nullptr;
 };
+
+// The VST3 view told a content scale of 2 by its host: its child window
+// takes the panel's size at 200 % and shows the panel drawn at that scale.
+TEST_F(WindowsEditor, Vst3ViewAtContentScaleTwoShowsThePanelAt200Percent)
+{
+    std::string error;
+    auto vst3 = Vst3Plugin::load(ZRV4_VST3_BUNDLE, error);
+    ASSERT_NE(vst3, nullptr) << error;
+    void* large = screen.createWindow(originX, originY + 200, panelWidthAt(200), panelHeightAt(200));
+    ASSERT_NE(large, nullptr);
+    ASSERT_TRUE(vst3->openEditor(large));
+    EXPECT_TRUE(vst3->setEditorContentScale(2.0f));
+    int width = 0, height = 0;
+    ASSERT_TRUE(vst3->editorRect(width, height));
+    EXPECT_EQ(width, 1780);
+    EXPECT_EQ(height, 324);
+    for (int i = 0; i < 10; ++i)
+    {
+        screen.pump();
+        vst3->idleEditor();
+        Sleep(30);
+    }
+    screen.pump();
+    void* child = Win32TestScreen::firstChild(large);
+    ASSERT_TRUE(Win32TestScreen::clientSize(child, width, height));
+    EXPECT_EQ(width, 1780);
+    EXPECT_EQ(height, 324);
+    EXPECT_EQ(differingPixels(screen.grab(child, 1780, 324), expected(false, -1, 0, 200)), 0);
+    vst3->closeEditor();
+    vst3.reset();
+    screen.destroyWindow(large);
+}
 
 TEST_F(WindowsEditor, OpensAsAChildWindowShowingTheFrontFaceAndUnregistersItsClass)
 {

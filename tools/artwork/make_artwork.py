@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Draws the editor's eight panel and control images into resources/.
+"""Draws the editor's eleven panel and control images into resources/, each at
+the three scales the editor offers: 100 % (front_128.png), 150 % (front_128@1.5x.png)
+and 200 % (front_128@2x.png).
 
 Run: /usr/bin/python3 tools/artwork/make_artwork.py [output folder | --check]
 Needs Debian's python3-cairo, python3-pil, python3-numpy and the fonts of
@@ -11,6 +13,11 @@ gives now, for instance after a change of the panel's layout table.
 The panel's size and where its controls stand come from the layout table that
 the editor is built from (editor/PanelLayout.h); the captions, scales and
 pockets on the faces are placed relative to the controls they belong to.
+
+Every scale is drawn directly, not filtered from another: the drawing below is
+in panel pixels and cairo's device scale maps it to the image's pixels, so edges
+and lettering are rendered at the resolution they are shown at. Where pixels are
+handled directly (image sizes, strip offsets, masks, blur radii) px() converts.
 """
 import math
 import os
@@ -40,7 +47,19 @@ def read_layout(path):
     return int(size["width"]), int(size["height"]), controls
 
 
+def read_selector(path, name="cabinet_selector"):
+    """The numbers of a selector's picture: {"pictureWidth": 130, ...}."""
+    with open(path) as f:
+        source = f.read()
+    block = re.search(r"^namespace %s\n\{(.*?)^\}" % name, source, re.M | re.S)
+    if not block:
+        sys.exit("%s: no %s numbers found" % (path, name))
+    return {name: int(v) for name, v in re.findall(r"^constexpr int (\w+) = (\d+);", block.group(1), re.M)}
+
+
 W, H, CONTROLS = read_layout(LAYOUT)
+SELECTOR = read_selector(LAYOUT)
+SIZE_SELECTOR = read_selector(LAYOUT, "scale_selector")
 
 
 def place(name):
@@ -48,11 +67,29 @@ def place(name):
     return CONTROLS[name][1:]
 
 
+# The scales drawn, as (factor, file name suffix); the editor finds them under
+# resource number id (100 %), 15000 + id (150 %) and 20000 + id (200 %).
+SCALES = [(1.0, ""), (1.5, "@1.5x"), (2.0, "@2x")]
+# Image pixels per panel pixel of the scale being drawn.
+S = 1.0
+
+
+def px(v):
+    """A length in panel pixels as whole pixels of the current scale, rounded
+    half up as the editor places its controls."""
+    return int(math.floor(v * S + 0.5))
+
+
 # Picture sizes of the control strips drawn below, as far as captions need them.
 KNOB_CENTRE = 39.5  # of the 80 x 80 knob picture
 TOGGLE_CENTRE = 11  # of the 22 pixels wide toggle
 POWER_CENTRE = 18.5  # of the 37 pixels wide power switch
 OVERSAMPLING_LAMPS = (10, 50, 90)  # lamp centres across the 100 pixels wide selector
+# The cabinet selector's picture and lettering, as the layout's header gives them.
+CABINET_SIZE = (SELECTOR["pictureWidth"], SELECTOR["pictureHeight"])
+CABINET_WINDOW = (SELECTOR["windowTop"], SELECTOR["windowBottom"])
+CABINET_ARROW = SELECTOR["arrowWidth"]
+CELL = (SELECTOR["cellWidth"], SELECTOR["cellHeight"])
 RED = (0.86, 0.12, 0.08)
 SANS = "DejaVu Sans"
 SCRIPT = "Z003"
@@ -60,8 +97,15 @@ SCRIPT = "Z003"
 
 # ---------------------------------------------------------------- helpers
 
+def scaled_surface(pw, ph):
+    """A surface of pw x ph image pixels on which drawing is in panel pixels."""
+    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, pw, ph)
+    s.set_device_scale(S, S)
+    return s
+
+
 def new_surface(w, h):
-    return cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+    return scaled_surface(px(w), px(h))
 
 
 def to_pil(surface):
@@ -81,7 +125,7 @@ def from_pil(img):
     alpha = a[..., 3:4] / 255.0
     bgra = np.concatenate([a[..., 2::-1] * alpha, a[..., 3:4]], axis=2)
     h, w = a.shape[:2]
-    surface = new_surface(w, h)
+    surface = scaled_surface(w, h)
     stride = surface.get_stride()
     buf = np.zeros((h, stride // 4, 4), np.uint8)
     buf[:, :w] = np.round(bgra).astype(np.uint8)
@@ -97,9 +141,9 @@ def blurred_shadow(w, h, draw, radius, opacity):
     ctx.set_source_rgba(0, 0, 0, 1)
     draw(ctx)
     img = to_pil(s)
-    alpha = img.split()[3].filter(ImageFilter.GaussianBlur(radius))
+    alpha = img.split()[3].filter(ImageFilter.GaussianBlur(radius * S))
     alpha = alpha.point(lambda v: int(v * opacity))
-    black = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    black = Image.new("RGBA", img.size, (0, 0, 0, 0))
     black.putalpha(alpha)
     return from_pil(black)
 
@@ -139,6 +183,10 @@ def brushed_metal(seed, base):
     v = base + 6.0 * streak + 2.5 * fine + 8.0 * (1 - y) ** 2 - 4.0 * y
     rgb = np.stack([v * 0.98, v * 0.99, v * 1.04], axis=2)
     img = Image.fromarray(np.clip(rgb, 0, 255).astype(np.uint8), "RGB")
+    # The same grain at every scale: the texture is resampled, the drawing on
+    # top of it is not.
+    if S != 1.0:
+        img = img.resize((px(W), px(H)), Image.BICUBIC)
     return from_pil(img)
 
 
@@ -421,16 +469,6 @@ def back_face():
     for centre, name in zip(OVERSAMPLING_LAMPS, ("2X", "4X", "8X")):
         text(ctx, name, x + centre, y + 32, 6.3)
 
-    # Effects loop: decoration only.
-    text(ctx, "FX LOOP", 639, 92, 6.5)
-    ctx.set_source_rgb(*RED)
-    ctx.set_line_width(0.8)
-    ctx.rectangle(580.5, 84.5, 117, 60)
-    ctx.stroke()
-    for x, name in ((597, "FOOTSWITCH"), (639, "SEND"), (681, "RETURN")):
-        jack(ctx, x, 111, 7)
-        text(ctx, name, x, 133, 4.9)
-
     # Level knobs: scale dots, captions, cables in the jacks below.
     for param, name in (("kInputLevel", "INPUT"), ("kOutputLevel", "OUTPUT")):
         x, y = place(param)
@@ -446,6 +484,12 @@ def back_face():
         plug(ctx, cx, y + 105)
 
     text(ctx, "ZRV4 VERSION 1.0.0", 14, 152, 6.3, colour=(0.78, 0.78, 0.8), align="left")
+
+    # Panel size selector captions; the lamps come from their own image.
+    x, y = SIZE_SELECTOR["x"], SIZE_SELECTOR["y"]
+    text(ctx, "PANEL SIZE", x - 10, y + 11, 5.6, align="right")
+    for centre, name in zip(size_lamps(), ("100%", "150%", "200%")):
+        text(ctx, name, x + centre, y - 2, 5.2)
     arrow_pocket(ctx)
     return s
 
@@ -493,7 +537,7 @@ def knob_strip():
     ctx.set_line_width(0.7)
     ctx.stroke()
 
-    strip = Image.new("RGBA", (size, size * n))
+    strip = Image.new("RGBA", (px(size), px(size) * n))
     for i in range(n):
         frame = new_surface(size, size)
         c = cairo.Context(frame)
@@ -512,7 +556,7 @@ def knob_strip():
         c.move_to(cx + 9 * dx, cy + 9 * dy)
         c.line_to(cx + 23 * dx, cy + 23 * dy)
         c.stroke()
-        strip.paste(to_pil(frame), (0, i * size))
+        strip.paste(to_pil(frame), (0, i * px(size)))
     return strip
 
 
@@ -568,7 +612,7 @@ def lever(ctx, cx, cy, tipy, base_w, ball_r):
 
 
 def small_toggle():
-    strip = Image.new("RGBA", (28, 56))
+    strip = Image.new("RGBA", (px(28), 2 * px(28)))
     for i, up in enumerate((False, True)):
         s = new_surface(28, 28)
         ctx = cairo.Context(s)
@@ -581,9 +625,9 @@ def small_toggle():
         img = to_pil(s)
         # Keep the drawing inside the upper-left 22 x 21 pixels.
         a = np.asarray(img).copy()
-        a[21:, :, 3] = 0
-        a[:, 22:, 3] = 0
-        strip.paste(Image.fromarray(a, "RGBA"), (0, i * 28))
+        a[px(21):, :, 3] = 0
+        a[:, px(22):, 3] = 0
+        strip.paste(Image.fromarray(a, "RGBA"), (0, i * px(28)))
     return strip
 
 
@@ -617,7 +661,7 @@ def lamp(ctx, cx, cy, r, colour, lit):
 
 
 def power_switch():
-    strip = Image.new("RGBA", (37, 122))
+    strip = Image.new("RGBA", (px(37), 2 * px(61)))
     for i, working in enumerate((True, False)):
         s = new_surface(37, 61)
         ctx = cairo.Context(s)
@@ -642,7 +686,7 @@ def power_switch():
         ctx.paint()
         hex_nut(ctx, cx, cy, 10)
         lever(ctx, cx, cy, 27 if working else 56, 5, 3.6)
-        strip.paste(to_pil(s), (0, i * 61))
+        strip.paste(to_pil(s), (0, i * px(61)))
     return strip
 
 
@@ -662,14 +706,88 @@ def panel_arrow():
     a = np.asarray(img).copy()
     a[..., 3] = np.minimum(a[..., 3], 220)
     one = Image.fromarray(a, "RGBA")
-    strip = Image.new("RGBA", (17, 38))
+    strip = Image.new("RGBA", (px(17), 2 * px(19)))
     strip.paste(one, (0, 0))
-    strip.paste(one, (0, 19))
+    strip.paste(one, (0, px(19)))
+    return strip
+
+
+def cabinet_selector():
+    w, h = CABINET_SIZE
+    top, bottom = CABINET_WINDOW
+    s = new_surface(w, h)
+    ctx = cairo.Context(s)
+    text(ctx, "CABINET", w / 2, 8, 6.5)
+    # A recessed dark window in a red frame, the arrows at its ends.
+    rounded_rect(ctx, 1.5, top + 1.5, w - 2, bottom - top - 2, 4)
+    ctx.set_source_rgba(1, 1, 1, 0.12)
+    ctx.set_line_width(1)
+    ctx.stroke()
+    rounded_rect(ctx, 0.5, top + 0.5, w - 2, bottom - top - 2, 4)
+    g = cairo.LinearGradient(0, top, 0, bottom)
+    g.add_color_stop_rgb(0, 0.0, 0.0, 0.0)
+    g.add_color_stop_rgb(1, 0.06, 0.05, 0.05)
+    ctx.set_source(g)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*RED)
+    ctx.set_line_width(1.2)
+    ctx.stroke()
+    middle = (top + bottom - 1) / 2
+    ctx.set_source_rgba(*RED, 0.45)
+    ctx.set_line_width(0.8)
+    for x in (CABINET_ARROW + 0.5, w - CABINET_ARROW - 1.5):
+        ctx.move_to(x, top + 5)
+        ctx.line_to(x, bottom - 6)
+        ctx.stroke()
+    ctx.set_source_rgb(*RED)
+    for tip, base in ((4, 10), (w - 6, w - 12)):
+        ctx.move_to(tip, middle)
+        ctx.line_to(base, middle - 4.5)
+        ctx.line_to(base, middle + 4.5)
+        ctx.close_path()
+        ctx.fill()
+    return to_pil(s)
+
+
+def lettering():
+    # The characters ' ' to '_' one below the other, lit like the lamps.
+    cw, ch = CELL
+    s = new_surface(cw, ch * 64)
+    ctx = cairo.Context(s)
+    ctx.select_font_face("DejaVu Sans Mono", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(8.6)
+    ctx.set_source_rgb(1.0, 0.42, 0.26)
+    for i in range(64):
+        c = chr(32 + i)
+        ext = ctx.text_extents(c)
+        ctx.move_to((cw - ext.x_advance) / 2, i * ch + 8)
+        ctx.show_text(c)
+    return to_pil(s)
+
+
+def size_lamps():
+    """Lamp centres across the panel size selector, one a third of its width."""
+    w = SIZE_SELECTOR["pictureWidth"]
+    return [w * (2 * i + 1) / 6 for i in range(3)]
+
+
+def size_strip():
+    w, h = SIZE_SELECTOR["pictureWidth"], SIZE_SELECTOR["pictureHeight"]
+    strip = Image.new("RGBA", (px(w), 3 * px(h)))
+    for i in range(3):
+        s = new_surface(w, h)
+        ctx = cairo.Context(s)
+        for k, x in enumerate(size_lamps()):
+            if k == i:
+                lamp(ctx, x, h / 2, h / 2, (1.0, 0.65, 0.1), True)
+            else:
+                lamp(ctx, x, h / 2, 3.5, None, False)
+        strip.paste(to_pil(s), (0, i * px(h)))
     return strip
 
 
 def lamp_strip(width, centres, colours):
-    strip = Image.new("RGBA", (width, 60))
+    strip = Image.new("RGBA", (px(width), 3 * px(20)))
     for i in range(3):
         s = new_surface(width, 20)
         ctx = cairo.Context(s)
@@ -678,25 +796,50 @@ def lamp_strip(width, centres, colours):
                 lamp(ctx, x, 10, 10, colours[k], True)
             else:
                 lamp(ctx, x, 10, 5.5, None, False)
-        strip.paste(to_pil(s), (0, i * 20))
+        strip.paste(to_pil(s), (0, i * px(20)))
     return strip
 
 
 IMAGES = ["front_128.png", "back_129.png", "toggle_130.png", "knob_131.png", "power_133.png",
-          "panel_arrow_134.png", "oversampling_135.png", "channel_136.png"]
+          "panel_arrow_134.png", "oversampling_135.png", "channel_136.png", "cabinet_137.png",
+          "lettering_138.png", "scale_139.png"]
+
+
+def scaled_name(name, suffix):
+    stem, ext = os.path.splitext(name)
+    return stem + suffix + ext
+
+
+def draw_scale(out, suffix):
+    blue = (0.25, 0.55, 1.0)
+
+    def path(name):
+        return os.path.join(out, scaled_name(name, suffix))
+
+    save_rgb(front_face(), path("front_128.png"))
+    save_rgb(back_face(), path("back_129.png"))
+    save_rgba(small_toggle(), path("toggle_130.png"))
+    save_rgba(knob_strip(), path("knob_131.png"))
+    save_rgba(power_switch(), path("power_133.png"))
+    save_rgba(panel_arrow(), path("panel_arrow_134.png"))
+    save_rgba(lamp_strip(100, OVERSAMPLING_LAMPS, ((0.2, 0.9, 0.3), blue, (1.0, 0.65, 0.1))),
+              path("oversampling_135.png"))
+    save_rgba(lamp_strip(439, (10, 205, 429), (blue, blue, blue)), path("channel_136.png"))
+    save_rgba(cabinet_selector(), path("cabinet_137.png"))
+    save_rgba(lettering(), path("lettering_138.png"))
+    save_rgba(size_strip(), path("scale_139.png"))
 
 
 def draw(out):
-    blue = (0.25, 0.55, 1.0)
-    save_rgb(front_face(), os.path.join(out, "front_128.png"))
-    save_rgb(back_face(), os.path.join(out, "back_129.png"))
-    save_rgba(small_toggle(), os.path.join(out, "toggle_130.png"))
-    save_rgba(knob_strip(), os.path.join(out, "knob_131.png"))
-    save_rgba(power_switch(), os.path.join(out, "power_133.png"))
-    save_rgba(panel_arrow(), os.path.join(out, "panel_arrow_134.png"))
-    save_rgba(lamp_strip(100, OVERSAMPLING_LAMPS, ((0.2, 0.9, 0.3), blue, (1.0, 0.65, 0.1))),
-              os.path.join(out, "oversampling_135.png"))
-    save_rgba(lamp_strip(439, (10, 205, 429), (blue, blue, blue)), os.path.join(out, "channel_136.png"))
+    global S
+    for factor, suffix in SCALES:
+        S = factor
+        draw_scale(out, suffix)
+    S = 1.0
+
+
+def all_files():
+    return [scaled_name(name, suffix) for _, suffix in SCALES for name in IMAGES]
 
 
 def main():
@@ -704,9 +847,14 @@ def main():
         with tempfile.TemporaryDirectory() as scratch:
             draw(scratch)
             stale = []
-            for name in IMAGES:
-                with open(os.path.join(scratch, name), "rb") as new, open(os.path.join(RESOURCES, name), "rb") as old:
-                    if new.read() != old.read():
+            for name in all_files():
+                try:
+                    with open(os.path.join(RESOURCES, name), "rb") as old:
+                        current = old.read()
+                except OSError:
+                    current = None
+                with open(os.path.join(scratch, name), "rb") as new:
+                    if new.read() != current:
                         stale.append(name)
         if stale:
             print("resources/ differs from the drawing in: " + ", ".join(stale))

@@ -48,12 +48,14 @@ const char* header = "# Written by tools/lv2ttl from shell/ParameterTable and lv
                      "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                      "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                      "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                      "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                      "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                      "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                      "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                      "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
-                     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+                     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 void writeControl(FILE* f, uint32_t index, int32_t parameter)
 {
@@ -137,8 +139,9 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
 
     std::fprintf(f, "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n", ZRV4_LV2_UI_URI, uiBinary);
     std::fprintf(f, "    lv2:requiredFeature ui:idleInterface ;\n");
-    std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:fixedSize , ui:noUserResize ;\n");
-    std::fprintf(f, "    lv2:extensionData ui:idleInterface .\n");
+    std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n");
+    std::fprintf(f, "    opts:supportedOption ui:scaleFactor ;\n");
+    std::fprintf(f, "    lv2:extensionData ui:idleInterface , ui:resize , opts:interface .\n");
     return std::fclose(f) == 0;
 }
 

@@ -1,35 +1,28 @@
-#include "standalone/JackAmp.h"
+#include "standalone/JackBackend.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <jack/midiport.h>
 
 namespace
 {
 const char* const inputNames[2] = {"in_1", "in_2"};
 const char* const outputNames[2] = {"out_1", "out_2"};
-
-// A full-scale input sample: the sound card or the source clips here.
-constexpr float clipLevel = 0.999f;
 } // namespace
 
-JackAmp::JackAmp(ZRV4Effect& effect, Tuner& tuner) : effect(effect), tuner(tuner)
-{
-    sem_init(&midiReady, 0, 0);
-}
+JackBackend::JackBackend(Player& player, Options options) : player(player), options(std::move(options)) {}
 
-JackAmp::~JackAmp()
+JackBackend::~JackBackend()
 {
     close();
-    sem_destroy(&midiReady);
 }
 
-bool JackAmp::open(const char* clientName, std::string& error)
+bool JackBackend::open(std::string& error)
 {
     jack_status_t status{};
-    client = jack_client_open(clientName, JackNoStartServer, &status);
+    client = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
     if (client == nullptr)
     {
         error = (status & JackServerFailed) || (status & JackFailure)
@@ -57,17 +50,15 @@ bool JackAmp::open(const char* clientName, std::string& error)
         close();
         return false;
     }
-    rate.store(jack_get_sample_rate(client));
-    tuner.setSampleRate(rate.load());
+    const jack_nframes_t rate = jack_get_sample_rate(client);
     buffer.store(jack_get_buffer_size(client));
-    if (!effect.setSampleRate(rate.load()))
+    if (!player.prepare(rate))
     {
-        error = "the JACK rate of " + std::to_string(rate.load()) + " Hz is outside 8 to 384 kHz";
+        error = "the JACK rate of " + std::to_string(rate) + " Hz is outside 8 to 384 kHz";
         close();
         return false;
     }
-    effect.resume();
-    latency.store(effect.latencySamples());
+    latency.store(player.effect().latencySamples());
     jack_set_process_callback(client, onProcess, this);
     jack_set_sample_rate_callback(client, onRate, this);
     jack_set_buffer_size_callback(client, onBufferSize, this);
@@ -77,19 +68,35 @@ bool JackAmp::open(const char* clientName, std::string& error)
     return true;
 }
 
-bool JackAmp::activate(std::string& error)
+bool JackBackend::start(std::string& error)
 {
     if (jack_activate(client) != 0)
     {
         error = "JACK did not activate the client";
         return false;
     }
+    std::vector<std::string> warnings;
+    if (options.connect)
+        connect(warnings);
+    if (options.connect || !options.midiInput.empty())
+        connectMidi(warnings);
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "zrv4-standalone: %s\n", w.c_str());
     return true;
 }
 
-void JackAmp::connect(const std::vector<std::string>& ins, const std::vector<std::string>& outs,
-                      std::vector<std::string>& warnings)
+std::string JackBackend::startLine() const
 {
+    const Figures f = figures();
+    return "JACK client " + options.clientName + " at " + std::to_string(f.rate) + " Hz, " +
+           std::to_string(f.buffer) + " frames a period; the amplifier adds " + std::to_string(f.latency) +
+           " frames of latency";
+}
+
+void JackBackend::connect(std::vector<std::string>& warnings)
+{
+    const std::vector<std::string>& ins = options.inputs;
+    const std::vector<std::string>& outs = options.outputs;
     auto link = [&](const std::string& from, const std::string& to)
     {
         const int r = jack_connect(client, from.c_str(), to.c_str());
@@ -123,9 +130,9 @@ void JackAmp::connect(const std::vector<std::string>& ins, const std::vector<std
         link(jack_port_name(outputs[i]), sinks[i]);
 }
 
-void JackAmp::connectMidi(const std::string& port, std::vector<std::string>& warnings)
+void JackBackend::connectMidi(std::vector<std::string>& warnings)
 {
-    std::string source = port;
+    std::string source = options.midiInput;
     if (source.empty())
         if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                                 JackPortIsPhysical | JackPortIsOutput))
@@ -141,32 +148,7 @@ void JackAmp::connectMidi(const std::string& port, std::vector<std::string>& war
         warnings.push_back("cannot connect " + source + " to the MIDI input");
 }
 
-void JackAmp::waitForMidi(int milliseconds)
-{
-    // On the monotonic clock: setting the wall clock neither stalls nor hurries the loop.
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_nsec += static_cast<long>(milliseconds) * 1000000L;
-    until.tv_sec += until.tv_nsec / 1000000000L;
-    until.tv_nsec %= 1000000000L;
-    while (sem_clockwait(&midiReady, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
-    {
-    }
-    // One wake for everything that came meanwhile.
-    while (sem_trywait(&midiReady) == 0)
-    {
-    }
-}
-
-void JackAmp::setTuning(bool listening, bool mute)
-{
-    if (listening && !tuning.load())
-        tuner.clear();
-    tuning.store(listening, std::memory_order_release);
-    muting.store(listening && mute, std::memory_order_release);
-}
-
-void JackAmp::close()
+void JackBackend::close()
 {
     if (client == nullptr)
         return;
@@ -181,39 +163,35 @@ void JackAmp::close()
     client = nullptr;
 }
 
-float JackAmp::cpuLoad() const
+AudioBackend::Figures JackBackend::figures() const
 {
-    return client != nullptr && !gone.load() ? jack_cpu_load(client) : 0.0f;
+    Figures f;
+    f.rate = player.sampleRate();
+    f.buffer = buffer.load(std::memory_order_relaxed);
+    f.load = client != nullptr && !gone.load() ? jack_cpu_load(client) : 0.0f;
+    f.xruns = xrunCount.load(std::memory_order_relaxed);
+    f.latency = latency.load(std::memory_order_relaxed);
+    return f;
 }
 
-void JackAmp::updateLatency()
+AudioBackend::State JackBackend::poll(std::string& message)
 {
-    const int32_t now = effect.latencySamples();
-    if (client != nullptr && !gone.load() && latency.exchange(now) != now)
-        jack_recompute_total_latencies(client);
-}
-
-int JackAmp::onProcess(jack_nframes_t frames, void* self)
-{
-    JackAmp& a = *static_cast<JackAmp*>(self);
-    const auto* in0 = static_cast<const float*>(jack_port_get_buffer(a.inputs[0], frames));
-    const auto* in1 = static_cast<const float*>(jack_port_get_buffer(a.inputs[1], frames));
-    auto* out0 = static_cast<float*>(jack_port_get_buffer(a.outputs[0], frames));
-    auto* out1 = static_cast<float*>(jack_port_get_buffer(a.outputs[1], frames));
-    // The meter reads the inputs that are played: the first, or both in stereo.
-    const bool both = a.effect.processMode() == ZRV4Effect::stereo;
-    float p = 0.0f;
-    for (jack_nframes_t i = 0; i < frames; ++i)
+    if (gone.load(std::memory_order_acquire))
     {
-        const float m = both ? std::max(std::fabs(in0[i]), std::fabs(in1[i])) : std::fabs(in0[i]);
-        p = m > p ? m : p; // a NaN never wins
+        message = std::string("the JACK server went away (") + reasonText + ")";
+        return State::lost;
     }
-    if (p > a.peak.load(std::memory_order_relaxed))
-        a.peak.store(p, std::memory_order_relaxed);
-    if (p >= clipLevel)
-        a.clipped.store(true, std::memory_order_relaxed);
+    // Tells JACK the latency again when the oversampling factor changed.
+    const int32_t now = player.effect().latencySamples();
+    if (client != nullptr && latency.exchange(now) != now)
+        jack_recompute_total_latencies(client);
+    return State::running;
+}
 
-    // MIDI in order, to the main loop; a semaphore post wakes it.
+int JackBackend::onProcess(jack_nframes_t frames, void* self)
+{
+    JackBackend& a = *static_cast<JackBackend*>(self);
+    // MIDI first, in order; one wake-up for the main loop.
     void* midi = jack_port_get_buffer(a.midiIn, frames);
     const uint32_t events = jack_midi_get_event_count(midi);
     int messages = 0;
@@ -221,58 +199,40 @@ int JackAmp::onProcess(jack_nframes_t frames, void* self)
     {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, midi, e) == 0)
-            messages += a.midiParser.feed(event.buffer, event.size,
-                                          [&a](const MidiMessage& m) { a.midiQueue.push(m); });
+            messages += a.player.parseMidi(event.buffer, event.size);
     }
     if (messages > 0)
-        sem_post(&a.midiReady);
-
-    if (a.tuning.load(std::memory_order_acquire))
-        a.tuner.push(in0, frames);
-
-    a.effect.process(in0, in1, out0, out1, static_cast<int32_t>(frames));
-
-    // The tuner's mute: a linear fade over 10 ms to silence and back.
-    const float target = a.muting.load(std::memory_order_acquire) ? 0.0f : 1.0f;
-    if (a.outputGain != 1.0f || target != 1.0f)
-    {
-        const float step = 1.0f / (0.01f * static_cast<float>(a.rate.load(std::memory_order_relaxed)));
-        for (jack_nframes_t i = 0; i < frames; ++i)
-        {
-            a.outputGain = target > a.outputGain ? std::min(target, a.outputGain + step)
-                                                 : std::max(target, a.outputGain - step);
-            out0[i] *= a.outputGain;
-            out1[i] *= a.outputGain;
-        }
-    }
+        a.player.wake();
+    a.player.process(static_cast<const float*>(jack_port_get_buffer(a.inputs[0], frames)),
+                     static_cast<const float*>(jack_port_get_buffer(a.inputs[1], frames)),
+                     static_cast<float*>(jack_port_get_buffer(a.outputs[0], frames)),
+                     static_cast<float*>(jack_port_get_buffer(a.outputs[1], frames)), frames);
     return 0;
 }
 
-int JackAmp::onRate(jack_nframes_t newRate, void* self)
+int JackBackend::onRate(jack_nframes_t newRate, void* self)
 {
-    JackAmp& a = *static_cast<JackAmp*>(self);
-    a.rate.store(newRate);
-    a.effect.setSampleRate(newRate);
+    static_cast<JackBackend*>(self)->player.setSampleRate(newRate);
     return 0;
 }
 
-int JackAmp::onBufferSize(jack_nframes_t frames, void* self)
+int JackBackend::onBufferSize(jack_nframes_t frames, void* self)
 {
-    static_cast<JackAmp*>(self)->buffer.store(frames);
+    static_cast<JackBackend*>(self)->buffer.store(frames);
     return 0;
 }
 
-int JackAmp::onXrun(void* self)
+int JackBackend::onXrun(void* self)
 {
-    static_cast<JackAmp*>(self)->xrunCount.fetch_add(1, std::memory_order_relaxed);
+    static_cast<JackBackend*>(self)->xrunCount.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 
-void JackAmp::onLatency(jack_latency_callback_mode_t mode, void* self)
+void JackBackend::onLatency(jack_latency_callback_mode_t mode, void* self)
 {
     // Our outputs lag our inputs by the oversampler's delay: capture latency
     // grows by it downstream, playback latency upstream.
-    JackAmp& a = *static_cast<JackAmp*>(self);
+    JackBackend& a = *static_cast<JackBackend*>(self);
     const jack_nframes_t delay = static_cast<jack_nframes_t>(a.latency.load());
     jack_latency_range_t range;
     for (int i = 0; i < 2; ++i)
@@ -292,11 +252,11 @@ void JackAmp::onLatency(jack_latency_callback_mode_t mode, void* self)
         }
 }
 
-void JackAmp::onShutdown(jack_status_t, const char* why, void* self)
+void JackBackend::onShutdown(jack_status_t, const char* why, void* self)
 {
     // Called on a JACK thread: no allocation; the text is copied into a
     // fixed buffer and turned into a string by the main thread.
-    JackAmp& a = *static_cast<JackAmp*>(self);
+    JackBackend& a = *static_cast<JackBackend*>(self);
     std::strncpy(a.reasonText, why != nullptr ? why : "", sizeof a.reasonText - 1);
     a.gone.store(true, std::memory_order_release);
 }

@@ -1,0 +1,26 @@
+#include "editor/EditorHost.h"
+
+#include "shell/ParameterTable.h"
+
+std::vector<std::string> EditorHost::cabinetNames()
+{
+    std::vector<std::string> names;
+    for (int c = 0; const char* name = ParameterTable::cabinetName(c); ++c)
+        names.emplace_back(name);
+    return names;
+}
+
+int EditorHost::currentCabinet()
+{
+    return ParameterTable::cabinetFor(getParameter(kCabinet));
+}
+
+void EditorHost::chooseCabinet(int entry)
+{
+    const int steps = ParameterTable::stepCount(kCabinet);
+    if (entry < 0 || entry > steps)
+        return;
+    beginEdit(kCabinet);
+    performEdit(kCabinet, static_cast<float>(entry) / static_cast<float>(steps));
+    endEdit(kCabinet);
+}

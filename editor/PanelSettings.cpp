@@ -1,0 +1,82 @@
+#include "editor/PanelSettings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "toolkit/ModuleResources.h"
+
+namespace panel_settings
+{
+std::string path()
+{
+#if defined(_WIN32)
+    const char* appData = std::getenv("APPDATA");
+    if (appData != nullptr && appData[0] != '\0')
+        return std::string(appData) + "\\ZRV4\\panel";
+#else
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/zrv4/panel";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/zrv4/panel";
+#endif
+    return "";
+}
+
+int readScale(const std::string& file)
+{
+    if (file.empty())
+        return 0;
+    std::ifstream in(file);
+    std::string line;
+    // A few short lines at most: a huge or foreign file is not read through.
+    for (int n = 0; n < 64 && std::getline(in, line); ++n)
+    {
+        if (line.size() > 64 || line.rfind("scale=", 0) != 0)
+            continue;
+        const std::string value = line.substr(6);
+        for (int percent : kImageScales)
+            if (value == std::to_string(percent))
+                return percent;
+        return 0;
+    }
+    return 0;
+}
+
+bool writeScale(const std::string& file, int percent)
+{
+    if (file.empty() || (percent != 0 && !isImageScale(percent)))
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target(file);
+    // No choice is no file.
+    if (percent == 0)
+    {
+        fs::remove(target, error);
+        return !error;
+    }
+    fs::create_directories(target.parent_path(), error);
+    const fs::path temporary = fs::path(file + ".new");
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << "# ZRV4 panel settings\n";
+        out << "scale=" << percent << "\n";
+        out.flush();
+        if (!out)
+        {
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::rename(temporary, target, error);
+    if (error)
+    {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+} // namespace panel_settings

@@ -1,0 +1,33 @@
+// The audio settings face: a page drawn with the toolkit over the panel's
+// right end, one row per setting (device, input channel, rate, buffer, mode,
+// MIDI input), each stepped with "<" and ">", and APPLY and CLOSE. What the
+// rows offer comes from the audio backend; the face only chooses among them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFrame;
+
+class SettingsFace
+{
+  public:
+    static constexpr int width = 440;
+    static constexpr int rowHeight = 14;
+
+    struct Row
+    {
+        std::string name;
+        std::vector<std::string> options;
+        int chosen = 0;
+    };
+
+    // Builds the view into frame, a frame of width x StatusBar::height. note
+    // is a line under the rows (the latency, or why the device failed).
+    SettingsFace(CFrame& frame, std::vector<Row> rows, std::string note,
+                 std::function<void(const std::vector<int>&)> onApply, std::function<void()> onClose);
+
+  private:
+    class Page;
+};

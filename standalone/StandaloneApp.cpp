@@ -1,0 +1,612 @@
+#include "standalone/StandaloneApp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "shell/FactoryPresets.h"
+#include "shell/ZRV4Effect.h"
+#include "standalone/AmpWindow.h"
+#include "standalone/MidiMap.h"
+#include "standalone/Player.h"
+#include "standalone/SettingsFile.h"
+#include "standalone/Tuner.h"
+
+namespace
+{
+
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> quitRequested{false};
+
+// The presets offered: the factory ones, then the user's.
+class PresetList
+{
+  public:
+    void refresh() { user = SettingsFile::userPresets(); }
+    int size() const { return FactoryPresets::count() + static_cast<int>(user.size()); }
+    bool isUser(int i) const { return i >= FactoryPresets::count() && i < size(); }
+    std::string name(int i) const
+    {
+        if (i < 0 || i >= size())
+            return "";
+        return isUser(i) ? user[static_cast<size_t>(i - FactoryPresets::count())] : FactoryPresets::name(i);
+    }
+    int find(const std::string& name) const
+    {
+        for (int i = 0; i < size(); ++i)
+            if (this->name(i) == name)
+                return i;
+        const int factory = FactoryPresets::find(name.c_str());
+        return factory;
+    }
+    // Applies preset i's sound to the effect; false with a message on failure.
+    bool apply(int i, ZRV4Effect& effect, std::string& problem) const
+    {
+        float v[kNumParameters];
+        if (!isUser(i))
+            return FactoryPresets::apply(i, effect) || (problem = "no such preset", false);
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            v[p] = effect.getParameter(p);
+        const std::string path = SettingsFile::presetPath(name(i));
+        if (SettingsFile::read(path, v, problem) != SettingsFile::Result::loaded)
+        {
+            problem = "the preset " + path + " cannot be used: " + (problem.empty() ? "it is gone" : problem);
+            return false;
+        }
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            if (FactoryPresets::isPresetParameter(p))
+                effect.setParameter(p, v[p]);
+        return true;
+    }
+
+  private:
+    std::vector<std::string> user;
+};
+
+void currentValues(const ZRV4Effect& effect, float (&v)[kNumParameters])
+{
+    for (int32_t p = 0; p < kNumParameters; ++p)
+        v[p] = effect.getParameter(p);
+}
+
+// The tuner's settings kept in the settings file.
+struct TunerSettings
+{
+    int reference = 440; // Hz, 430..450
+    bool mute = true;
+
+    static bool isKey(const std::string& key) { return key == "tuner_reference" || key == "tuner_mute"; }
+    bool read(const std::string& key, const std::string& value)
+    {
+        char* end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0')
+            return false;
+        if (key == "tuner_reference" && v >= 430 && v <= 450)
+            reference = static_cast<int>(v);
+        else if (key == "tuner_mute" && (v == 0 || v == 1))
+            mute = v == 1;
+        else
+            return false;
+        return true;
+    }
+    std::vector<std::string> lines() const
+    {
+        return {"tuner_reference=" + std::to_string(reference),
+                std::string("tuner_mute=") + (mute ? "1" : "0")};
+    }
+};
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+namespace StandaloneApp
+{
+
+const char* const sharedUsage = "  --midi-monitor   print each MIDI message received and what it did\n"
+                                "  --preset NAME    start with a factory or user preset\n"
+                                "  --list-presets   print the factory and user presets, then exit\n"
+                                "  --no-gui         run without a window (quit with Ctrl-C)\n"
+                                "  --help           this text\n"
+                                "\n"
+                                "MIDI (any channel): program change N selects preset N of the list (from\n"
+                                "0); controller 80 Channel (0-42 Clean, 43-85 Rhythm, 86-127 Lead), 81\n"
+                                "Bypass and 82 Tuner (on at 64), 7 Output Level, 20 and 21 Gain and Volume\n"
+                                "of the channel in use. Right-click a control to bind the next controller\n"
+                                "moved to it (MIDI learn).\n";
+
+void requestQuit()
+{
+    quitRequested.store(true);
+}
+
+bool parse(int argc, char** argv, Options& o, const PlatformOption& platform, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            o.help = true;
+        else if (arg == "--no-gui")
+            o.gui = false;
+        else if (arg == "--list-presets")
+            o.listPresets = true;
+        else if (arg == "--midi-monitor")
+            o.midiMonitor = true;
+        else if (arg == "--preset")
+        {
+            if (i + 1 >= argc)
+            {
+                error = "--preset needs a value";
+                return false;
+            }
+            o.preset = argv[++i];
+        }
+        else
+        {
+            const int taken = platform ? platform(argc, argv, i, error) : 0;
+            if (taken < 0)
+                return false;
+            if (taken == 0)
+            {
+                error = "unknown argument " + arg;
+                return false;
+            }
+            i += taken - 1;
+        }
+    }
+    return true;
+}
+
+int run(const Options& options, const std::function<std::unique_ptr<AudioBackend>(Player&)>& makeBackend)
+{
+    std::string error;
+    PresetList presets;
+    presets.refresh();
+    if (options.listPresets)
+    {
+        for (int i = 0; i < presets.size(); ++i)
+            std::printf("%s%s\n", presets.name(i).c_str(), presets.isUser(i) ? "  (user)" : "");
+        return 0;
+    }
+    int presetIndex = -1;
+    if (!options.preset.empty() && (presetIndex = presets.find(options.preset)) < 0)
+    {
+        std::fprintf(stderr, "zrv4-standalone: no preset is called '%s' (--list-presets shows them)\n",
+                     options.preset.c_str());
+        return 2;
+    }
+
+    ZRV4Effect effect;
+    MidiMap midi;
+    TunerSettings tunerSettings;
+    std::vector<std::pair<std::string, std::string>> audioLines;
+    // Played on headphones, the bare preamplifier fizzes: a new user starts
+    // with a cabinet, which the last settings replace when they name one.
+    float cabinet = 0.0f;
+    if (ParameterTable::parseValue(kCabinet, "2x12 Open Back", cabinet))
+        effect.setParameter(kCabinet, cabinet);
+    // The last settings.
+    const std::string folder = SettingsFile::folder();
+    const std::string settingsPath = folder.empty() ? "" : folder + SettingsFile::separator + "settings";
+    if (!settingsPath.empty())
+    {
+        float v[kNumParameters];
+        currentValues(effect, v);
+        std::string problem;
+        // The MIDI bindings and the tuner's settings count only from a good file.
+        MidiMap readMidi;
+        TunerSettings readTuner;
+        std::vector<std::pair<std::string, std::string>> readAudio;
+        auto extra = [&](const std::string& key, const std::string& value)
+        {
+            if (MidiMap::isSettingKey(key))
+                return readMidi.readSetting(key, value);
+            // The audio backend's lines, read once it exists.
+            if (key.compare(0, 6, "audio_") == 0)
+            {
+                readAudio.emplace_back(key, value);
+                return true;
+            }
+            return TunerSettings::isKey(key) && readTuner.read(key, value);
+        };
+        switch (SettingsFile::read(settingsPath, v, problem, extra))
+        {
+        case SettingsFile::Result::loaded:
+            for (int32_t p = 0; p < kNumParameters; ++p)
+                effect.setParameter(p, v[p]);
+            midi = readMidi;
+            tunerSettings = readTuner;
+            audioLines = readAudio;
+            break;
+        case SettingsFile::Result::invalid:
+        {
+            const std::string aside = SettingsFile::keepAside(settingsPath);
+            std::fprintf(stderr, "zrv4-standalone: ignoring %s: %s; %s\n", settingsPath.c_str(),
+                         problem.c_str(),
+                         aside.empty() ? "it could not be moved aside" : ("kept as " + aside).c_str());
+            break;
+        }
+        case SettingsFile::Result::missing:
+            break;
+        }
+    }
+    if (presetIndex >= 0 && !presets.apply(presetIndex, effect, error))
+    {
+        std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
+        return 1;
+    }
+
+    Tuner tuner;
+    tuner.setReference(tunerSettings.reference);
+    bool tuning = false;
+    Player player(effect, tuner);
+    std::unique_ptr<AudioBackend> backend = makeBackend(player);
+    for (const auto& line : audioLines)
+        if (!backend->readSetting(line.first, line.second))
+            std::fprintf(stderr, "zrv4-standalone: ignoring the audio setting %s=%s\n", line.first.c_str(),
+                         line.second.c_str());
+    if (!backend->open(error))
+    {
+        std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
+        return 1;
+    }
+
+    // The last settings; also called when Windows ends the session, which
+    // does not wait for the main loop.
+    auto saveSettings = [&]
+    {
+        if (settingsPath.empty())
+            return;
+        float v[kNumParameters];
+        currentValues(effect, v);
+        std::string problem;
+        std::vector<std::string> lines = midi.settingLines();
+        for (const std::string& line : tunerSettings.lines())
+            lines.push_back(line);
+        if (backend)
+            for (const std::string& line : backend->settingLines())
+                lines.push_back(line);
+        if (!SettingsFile::makeFolder(folder) || !SettingsFile::write(settingsPath, v, problem, lines))
+            std::fprintf(stderr, "zrv4-standalone: cannot save the settings to %s: %s\n",
+                         settingsPath.c_str(), problem.empty() ? "no folder" : problem.c_str());
+    };
+    // The settings face's last line: what the device and the amplifier add.
+    auto audioNote = [&]
+    {
+        const AudioBackend::Figures f = backend->figures();
+        char text[96];
+        std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; ROUND TRIP %.1f MS (AMPLIFIER %d FRAMES)", f.rate,
+                      f.buffer, f.roundTripMs, f.latency);
+        return std::string(text);
+    };
+    auto clipUntil = std::chrono::steady_clock::time_point{};
+    std::string shownPreset = presetIndex >= 0 ? presets.name(presetIndex) : "";
+    bool edited = presetIndex < 0;
+    // What the bar's MIDI lines show.
+    std::string midiLines[2] = {"", ""};
+    auto choosePreset = [&](int i)
+    {
+        std::string problem;
+        if (presets.apply(i, effect, problem))
+        {
+            shownPreset = presets.name(i);
+            edited = false;
+            return true;
+        }
+        std::fprintf(stderr, "zrv4-standalone: %s\n", problem.c_str());
+        return false;
+    };
+    auto setTuning = [&](bool on)
+    {
+        tuning = on;
+        player.setTuning(tuning, tunerSettings.mute);
+    };
+    // One MIDI message, on this thread, through the effect's parameter path.
+    auto onMidi = [&](const MidiMessage& m)
+    {
+        const MidiMap::Action a = midi.handle(m, effect.getParameter(kChannel));
+        std::string heard, did;
+        if (m.kind == MidiMessage::controlChange)
+            heard = "CC " + std::to_string(m.number) + "=" + std::to_string(m.value);
+        else if (m.kind == MidiMessage::programChange)
+            heard = "PC " + std::to_string(m.number);
+        else
+            return; // notes and the like: not ours
+        switch (a.kind)
+        {
+        case MidiMap::Action::learnt:
+            did = MidiMap::targetName(a.target) + " learnt";
+            if (a.index >= 0)
+                effect.setParameter(a.index, a.value);
+            break;
+        case MidiMap::Action::setParameter:
+        {
+            effect.setParameter(a.index, a.value);
+            if (FactoryPresets::isPresetParameter(a.index))
+                edited = true;
+            char text[32];
+            ParameterTable::formatValue(a.index, effect.getParameter(a.index), text, sizeof text);
+            did = std::string(ParameterTable::info(a.index).name) + " " + text;
+            break;
+        }
+        case MidiMap::Action::selectPreset:
+            presets.refresh();
+            if (a.preset < presets.size() && choosePreset(a.preset))
+                did = presets.name(a.preset);
+            else
+                did = "no preset " + std::to_string(a.preset + 1);
+            break;
+        case MidiMap::Action::setTuner:
+            setTuning(a.on);
+            did = a.on ? "Tuner on" : "Tuner off";
+            break;
+        case MidiMap::Action::none:
+            did = "not mapped";
+            break;
+        }
+        midiLines[0] = upper(heard);
+        midiLines[1] = upper(did);
+        if (options.midiMonitor)
+        {
+            std::printf("zrv4-standalone: MIDI channel %d %s: %s\n", m.channel + 1, heard.c_str(),
+                        did.c_str());
+            std::fflush(stdout);
+        }
+    };
+    auto onAction = [&](StatusBar::Action a)
+    {
+        std::string problem;
+        switch (a)
+        {
+        case StatusBar::Action::previous:
+        case StatusBar::Action::next:
+        {
+            presets.refresh();
+            const int n = presets.size();
+            int i = presets.find(shownPreset);
+            i = i < 0 ? (a == StatusBar::Action::next ? 0 : n - 1)
+                      : (i + (a == StatusBar::Action::next ? 1 : n - 1)) % n;
+            choosePreset(i);
+            break;
+        }
+        case StatusBar::Action::save:
+        {
+            const std::string dir = SettingsFile::presetFolder();
+            if (dir.empty() || !SettingsFile::makeFolder(dir))
+            {
+                std::fprintf(stderr, "zrv4-standalone: cannot make the preset folder %s\n", dir.c_str());
+                break;
+            }
+            // The next free "User N".
+            presets.refresh();
+            std::string name;
+            for (int k = 1; name.empty() || presets.find(name) >= 0; ++k)
+                name = "User " + std::to_string(k);
+            float v[kNumParameters];
+            currentValues(effect, v);
+            if (SettingsFile::write(SettingsFile::presetPath(name), v, problem))
+            {
+                shownPreset = name;
+                edited = false;
+                std::printf("zrv4-standalone: saved the preset %s\n", SettingsFile::presetPath(name).c_str());
+            }
+            else
+                std::fprintf(stderr, "zrv4-standalone: cannot save the preset: %s\n", problem.c_str());
+            break;
+        }
+        case StatusBar::Action::remove:
+        {
+            presets.refresh();
+            const int i = presets.find(shownPreset);
+            if (presets.isUser(i) && !edited)
+            {
+                if (SettingsFile::remove(SettingsFile::presetPath(shownPreset)))
+                {
+                    std::printf("zrv4-standalone: deleted the preset %s\n", shownPreset.c_str());
+                    shownPreset.clear();
+                    edited = true;
+                }
+            }
+            break;
+        }
+        case StatusBar::Action::resetClip:
+            clipUntil = {};
+            break;
+        case StatusBar::Action::menu: // the window opens its list itself
+            break;
+        case StatusBar::Action::tuner:
+            setTuning(!tuning);
+            break;
+        case StatusBar::Action::mute:
+            tunerSettings.mute = !tunerSettings.mute;
+            setTuning(tuning);
+            break;
+        case StatusBar::Action::referenceDown:
+        case StatusBar::Action::referenceUp:
+            tunerSettings.reference = std::max(
+                430, std::min(450, tunerSettings.reference + (a == StatusBar::Action::referenceUp ? 1 : -1)));
+            tuner.setReference(tunerSettings.reference);
+            break;
+        case StatusBar::Action::forget:
+            if (midi.learning() != MidiMap::noTarget)
+            {
+                midiLines[0] = "FORGOT";
+                midiLines[1] = upper(MidiMap::targetName(midi.learning()));
+                if (options.midiMonitor)
+                {
+                    std::printf("zrv4-standalone: MIDI learn: %s forgotten\n",
+                                MidiMap::targetName(midi.learning()).c_str());
+                    std::fflush(stdout);
+                }
+                midi.forget(midi.learning());
+                midi.cancelLearn();
+            }
+            break;
+        case StatusBar::Action::cancel:
+            if (midi.learning() != MidiMap::noTarget)
+            {
+                midi.cancelLearn();
+                midiLines[0] = "LEARN CANCELLED";
+                midiLines[1].clear();
+            }
+            break;
+        }
+    };
+
+    std::unique_ptr<AmpWindow> window;
+    if (options.gui)
+    {
+        AmpWindow::Callbacks callbacks;
+        callbacks.onAction = onAction;
+        callbacks.onEdit = [&] { edited = true; };
+        callbacks.presetNames = [&]
+        {
+            presets.refresh();
+            std::vector<std::string> names;
+            for (int i = 0; i < presets.size(); ++i)
+                names.push_back(presets.name(i));
+            return names;
+        };
+        callbacks.choosePreset = [&](int i) { choosePreset(i); };
+        callbacks.sessionEnds = saveSettings;
+        callbacks.audioChoices = [&] { return backend->choices(); };
+        callbacks.applyAudio = [&](const std::vector<int>& chosen)
+        {
+            std::string message;
+            const bool applied = backend->apply(chosen, message);
+            std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
+            std::fflush(stdout);
+            return applied ? audioNote() : "FAILED: " + message;
+        };
+        callbacks.audioNote = audioNote;
+        // A right-click on a control arms MIDI learn for it.
+        callbacks.learn = [&](int32_t index)
+        {
+            midi.startLearn(index);
+            if (midi.learning() == MidiMap::noTarget)
+                return;
+            midiLines[0] = "LEARN " + upper(MidiMap::targetName(index));
+            midiLines[1] = "MOVE A CONTROLLER";
+            if (options.midiMonitor)
+            {
+                std::printf("zrv4-standalone: MIDI learn: %s; move a controller\n",
+                            MidiMap::targetName(index).c_str());
+                std::fflush(stdout);
+            }
+        };
+        window.reset(new AmpWindow(effect, callbacks));
+        if (!window->open(error))
+        {
+            std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
+            return 1;
+        }
+        if (options.audioSettings || (audioLines.empty() && !backend->settingLines().empty()))
+            window->showAudioSettings();
+    }
+    if (!backend->start(error))
+    {
+        std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("zrv4-standalone: %s\n", backend->startLine().c_str());
+    std::fflush(stdout);
+
+    int status = 0;
+    float meterDb = -120.0f;
+    std::string deviceMessage;
+    uint64_t blocksLogged = 0;
+    for (;;)
+    {
+        if (quitRequested.load())
+            break;
+        std::string message;
+        const AudioBackend::State state = backend->poll(message);
+        if (state == AudioBackend::State::lost)
+        {
+            std::fprintf(stderr, "zrv4-standalone: %s; quitting\n", message.c_str());
+            status = 1;
+            break;
+        }
+        if (message != deviceMessage)
+        {
+            // A device that went away or came back: said once, and shown in the bar.
+            deviceMessage = message;
+            if (!message.empty())
+            {
+                std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
+                midiLines[0] = state == AudioBackend::State::running ? "AUDIO" : "AUDIO LOST";
+                midiLines[1] = upper(message.substr(0, 24));
+            }
+        }
+        if (blocksLogged == 0 && player.blocks() >= 100)
+        {
+            // Proof for the tests (and the user) that the device delivers blocks.
+            blocksLogged = player.blocks();
+            std::printf("zrv4-standalone: %llu blocks processed\n",
+                        static_cast<unsigned long long>(blocksLogged));
+            std::fflush(stdout);
+        }
+        MidiMessage midiMessage;
+        while (player.takeMidi(midiMessage))
+            onMidi(midiMessage);
+        if (tuning)
+            tuner.update();
+        const auto now = std::chrono::steady_clock::now();
+        const float peak = player.takeInputPeak();
+        const float db = peak > 1e-6f ? 20.0f * std::log10(peak) : -120.0f;
+        meterDb = std::max(db, meterDb - 1.0f); // falls 30 dB a second
+        if (player.takeClip())
+            clipUntil = now + std::chrono::seconds(2);
+        if (window)
+        {
+            StatusBar::Status s;
+            s.preset = edited ? "" : shownPreset;
+            s.inputPeakDb = meterDb;
+            s.clip = now < clipUntil;
+            const AudioBackend::Figures f = backend->figures();
+            s.audio = backend->name();
+            s.rate = f.rate;
+            s.buffer = f.buffer;
+            s.load = f.load;
+            s.xruns = f.xruns;
+            s.latency = f.latency;
+            s.cabinet =
+                ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
+            s.tuning = tuning;
+            s.mute = tunerSettings.mute;
+            s.reference = tunerSettings.reference;
+            const Tuner::Reading r = tuner.reading();
+            s.reading = tuning && r.valid;
+            s.note = s.reading ? Tuner::noteName(r.note) : "";
+            s.cents = static_cast<float>(r.cents);
+            s.midi[0] = midiLines[0];
+            s.midi[1] = midiLines[1];
+            s.learning = midi.learning() != MidiMap::noTarget;
+            if (!window->idle(s))
+                break;
+        }
+        // MIDI wakes the loop at once; the tuner's readings come every 5 ms
+        // of audio and are shown within 10 ms.
+        player.waitForWork(tuning ? 10 : 30);
+    }
+
+    backend->close();
+    window.reset();
+    saveSettings();
+    return status;
+}
+
+} // namespace StandaloneApp

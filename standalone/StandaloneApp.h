@@ -1,0 +1,49 @@
+// The standalone application on any platform: the effect core with the last
+// settings, the presets, MIDI through the MidiMap, the tuner, the window with
+// the panel and the bar, and the main loop; the platform gives it an audio
+// backend (JACK, WASAPI) and its own command-line options.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "standalone/AudioBackend.h"
+
+class Player;
+
+namespace StandaloneApp
+{
+
+struct Options
+{
+    bool gui = true;
+    bool help = false;
+    bool listPresets = false;
+    bool midiMonitor = false;
+    std::string preset;
+    // Open the audio settings face at start (it also opens at the first
+    // start, before audio settings were saved, where the backend has any).
+    bool audioSettings = false;
+};
+
+// The platform's options: given argv[i], returns how many arguments it took
+// (1 or 2), 0 when it does not know the option, -1 with `error` when its
+// value is wrong.
+using PlatformOption = std::function<int(int argc, char** argv, int i, std::string& error)>;
+
+// Parses the shared options (--help, --no-gui, --list-presets, --preset,
+// --midi-monitor) and hands the rest to `platform`.
+bool parse(int argc, char** argv, Options& options, const PlatformOption& platform, std::string& error);
+
+// The shared part of --help.
+extern const char* const sharedUsage;
+
+// Runs until a quit request, a closed window or a lost device, then saves the
+// last settings; the exit status.
+int run(const Options& options, const std::function<std::unique_ptr<AudioBackend>(Player&)>& makeBackend);
+
+// Asks the main loop to stop; safe from a signal handler or another thread.
+void requestQuit();
+
+} // namespace StandaloneApp
