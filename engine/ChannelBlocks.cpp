@@ -115,16 +115,6 @@ void ChannelBlocks::wire() noexcept
     rhythmDriverStageOff.couplingFilter.gridSeriesResistance = driverGridResistor;
     rhythmDriverStageOn.couplingFilter.gridSeriesResistance = driverGridResistor;
 
-    leadSecondStage.upstreamCoupling = &inputStage.couplingFilter;
-    secondStage.upstreamCoupling = &inputStage.couplingFilter;
-    leadThirdStage.upstreamCoupling = &leadSecondStage.couplingFilter;
-    driverStage.upstreamCoupling = &leadThirdStage.couplingFilter;
-    rhythmDriverStageOn.upstreamCoupling = &secondStage.couplingFilter;
-    rhythmDriverStageOff.upstreamCoupling = &secondStage.couplingFilter;
-    driverFollower.upstreamCoupling = &driverStage.couplingFilter;
-    outputStage.upstreamCoupling = &driverFollower.couplingFilter;
-    outputFollower.upstreamCoupling = &outputStage.couplingFilter;
-
     leadThirdStage.gridConductionEnabled = true;
     driverStage.gridConductionEnabled = true;
     rhythmDriverStageOn.gridConductionEnabled = true;

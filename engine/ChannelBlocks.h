@@ -19,7 +19,8 @@
 // held by value in the order they are built (later grid resistances read the
 // output impedances of earlier stages).
 //
-// The pairs and the stages' upstream links point into the same object.
+// The pairs point into the same object. Which coupling filter each
+// conducting grid loads is the chains' business (engine/ChannelChains.h).
 struct ChannelBlocks
 {
     // Builds, tabulates and wires everything for the inner rate and factor.

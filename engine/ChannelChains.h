@@ -10,8 +10,9 @@
 // Each chain is a sequence of segments run in signal order. A segment is one
 // stage kernel with what comes before it (filters, gain network, divider)
 // and after it (divider, coupling filter, tone stack). A segment's states
-// are written only by itself and by the segment right after it (whose first
-// grid, when it conducts, loads the segment's coupling filter).
+// are written only by itself and by the segment right after it: a kernel
+// returns its grid's load, and the chain hands it to the coupling filter
+// that feeds that grid (upstream<k>), the one of the segment before.
 //
 // The oversampled tick runs a chain over all inner samples of a host sample
 // in a skewed order: segment k handles inner sample n right after segment
@@ -22,9 +23,9 @@
 //
 //   step t:  segment K-1 on sample t-K+1, ..., segment 1 on t-1, segment 0 on t
 //
-// The pairs run as two segments: a follower loads no coupling filter, and
-// what the output stage writes into the driver follower's is never read (a
-// follower's own high-pass always uses its plain coefficient).
+// The pairs run as two segments: a follower's grid loads nothing, and
+// neither does the output stage's (a follower's own high-pass always uses
+// its plain coefficient).
 //
 // Two engines reading the same tables (a stereo pair) run each segment of
 // both chains at once: the parts around the kernels lane by lane, the
@@ -48,6 +49,7 @@ template <class Tone> struct Tail
         else
             return *b.outputPair.follower;
     }
+    template <int j> inline CouplingHighPass* upstream() noexcept { return nullptr; }
     template <int j> inline double before(double x) noexcept
     {
         if constexpr (j == 1)
@@ -85,6 +87,8 @@ template <class Tone, class Network> struct ThreeStageChain
     StagePair& driver;
     BrightDivider& divider;
     Tone& tone;
+    // The coupling filter the driver's grid loads when it conducts.
+    CouplingHighPass& driverUpstream;
 
     Tail<Tone> tail() noexcept { return Tail<Tone>{b, driver, tone}; }
 
@@ -98,6 +102,14 @@ template <class Tone, class Network> struct ThreeStageChain
             return *driver.bypassed;
         else
             return tail().template stage<k - 3>();
+    }
+    // The coupling filter segment k's grid loads when it conducts.
+    template <int k> inline CouplingHighPass* upstream() noexcept
+    {
+        if constexpr (k == 2)
+            return &driverUpstream;
+        else
+            return nullptr;
     }
     template <int k> inline double before(double x) noexcept
     {
@@ -125,12 +137,24 @@ template <class Tone, class Network> struct ThreeStageChain
 
 inline ThreeStageChain<CleanToneStack, CleanGainNetwork> cleanChain(ChannelBlocks& b) noexcept
 {
-    return {b, b.cleanGainNetwork, b.driverPair, b.cleanDivider, b.cleanToneStack};
+    // The driver is the Lead chain's: its grid loads the coupling filter of
+    // the Lead third stage, in Clean too.
+    return {b,
+            b.cleanGainNetwork,
+            b.driverPair,
+            b.cleanDivider,
+            b.cleanToneStack,
+            b.leadThirdStage.couplingFilter};
 }
 
 inline ThreeStageChain<RhythmToneStack, RhythmGainNetwork> rhythmChain(ChannelBlocks& b) noexcept
 {
-    return {b, b.rhythmGainNetwork, b.rhythmDriverPair, *b.rhythmModeDivider, b.rhythmToneStack};
+    return {b,
+            b.rhythmGainNetwork,
+            b.rhythmDriverPair,
+            *b.rhythmModeDivider,
+            b.rhythmToneStack,
+            b.secondStage.couplingFilter};
 }
 
 struct LeadChain
@@ -152,6 +176,15 @@ struct LeadChain
             return *b.driverPair.bypassed;
         else
             return tail().template stage<k - 4>();
+    }
+    template <int k> inline CouplingHighPass* upstream() noexcept
+    {
+        if constexpr (k == 2)
+            return &b.leadSecondStage.couplingFilter;
+        else if constexpr (k == 3)
+            return &b.leadThirdStage.couplingFilter;
+        else
+            return nullptr;
     }
     template <int k> inline double before(double x) noexcept
     {
@@ -192,7 +225,11 @@ struct LeadChain
 // Segment k on one inner sample.
 template <int k, class Chain> ZRV4_HOT double runSegment(Chain& c, double x) noexcept
 {
-    return c.template after<k>(c.template stage<k>().processSample(c.template before<k>(x)));
+    GridLoad load;
+    const double y = c.template stage<k>().processSample(c.template before<k>(x), load);
+    if (CouplingHighPass* f = c.template upstream<k>())
+        f->take(load);
+    return c.template after<k>(y);
 }
 
 // Segment k of two chains of the same kind on one inner sample each.
@@ -204,7 +241,12 @@ ZRV4_HOT void runSegmentPair(Chain& c0, Chain& c1, double& x0, double& x1) noexc
     const double u0 = c0.template before<k>(x0);
     const double u1 = c1.template before<k>(x1);
     double y0, y1;
-    std::remove_reference_t<decltype(s0)>::processPair(s0, s1, u0, u1, y0, y1);
+    GridLoad load0, load1;
+    std::remove_reference_t<decltype(s0)>::processPair(s0, s1, u0, u1, y0, y1, load0, load1);
+    if (CouplingHighPass* f = c0.template upstream<k>())
+        f->take(load0);
+    if (CouplingHighPass* f = c1.template upstream<k>())
+        f->take(load1);
     x0 = c0.template after<k>(y0);
     x1 = c1.template after<k>(y1);
 }

@@ -7,9 +7,55 @@
 // While the next grid conducts, its grid-cathode path lies in parallel with
 // the load resistor and the capacitor charges through less resistance; the
 // next stage then sets `conducting` and a matching conductionCoefficient.
+// What a conducting or released grid does to the coupling filter that feeds
+// it, as its stage's kernel finds it for one sample: nothing, release, or
+// conduct with the grid-cathode voltage and the grid current. The chain hands
+// it to that filter (CouplingHighPass::take).
+struct GridLoad
+{
+    enum Kind : unsigned char
+    {
+        none,
+        release,
+        conduct
+    };
+    Kind kind = none;
+    double vgk = 0.0; // V
+    double ig = 0.0;  // A
+};
+
 class CouplingHighPass
 {
   public:
+    // Smallest grid current taken as conduction: below it vgk / ig could
+    // overflow, and a zero or negative current (a spline overshoot of the
+    // grid-current table) has no resistance at all.
+    static constexpr double minimumGridCurrent = 1e-25;
+
+    // The next grid's load: while it conducts, the capacitor charges through
+    // the grid path (series resistance + vgk / ig) in parallel with its load.
+    inline void take(const GridLoad& load) noexcept
+    {
+        if (load.kind == GridLoad::release)
+        {
+            if (conducting)
+                conducting = false;
+            return;
+        }
+        if (load.kind != GridLoad::conduct)
+            return;
+        if (!(load.ig > minimumGridCurrent))
+        {
+            conducting = false;
+            return;
+        }
+        conducting = true;
+        const double rGrid = gridSeriesResistance + load.vgk / load.ig + 1e-25;
+        const double rCharge = loadResistance * rGrid / (loadResistance + rGrid) + 1e-25 + sourceResistance;
+        chargeResistance = rCharge;
+        conductionCoefficient = rCharge * C / (T + rCharge * C);
+    }
+
     CouplingHighPass() noexcept = default;
 
     // R = sourceResistance + loadResistance. previousInput presets the input

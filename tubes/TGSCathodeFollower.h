@@ -20,12 +20,19 @@ class TGSCathodeFollower : public TriodeGainStage
 
     double staticTransfer(double x) const noexcept;
 
-    ZRV4_HOT double processSample(double x) noexcept { return couple(transferTable.lookup(x)); }
+    // Its grid, driven directly by the previous plate, loads nothing.
+    ZRV4_HOT double processSample(double x, GridLoad&) noexcept { return couple(transferTable.lookup(x)); }
+    // A stage on its own, its grid's load dropped.
+    double processSample(double x) noexcept
+    {
+        GridLoad load;
+        return processSample(x, load);
+    }
 
     // Two followers with the same transfer table, each exactly as its own
     // processSample, their lookups done together.
     static ZRV4_HOT void processPair(TGSCathodeFollower& s0, TGSCathodeFollower& s1, double x0, double x1,
-                                     double& y0, double& y1) noexcept
+                                     double& y0, double& y1, GridLoad&, GridLoad&) noexcept
     {
         double c0, c1;
         SplineTable::lookupPair(s0.transferTable, x0, x1, c0, c1);

@@ -59,36 +59,23 @@ class TriodeGainStage
                inverseGridResistor;
     }
 
-    // Smallest grid current taken as conduction by updateUpstreamCoupling:
-    // below it vgk / ig could overflow, and a zero or negative current (a
-    // spline overshoot of the grid-current table) has no resistance at all.
-    static constexpr double minimumGridCurrent = 1e-25;
-
-    // While this grid conducts, the upstream coupling capacitor charges through
-    // the grid path (series resistance + vgk / ig) in parallel with its load.
-    inline void updateUpstreamCoupling(double vgk, double ig) noexcept
+    // The load of this grid at vgk with grid current ig, for the coupling
+    // filter that feeds it: none unless conduction is enabled and vgk > 0.
+    inline GridLoad conductionLoad(double vgk, double ig) const noexcept
     {
-        if (!gridConductionEnabled || upstreamCoupling == nullptr || !(vgk > 0.0))
-            return;
-        CouplingHighPass& f = *upstreamCoupling;
-        if (!(ig > minimumGridCurrent))
-        {
-            f.conducting = false;
-            return;
-        }
-        f.conducting = true;
-        const double rGrid = f.gridSeriesResistance + vgk / ig + 1e-25;
-        const double rCharge =
-            f.loadResistance * rGrid / (f.loadResistance + rGrid) + 1e-25 + f.sourceResistance;
-        f.chargeResistance = rCharge;
-        f.conductionCoefficient = rCharge * f.C / (f.T + rCharge * f.C);
+        GridLoad load;
+        if (gridConductionEnabled && vgk > 0.0)
+            load = GridLoad{GridLoad::conduct, vgk, ig};
+        return load;
     }
 
-    // Called by the kernels when this grid does not conduct.
-    inline void releaseUpstreamCoupling() noexcept
+    // The load of this grid when it does not conduct.
+    inline GridLoad releaseLoad() const noexcept
     {
-        if (gridConductionEnabled && upstreamCoupling != nullptr && upstreamCoupling->conducting)
-            upstreamCoupling->conducting = false;
+        GridLoad load;
+        if (gridConductionEnabled)
+            load.kind = GridLoad::release;
+        return load;
     }
 
     // The stage's signal state as one value: its low-passes' outputs, the
@@ -211,7 +198,6 @@ class TriodeGainStage
     // state
     double cathodeVoltage = 0.0;
     double gridCurrent = 0.0;
-    CouplingHighPass* upstreamCoupling = nullptr; // not owned
 
   protected:
     // Common construction, steps before the topology's values. An unknown

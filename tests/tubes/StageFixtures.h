@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AmpCircuit.h"
+#include "tubes/CouplingHighPass.h"
 
 // The amplifier's stages at four times 44.1 kHz. Grid resistances that
 // depend on neighbouring stages are rounded.
@@ -35,5 +36,14 @@ inline StageComponents driverFollower()
 inline StageComponents outputFollower()
 {
     return AmpCircuit::outputFollower.at(rate);
+}
+// One sample through stage s whose grid loads the coupling filter upstream,
+// as a chain runs it.
+template <class Stage> double processLoading(Stage& s, double x, CouplingHighPass& upstream)
+{
+    GridLoad load;
+    const double y = s.processSample(x, load);
+    upstream.take(load);
+    return y;
 }
 } // namespace stage_fixtures
