@@ -145,10 +145,27 @@ std::string narrow(const wchar_t* w)
     return s;
 }
 
+// Windows would otherwise stretch the window's bitmap on a scaled monitor,
+// blurred; declared aware of each monitor's DPI, the panel draws itself at
+// 150 or 200 % from that monitor's DPI.
+void declareDpiAwareness()
+{
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto setContext =
+        user32 != nullptr
+            ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+            : nullptr;
+    // -4: per monitor, version 2 (Windows 10 1703 and later).
+    if (setContext == nullptr || !setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))))
+        SetProcessDPIAware();
+}
+
 } // namespace
 
 int main()
 {
+    declareDpiAwareness();
     attachConsole();
     // The arguments as UTF-8, whatever the code page.
     int argc = 0;
