@@ -2,12 +2,15 @@
 // convolution (mono: one convolver; stereo: one per side) against the Lead
 // channel at 4x (mono: one engine; stereo: two), at 44.1, 48 and 96 kHz, on
 // the built-in guitar phrase, in host samples per second and as a share of
-// the amplifier. Best of three runs each.
+// the amplifier. Best of three runs each. Then the player's impulse response
+// of 1 s (the longest used whole, here a stereo one recorded at 48 kHz) at
+// each rate.
 //
 //   zrv4-bench-cabinet
 #include "cabinet/CabinetModels.h"
 #include "cabinet/CabinetSet.h"
 #include "cabinet/Convolver.h"
+#include "cabinet/UserImpulse.h"
 #include "engine/ZRV4.h"
 #include "tools/render/GuitarPhrase.h"
 
@@ -90,6 +93,28 @@ int main()
             std::printf("%-26s %8.0f %14.3f (%5.0f) %14.3f (%5.0f)\n", CabinetModels::models[c - 1].name, rate,
                         ampMono / mono, mono / rate, ampStereo / stereo, stereo / rate);
         }
+        // A decaying noise of 1 s, both sides.
+        auto ir = std::make_shared<UserImpulse>();
+        ir->name = "1 s";
+        ir->rate = 48000.0;
+        uint32_t seed = 1;
+        for (int n = 0; n < 48000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            ir->left.push_back(static_cast<float>((static_cast<double>(seed >> 8) / 16777216.0 - 0.5) *
+                                                  (1.0 - n / 48000.0)));
+        }
+        ir->right = ir->left;
+        const CabinetSet withUser(rate, ir);
+        const int user = withUser.count();
+        Convolver l(ConvolutionKernel::largestBlock, withUser.partitions());
+        Convolver r(ConvolutionKernel::largestBlock, withUser.partitions());
+        l.setKernel(withUser.kernel(user, 0));
+        r.setKernel(withUser.kernel(user, 1));
+        const double mono = speed(x, [&](double v) { return l.process(v); }, sum);
+        const double stereo = speed(x, [&](double v) { return l.process(v) + r.process(-v); }, sum);
+        std::printf("%-26s %8.0f %14.3f (%5.0f) %14.3f (%5.0f)\n", "User IR of 1 s", rate, ampMono / mono,
+                    mono / rate, ampStereo / stereo, stereo / rate);
     }
     std::printf("\n(checksum %g)\n", sum);
     return 0;

@@ -1,12 +1,14 @@
 // Hands a CabinetSet made on another thread to the audio thread without a
 // lock, and frees the one it replaces off the audio thread.
 //
-//   offer (any thread but the audio thread): frees the retired set, then
-//       swaps the new set into `offered` (freeing one never taken);
+//   offer (any thread but the audio thread, one at a time): frees the
+//       retired set, then swaps the new set into `offered` (freeing one never
+//       taken); withdraw takes back a set never taken;
 //   takeOffer, releasePrevious (audio thread, at a block start): when a set
-//       is offered and the one retired before has been freed, the caller
-//       switches to it, and the set it used moves to `retired`, for the next
-//       offer or the destructor to free.
+//       is offered and the one before has been released, the caller switches
+//       to it; the set it used stays alive (its kernels may still fade out)
+//       until the caller releases it, which moves it to a `retired` slot,
+//       for the next offer or the destructor to free.
 #pragma once
 
 #include <atomic>
@@ -21,7 +23,9 @@ class CabinetExchange
     ~CabinetExchange()
     {
         delete offered.exchange(nullptr);
-        delete retired.exchange(nullptr);
+        for (auto& r : retired)
+            delete r.exchange(nullptr);
+        delete previous;
         delete inUse;
     }
     CabinetExchange(const CabinetExchange&) = delete;
@@ -29,19 +33,26 @@ class CabinetExchange
 
     void offer(std::unique_ptr<CabinetSet> set)
     {
-        delete retired.exchange(nullptr, std::memory_order_acquire);
+        for (auto& r : retired)
+            delete r.exchange(nullptr, std::memory_order_acquire);
         delete offered.exchange(set.release(), std::memory_order_acq_rel);
     }
+    // The set offered and not taken, if any, no longer offered.
+    std::unique_ptr<CabinetSet> withdraw()
+    {
+        return std::unique_ptr<CabinetSet>(offered.exchange(nullptr, std::memory_order_acq_rel));
+    }
 
-    // Audio side: the set in use.
-    const CabinetSet& current() const noexcept { return *inUse; }
+    // Audio side: the set in use, and the one before while not released.
+    CabinetSet& current() const noexcept { return *inUse; }
+    CabinetSet* before() const noexcept { return previous; }
     // Audio side: makes an offered set the one in use, when there is one and
-    // the set before the last has been freed; the caller then moves its
-    // convolvers to the new kernels and calls releasePrevious.
+    // the set before has been released and freed; the caller then moves its
+    // convolvers to the new kernels and calls releasePrevious once nothing
+    // uses the old ones.
     bool takeOffer() noexcept
     {
-        if (retired.load(std::memory_order_acquire) != nullptr ||
-            offered.load(std::memory_order_relaxed) == nullptr)
+        if (previous != nullptr || freeSlot() == nullptr || offered.load(std::memory_order_relaxed) == nullptr)
             return false;
         CabinetSet* fresh = offered.exchange(nullptr, std::memory_order_acq_rel);
         if (fresh == nullptr)
@@ -53,13 +64,28 @@ class CabinetExchange
     // Audio side: nothing uses the previous set's kernels any more.
     void releasePrevious() noexcept
     {
-        retired.store(previous, std::memory_order_release);
+        if (previous == nullptr)
+            return;
+        std::atomic<CabinetSet*>* slot = freeSlot();
+        if (slot == nullptr)
+            return; // both slots wait for an offer to free them
+        slot->store(previous, std::memory_order_release);
         previous = nullptr;
     }
 
   private:
+    std::atomic<CabinetSet*>* freeSlot() noexcept
+    {
+        for (auto& r : retired)
+            if (r.load(std::memory_order_acquire) == nullptr)
+                return &r;
+        return nullptr;
+    }
+
     CabinetSet* inUse;
     CabinetSet* previous = nullptr;
     std::atomic<CabinetSet*> offered{nullptr};
-    std::atomic<CabinetSet*> retired{nullptr};
+    // Sets no longer used, for the next offer to free: two, so that a set
+    // released while an offer waits leaves room to take that offer.
+    std::atomic<CabinetSet*> retired[2] = {{nullptr}, {nullptr}};
 };

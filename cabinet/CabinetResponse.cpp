@@ -84,7 +84,9 @@ bool design(const Section& s, double rate, Biquad& q)
 // darker ones up to 7 dB quieter).
 constexpr double weightCorner = 400.0;
 
-double meanPower(const std::vector<double>& taps, double rate)
+} // namespace
+
+double loudness(const std::vector<double>& taps, double rate)
 {
     const double top = 5000.0 < 0.45 * rate ? 5000.0 : 0.45 * rate;
     constexpr int points = 32;
@@ -98,8 +100,6 @@ double meanPower(const std::vector<double>& taps, double rate)
     }
     return sum / weights;
 }
-
-} // namespace
 
 int lengthAt(double rate)
 {
@@ -135,7 +135,7 @@ std::vector<double> impulseResponse(const CabinetModels::Model& model, double ra
         const double t = static_cast<double>(n - fadeFrom + 1) / static_cast<double>(length - fadeFrom);
         h[n] *= 0.5 * (1.0 + CabinetMath::cosine(CabinetMath::pi * t));
     }
-    const double gain = 1.0 / std::sqrt(meanPower(h, rate));
+    const double gain = 1.0 / std::sqrt(loudness(h, rate));
     for (double& v : h)
     {
         v *= gain;

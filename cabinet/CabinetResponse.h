@@ -21,6 +21,10 @@ int lengthAt(double rate);
 
 std::vector<double> impulseResponse(const CabinetModels::Model& model, double rate);
 
+// The weighted mean power gain by which every cabinet is scaled to unit
+// loudness (a response scaled by 1/sqrt of it plays as loud as the others).
+double loudness(const std::vector<double>& taps, double rate);
+
 // The gain of taps at frequency f (Hz) at the rate, in dB.
 double responseDb(const std::vector<double>& taps, double rate, double f);
 

@@ -1,18 +1,28 @@
 // The convolution kernels of every cabinet at one sample rate, one per side
-// (the built-in cabinets use the same kernel for both). Built off the audio
-// thread, read-only afterwards; CabinetExchange hands it to the audio thread.
+// (the built-in cabinets use the same kernel for both), and the player's
+// impulse response, when there is one, as the cabinet after them. Built off
+// the audio thread, read-only afterwards; CabinetExchange hands it to the
+// audio thread.
+//
+// A set with the player's response puts every kernel on the largest
+// partition block, so that the convolver can crossfade between any two of
+// them; when its kernels need more room than the built-in ones, it brings
+// convolvers of that size for the audio thread to move into.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "cabinet/ConvolutionKernel.h"
+#include "cabinet/Convolver.h"
+#include "cabinet/UserImpulse.h"
 
 class CabinetSet
 {
   public:
-    // Every built-in cabinet at the rate (allocates; not for the audio thread).
-    explicit CabinetSet(double rate);
+    // Every built-in cabinet at the rate, and the player's response if given
+    // (allocates and resamples; not for the audio thread).
+    explicit CabinetSet(double rate, std::shared_ptr<const UserImpulse> user = nullptr);
 
     double rate() const noexcept { return sampleRate; }
     // Cabinets 1..count(); 0 is Off.
@@ -20,10 +30,19 @@ class CabinetSet
     // The kernel of a cabinet for side 0 or 1; null for Off or a number out
     // of range.
     const ConvolutionKernel* kernel(int cabinet, int side) const noexcept;
+    const std::shared_ptr<const UserImpulse>& user() const noexcept { return userImpulse; }
 
     // Adds a cabinet from impulse responses at this set's rate: one for both
     // sides (right empty) or one per side.
     void add(const std::vector<double>& left, const std::vector<double>& right);
+
+    // The largest partition count of this set's kernels.
+    int partitions() const noexcept;
+    // Gives the set convolvers with room for its kernels (allocates).
+    void makeRoom();
+    // Convolvers for the audio thread to move into, or null: it swaps its
+    // own in their place, so that they are freed with the set.
+    std::unique_ptr<Convolver> room[2];
 
     // The largest block and partition count of any built-in kernel at any
     // accepted rate (8 to 384 kHz): what a Convolver must hold.
@@ -36,5 +55,7 @@ class CabinetSet
         std::shared_ptr<const ConvolutionKernel> side[2];
     };
     double sampleRate;
+    int block = 0; // of every kernel; 0: each its own
+    std::shared_ptr<const UserImpulse> userImpulse;
     std::vector<Entry> entries;
 };

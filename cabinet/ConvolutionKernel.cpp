@@ -8,7 +8,7 @@ int ConvolutionKernel::blockFor(int length)
     // per sample for the spectral products, plus the two FFTs. The sum is
     // least near block = 2 sqrt(length); 1.5 keeps the FFTs' share in view.
     int block = 16;
-    while (block < 256 && static_cast<double>(block) * block < 2.25 * length)
+    while (block < largestBlock && static_cast<double>(block) * block < 2.25 * length)
         block *= 2;
     return block;
 }

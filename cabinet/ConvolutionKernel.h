@@ -22,6 +22,8 @@ class ConvolutionKernel
     // The partition length that balances the head's per-sample cost against
     // the partitions' per-block cost for an impulse response of that length.
     static int blockFor(int length);
+    // The largest partition blockFor gives (for long responses).
+    static constexpr int largestBlock = 256;
 
     int length() const noexcept { return static_cast<int>(impulse.size()); }
     int block() const noexcept { return blockSize; }

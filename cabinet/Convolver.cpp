@@ -38,6 +38,53 @@ bool Convolver::fits(const ConvolutionKernel* k) const noexcept
     return k != nullptr && k->block() <= maxBlock && k->partitions() <= maxPartitions;
 }
 
+void Convolver::adopt(const Convolver& from) noexcept
+{
+    const unsigned long long kept = std::min<unsigned long long>(
+        {from.written, static_cast<unsigned long long>(history.size()), static_cast<unsigned long long>(from.history.size())});
+    for (unsigned long long i = from.written - kept; i < from.written; ++i)
+        history[i & historyMask] = from.history[i & from.historyMask];
+    written = from.written;
+    current = from.current;
+    next = from.next;
+    fading = from.fading;
+    share = from.share;
+    step = from.step;
+    block = from.block;
+    pos = from.pos;
+    primed = from.primed && block <= maxBlock;
+    if (!primed)
+    {
+        // Nothing kept on a grid: a kernel in use is primed afresh.
+        block = 0;
+        fading = false;
+        next = nullptr;
+        current = nullptr;
+        if (from.current != nullptr)
+            setKernel(from.current);
+        return;
+    }
+    std::copy(from.line.begin(), from.line.begin() + 2 * block, line.begin());
+    std::copy(from.tailCurrent.begin(), from.tailCurrent.begin() + block, tailCurrent.begin());
+    std::copy(from.tailNext.begin(), from.tailNext.begin() + block, tailNext.begin());
+    // The newest past blocks into the last slots, oldest first.
+    const int slots = std::min(maxPartitions, from.maxPartitions);
+    for (int p = 0; p < slots; ++p)
+    {
+        const size_t src = static_cast<size_t>((from.slot - p + from.maxPartitions) % from.maxPartitions);
+        const size_t dst = static_cast<size_t>(maxPartitions - 1 - p);
+        std::copy(from.specRe.begin() + src * (from.maxBlock + 1),
+                  from.specRe.begin() + src * (from.maxBlock + 1) + block + 1, specRe.begin() + dst * (maxBlock + 1));
+        std::copy(from.specIm.begin() + src * (from.maxBlock + 1),
+                  from.specIm.begin() + src * (from.maxBlock + 1) + block + 1, specIm.begin() + dst * (maxBlock + 1));
+    }
+    slot = maxPartitions - 1;
+    if (!fits(current))
+        current = nullptr;
+    if (!fits(next))
+        next = nullptr;
+}
+
 void Convolver::clear() noexcept
 {
     std::fill(history.begin(), history.end(), 0.0);

@@ -27,6 +27,13 @@ class Convolver
     Convolver(int maxBlock, int maxPartitions);
 
     bool fits(const ConvolutionKernel* kernel) const noexcept;
+    int partitionRoom() const noexcept { return maxPartitions; }
+
+    // Takes over another convolver's kernels, fade and input as far as both
+    // hold it, without allocating: how the audio thread moves to convolvers
+    // of another size, made elsewhere. This convolver must be fresh from its
+    // constructor; input older than `from` held counts as silence.
+    void adopt(const Convolver& from) noexcept;
 
     // The kernel heard from the next sample on, at once (null: the input).
     // A kernel that does not fit counts as null.

@@ -13,6 +13,9 @@
 #include "clap/ClapParameters.h"
 #include "clap/ClapPresets.h"
 #include "editor/EditorHost.h"
+#if ZRV4_WITH_IR_FILES
+#include "shell/CabinetList.h"
+#endif
 #include "shell/FactoryPresets.h"
 #include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
@@ -392,7 +395,24 @@ class ZRV4Clap
             owner.edit(CLAP_EVENT_PARAM_VALUE, index, value);
         }
         void endEdit(int32_t index) override { owner.edit(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0f); }
+#if ZRV4_WITH_IR_FILES
+        // Off, the cabinets, the player's response, the user cabinet folder.
+        std::vector<std::string> cabinetNames() override { return cabinets.names(); }
+        int currentCabinet() override { return cabinets.current(EditorHost::currentCabinet()); }
+        void chooseCabinet(int entry) override
+        {
+            std::string message;
+            const int choice = cabinets.choose(entry, message);
+            if (!message.empty())
+                std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
+            if (choice >= 0)
+                EditorHost::chooseCabinet(choice);
+        }
+#endif
         ZRV4Clap& owner;
+#if ZRV4_WITH_IR_FILES
+        CabinetList cabinets{owner.core};
+#endif
     } panelLink{*this};
 
 #if ZRV4_WITH_EDITOR
@@ -635,13 +655,12 @@ bool ZRV4Clap::saveState(const clap_plugin* p, const clap_ostream* stream)
     ZRV4Clap* s = self(p);
     if (s == nullptr || stream == nullptr || stream->write == nullptr)
         return false;
-    uint8_t chunk[StateChunk::size];
-    StateChunk::save(s->core, chunk);
+    const std::vector<uint8_t> chunk = StateChunk::save(s->core);
     // A stream may take less than asked at a time.
     size_t written = 0;
-    while (written < sizeof chunk)
+    while (written < chunk.size())
     {
-        const int64_t n = stream->write(stream, chunk + written, sizeof chunk - written);
+        const int64_t n = stream->write(stream, chunk.data() + written, chunk.size() - written);
         if (n <= 0)
             return false;
         written += static_cast<size_t>(n);
@@ -656,24 +675,25 @@ bool ZRV4Clap::loadState(const clap_plugin* p, const clap_istream* stream)
         return false;
     // Reads the header, then what it announces; one byte more is asked for,
     // so that a longer stream is seen as foreign.
-    uint8_t chunk[StateChunk::size + 1];
+    std::vector<uint8_t> chunk(StateChunk::headerSize);
     size_t have = 0;
     size_t want = StateChunk::headerSize;
     while (have < want)
     {
-        const int64_t n = stream->read(stream, chunk + have, want - have);
+        const int64_t n = stream->read(stream, chunk.data() + have, want - have);
         if (n <= 0)
             break;
         have += static_cast<size_t>(n);
         if (have == StateChunk::headerSize && want == StateChunk::headerSize)
         {
-            const size_t payload = StateChunk::payloadSize(chunk);
-            if (payload == 0)
+            const size_t length = StateChunk::chunkSize(chunk.data());
+            if (length < StateChunk::headerSize)
                 return false;
-            want = StateChunk::headerSize + payload + 1;
+            want = length + 1;
+            chunk.resize(want);
         }
     }
-    if (have != want - 1 || !StateChunk::load(s->core, chunk, have))
+    if (have != want - 1 || !StateChunk::load(s->core, chunk.data(), have))
         return false;
     s->checkLatency();
     return true;

@@ -5,6 +5,10 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -51,6 +55,8 @@ struct Lv2Plugin::State
     std::vector<std::vector<float>> controls; // indexed by port; empty for other ports
     std::vector<std::vector<uint8_t>> atoms;  // indexed by port; empty for other ports
     std::vector<bool> atomIsOutput;
+    std::vector<std::vector<uint8_t>> pending; // patch objects for the next run
+    std::map<std::string, std::string> announced;
 
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
     {
@@ -301,10 +307,146 @@ void Lv2Plugin::deactivate()
     state->active = false;
 }
 
+namespace
+{
+
+// An atom object made with the forge, into a vector.
+std::vector<uint8_t> patchObject(LV2_URID_Map* map, LV2_URID type, LV2_URID property, const std::string* path)
+{
+    std::vector<uint8_t> buffer(512 + (path != nullptr ? path->size() : 0));
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, map);
+    lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&forge, &frame, 0, type);
+    lv2_atom_forge_key(&forge, map->map(map->handle, LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, property);
+    if (path != nullptr)
+    {
+        lv2_atom_forge_key(&forge, map->map(map->handle, LV2_PATCH__value));
+        lv2_atom_forge_path(&forge, path->c_str(), static_cast<uint32_t>(path->size()));
+    }
+    lv2_atom_forge_pop(&forge, &frame);
+    const LV2_Atom* atom = reinterpret_cast<const LV2_Atom*>(buffer.data());
+    buffer.resize(sizeof(LV2_Atom) + atom->size);
+    return buffer;
+}
+
+const void* portValue(const char* symbol, void* data, uint32_t* size, uint32_t* type)
+{
+    Lv2Plugin* plugin = static_cast<Lv2Plugin*>(data);
+    static float value;
+    value = plugin->control(symbol);
+    *size = sizeof(float);
+    *type = plugin->controlType();
+    return &value;
+}
+
+void setPortValue(const char* symbol, void* data, const void* value, uint32_t size, uint32_t)
+{
+    if (size == sizeof(float))
+        static_cast<Lv2Plugin*>(data)->setControl(symbol, *static_cast<const float*>(value));
+}
+
+} // namespace
+
+void Lv2Plugin::setPath(const char* property, const std::string& path)
+{
+    state->pending.push_back(patchObject(&state->map, State::mapUri(state.get(), LV2_PATCH__Set),
+                                         State::mapUri(state.get(), property), &path));
+}
+
+void Lv2Plugin::getParameter(const char* property)
+{
+    state->pending.push_back(patchObject(&state->map, State::mapUri(state.get(), LV2_PATCH__Get),
+                                         State::mapUri(state.get(), property), nullptr));
+}
+
+std::string Lv2Plugin::announcedPath(const char* property) const
+{
+    auto it = state->announced.find(property);
+    return it != state->announced.end() ? it->second : std::string();
+}
+
+uint32_t Lv2Plugin::controlType() const
+{
+    return State::mapUri(state.get(), LV2_ATOM__Float);
+}
+
+bool Lv2Plugin::saveState(const std::string& folder)
+{
+    LilvState* saved = lilv_state_new_from_instance(state->plugin, state->instance, &state->map, nullptr,
+                                                     nullptr, nullptr, folder.c_str(), portValue, this,
+                                                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                     state->features.data());
+    if (saved == nullptr)
+        return false;
+    const int failed = lilv_state_save(state->world, &state->map, &state->unmap, saved, nullptr, folder.c_str(),
+                                       "state.ttl");
+    lilv_state_free(saved);
+    return failed == 0;
+}
+
+bool Lv2Plugin::restoreState(const std::string& folder)
+{
+    LilvState* loaded =
+        lilv_state_new_from_file(state->world, &state->map, nullptr, (folder + "/state.ttl").c_str());
+    if (loaded == nullptr)
+        return false;
+    lilv_state_restore(loaded, state->instance, setPortValue, this, 0, state->features.data());
+    lilv_state_free(loaded);
+    return true;
+}
+
 void Lv2Plugin::run(uint32_t frames)
 {
     state->prepareAtoms();
+    // The pending patch messages, at frame 0 of the first atom input.
+    for (size_t p = 0; p < state->atoms.size() && !state->pending.empty(); ++p)
+    {
+        if (state->atoms[p].empty() || state->atomIsOutput[p])
+            continue;
+        LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*>(state->atoms[p].data());
+        for (const std::vector<uint8_t>& object : state->pending)
+        {
+            uint8_t* at = reinterpret_cast<uint8_t*>(seq) + sizeof(LV2_Atom) + lv2_atom_pad_size(seq->atom.size);
+            if (at + sizeof(LV2_Atom_Event) + object.size() > state->atoms[p].data() + atomCapacity)
+                break;
+            LV2_Atom_Event* ev = reinterpret_cast<LV2_Atom_Event*>(at);
+            ev->time.frames = 0;
+            std::memcpy(&ev->body, object.data(), object.size());
+            seq->atom.size += static_cast<uint32_t>(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + ev->body.size));
+        }
+        state->pending.clear();
+    }
     lilv_instance_run(state->instance, frames);
+    // What the plug-in announced: patch:Set of a path on its atom outputs.
+    const LV2_URID set = State::mapUri(state.get(), LV2_PATCH__Set);
+    const LV2_URID propertyKey = State::mapUri(state.get(), LV2_PATCH__property);
+    const LV2_URID valueKey = State::mapUri(state.get(), LV2_PATCH__value);
+    const LV2_URID pathType = State::mapUri(state.get(), LV2_ATOM__Path);
+    const LV2_URID objectType = State::mapUri(state.get(), LV2_ATOM__Object);
+    for (size_t p = 0; p < state->atoms.size(); ++p)
+    {
+        if (state->atoms[p].empty() || !state->atomIsOutput[p])
+            continue;
+        const LV2_Atom_Sequence* seq = reinterpret_cast<const LV2_Atom_Sequence*>(state->atoms[p].data());
+        if (seq->atom.type != State::mapUri(state.get(), LV2_ATOM__Sequence) ||
+            seq->atom.size > atomCapacity - sizeof(LV2_Atom))
+            continue;
+        LV2_ATOM_SEQUENCE_FOREACH(seq, ev)
+        {
+            if (ev->body.type != objectType)
+                continue;
+            const LV2_Atom_Object* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(obj, propertyKey, &property, valueKey, &value, 0);
+            if (obj->body.otype == set && property != nullptr && value != nullptr && value->type == pathType)
+                state->announced[state->names[reinterpret_cast<const LV2_Atom_URID*>(property)->body - 1]] =
+                    static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+        }
+    }
     if (state->worker == nullptr)
         return;
     LV2_Handle handle = lilv_instance_get_handle(state->instance);

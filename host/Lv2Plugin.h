@@ -53,6 +53,23 @@ class Lv2Plugin
     void deactivate();
     void run(uint32_t frames);
 
+    // Patch messages on the plug-in's atom control port, sent with the next
+    // run: a patch:Set of a path parameter, and a patch:Get of one.
+    void setPath(const char* property, const std::string& path);
+    void getParameter(const char* property);
+    // The path the plug-in last announced for the property on its atom
+    // output (a patch:Set), from any run so far; empty for none.
+    std::string announcedPath(const char* property) const;
+
+    // The plug-in's state (its controls and what it saves itself) saved by
+    // lilv as a session folder (its state.ttl, paths of files inside the
+    // folder relative to it); and such a folder restored into this
+    // instance. False when lilv cannot write or read it.
+    bool saveState(const std::string& folder);
+    bool restoreState(const std::string& folder);
+    // The atom type of control values (atom:Float), for state functions.
+    uint32_t controlType() const;
+
     struct State;
 
   private:

@@ -18,7 +18,11 @@ constexpr uint32_t audioOutLeft = 2;
 constexpr uint32_t audioOutRight = 3;
 constexpr uint32_t firstParameter = 4; // parameter i is port firstParameter + i
 constexpr uint32_t latency = firstParameter + kNumParameters;
-constexpr uint32_t count = latency + 1;
+// Atom sequences of patch messages: the host sets the cabinet file through
+// the first, the plug-in tells the file in use through the second.
+constexpr uint32_t atomControl = latency + 1;
+constexpr uint32_t atomNotify = latency + 2;
+constexpr uint32_t count = latency + 3;
 
 struct AudioPort
 {

@@ -4,3 +4,6 @@
 
 #define ZRV4_LV2_URI "urn:tolvane-amps:zrv4"
 #define ZRV4_LV2_UI_URI ZRV4_LV2_URI "#ui"
+// The plug-in's patch:Parameter: the impulse response file the Cabinet's
+// last choice plays, kept in the plug-in's state.
+#define ZRV4_LV2_CABINET_FILE_URI ZRV4_LV2_URI "#cabinet_file"

@@ -2,18 +2,49 @@
 // run() hands every control port that changed since the last block to the
 // core, through the port-value mapping, before the core processes the block;
 // the latency port reports the core's delay for the factor in force.
+//
+// The cabinet file is a patch:Parameter (an atom:Path): a patch:Set on the
+// control port schedules its loading on the host's worker thread, which
+// reads and prepares the response and hands it to the core; the file in use
+// is announced on the notify port (also on a patch:Get), and kept in the
+// plug-in's state as a path that the host's map-path feature makes portable.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
+#include "cabinet/UserImpulse.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/ZRV4Effect.h"
+#if ZRV4_WITH_IR_FILES
+#include "shell/ImpulseFile.h"
+#endif
 
 namespace
 {
+
+// The longest path taken, with its NUL.
+constexpr size_t pathRoom = 4096;
+
+struct Uris
+{
+    LV2_URID atomPath, atomUrid, patchSet, patchGet, patchProperty, patchValue, cabinetFile;
+};
 
 struct Instance
 {
@@ -26,7 +57,59 @@ struct Instance
     // that a NaN a host leaves in a port is not taken as a change each block.
     uint32_t seen[kNumParameters] = {};
     bool seenAny = false;
+
+    // The cabinet file, where the host maps URIs.
+    const LV2_URID_Map* map = nullptr;
+    const LV2_Worker_Schedule* schedule = nullptr;
+    const LV2_Log_Log* log = nullptr;
+    Uris uris = {};
+    LV2_Atom_Forge forge;
+    const LV2_Atom_Sequence* atomControl = nullptr;
+    LV2_Atom_Sequence* atomNotify = nullptr;
+    // Audio side: the file in use, to announce.
+    char shownPath[pathRoom] = {};
+    bool announce = false;
+    // Worker and state side: the file in use.
+    std::mutex pathLock;
+    std::string loadedPath;
+
+    void report(const std::string& message)
+    {
+        if (log != nullptr)
+            log->printf(log->handle, map->map(map->handle, LV2_LOG__Error), "ZRV4: %s\n", message.c_str());
+        else
+            std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
+    }
+
+    // Reads and prepares a file, off the audio thread; false (and reported)
+    // for one refused, which leaves the cabinet as it was.
+    bool load(const char* path)
+    {
+#if ZRV4_WITH_IR_FILES
+        std::string message;
+        std::shared_ptr<const UserImpulse> impulse = ImpulseFile::read(path, message);
+        if (!message.empty())
+            report(message);
+        if (!impulse)
+            return false;
+        effect.setUserCabinet(std::move(impulse));
+        std::lock_guard<std::mutex> hold(pathLock);
+        loadedPath = path;
+        return true;
+#else
+        report(std::string("this build reads no impulse response files: ") + path);
+        return false;
+#endif
+    }
 };
+
+const void* feature(const LV2_Feature* const* features, const char* uri)
+{
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+        if (std::strcmp(features[i]->URI, uri) == 0)
+            return features[i]->data;
+    return nullptr;
+}
 
 uint32_t bitsOf(float v)
 {
@@ -35,13 +118,26 @@ uint32_t bitsOf(float v)
     return bits;
 }
 
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*)
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
     if (!ZRV4Effect::isAcceptableSampleRate(rate))
         return nullptr;
     Instance* instance = new (std::nothrow) Instance;
-    if (instance != nullptr)
-        instance->effect.setSampleRate(rate);
+    if (instance == nullptr)
+        return nullptr;
+    instance->effect.setSampleRate(rate);
+    instance->map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+    instance->schedule = static_cast<const LV2_Worker_Schedule*>(feature(features, LV2_WORKER__schedule));
+    if (instance->map != nullptr)
+    {
+        instance->log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
+        const LV2_URID_Map* m = instance->map;
+        auto id = [m](const char* uri) { return m->map(m->handle, uri); };
+        instance->uris = {id(LV2_ATOM__Path),      id(LV2_ATOM__URID),      id(LV2_PATCH__Set),
+                          id(LV2_PATCH__Get),      id(LV2_PATCH__property), id(LV2_PATCH__value),
+                          id(ZRV4_LV2_CABINET_FILE_URI)};
+        lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(m));
+    }
     return instance;
 }
 
@@ -56,6 +152,64 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data)
         self->controls[port - Lv2Ports::firstParameter] = static_cast<const float*>(data);
     else if (port == Lv2Ports::latency)
         self->latency = static_cast<float*>(data);
+    else if (port == Lv2Ports::atomControl)
+        self->atomControl = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (port == Lv2Ports::atomNotify)
+        self->atomNotify = static_cast<LV2_Atom_Sequence*>(data);
+}
+
+// The patch messages of the control port: a patch:Set of the cabinet file is
+// handed to the worker (the path copied, no allocation), a patch:Get asks
+// for the file in use.
+void readMessages(Instance* self)
+{
+    const Uris& u = self->uris;
+    LV2_ATOM_SEQUENCE_FOREACH(self->atomControl, ev)
+    {
+        if (!lv2_atom_forge_is_object_type(&self->forge, ev->body.type))
+            continue;
+        const LV2_Atom_Object* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(obj, u.patchProperty, &property, u.patchValue, &value, 0);
+        const bool ours = property == nullptr || (property->type == u.atomUrid &&
+                                                  reinterpret_cast<const LV2_Atom_URID*>(property)->body == u.cabinetFile);
+        if (obj->body.otype == u.patchGet && ours)
+            self->announce = true;
+        else if (obj->body.otype == u.patchSet && property != nullptr && ours && value != nullptr &&
+                 value->type == u.atomPath && value->size > 1 && value->size <= pathRoom &&
+                 self->schedule != nullptr)
+        {
+            // The path with its NUL, as the worker takes it.
+            const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+            if (path[value->size - 1] == '\0')
+                self->schedule->schedule_work(self->schedule->handle, value->size, path);
+        }
+    }
+}
+
+// Tells the host the file in use, as a patch:Set on the notify port.
+void writeAnnouncement(Instance* self)
+{
+    LV2_Atom_Forge* forge = &self->forge;
+    const uint32_t capacity = self->atomNotify->atom.size;
+    lv2_atom_forge_set_buffer(forge, reinterpret_cast<uint8_t*>(self->atomNotify), sizeof(LV2_Atom) + capacity);
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head(forge, &sequence, 0);
+    if (self->announce && self->shownPath[0] != '\0')
+    {
+        const Uris& u = self->uris;
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(forge, 0);
+        lv2_atom_forge_object(forge, &object, 0, u.patchSet);
+        lv2_atom_forge_key(forge, u.patchProperty);
+        lv2_atom_forge_urid(forge, u.cabinetFile);
+        lv2_atom_forge_key(forge, u.patchValue);
+        lv2_atom_forge_path(forge, self->shownPath, static_cast<uint32_t>(std::strlen(self->shownPath)));
+        lv2_atom_forge_pop(forge, &object);
+    }
+    lv2_atom_forge_pop(forge, &sequence);
+    self->announce = false;
 }
 
 void activate(LV2_Handle handle)
@@ -78,6 +232,8 @@ void run(LV2_Handle handle, uint32_t frames)
         self->effect.setParameter(i, Lv2Ports::parameterValue(i, p));
     }
     self->seenAny = true;
+    if (self->map != nullptr && self->atomControl != nullptr)
+        readMessages(self);
 
     if (self->audioIn[0] && self->audioIn[1] && self->audioOut[0] && self->audioOut[1])
     {
@@ -93,6 +249,101 @@ void run(LV2_Handle handle, uint32_t frames)
     }
     if (self->latency != nullptr)
         *self->latency = static_cast<float>(self->effect.latencySamples());
+    if (self->map != nullptr && self->atomNotify != nullptr)
+        writeAnnouncement(self);
+}
+
+// Worker thread: loads the file; a file taken is announced by the response.
+LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle to,
+                       uint32_t size, const void* data)
+{
+    Instance* self = static_cast<Instance*>(handle);
+    const char* path = static_cast<const char*>(data);
+    if (size == 0 || size > pathRoom || path[size - 1] != '\0')
+        return LV2_WORKER_ERR_UNKNOWN;
+    if (self->load(path))
+        respond(to, size, path);
+    return LV2_WORKER_SUCCESS;
+}
+
+// Audio thread: the file now in use.
+LV2_Worker_Status workResponse(LV2_Handle handle, uint32_t size, const void* data)
+{
+    Instance* self = static_cast<Instance*>(handle);
+    if (size == 0 || size > pathRoom)
+        return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(self->shownPath, data, size);
+    self->shownPath[size - 1] = '\0';
+    self->announce = true;
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle to, uint32_t,
+                      const LV2_Feature* const* features)
+{
+    Instance* self = static_cast<Instance*>(handle);
+    if (self->map == nullptr)
+        return LV2_STATE_SUCCESS;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> hold(self->pathLock);
+        path = self->loadedPath;
+    }
+    if (path.empty())
+        return LV2_STATE_SUCCESS;
+    // The host's form of the path (relative to its session, say), where it maps paths.
+    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str()) : nullptr;
+    const char* stored = abstract != nullptr ? abstract : path.c_str();
+    const LV2_State_Status status = store(to, self->uris.cabinetFile, stored, std::strlen(stored) + 1,
+                                          self->uris.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (abstract != nullptr)
+    {
+        if (freePath != nullptr)
+            freePath->free_path(freePath->handle, abstract);
+        else
+            std::free(abstract);
+    }
+    return status;
+}
+
+// Not while the plug-in runs: the file is loaded here, and a state without
+// one removes the response.
+LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle from,
+                         uint32_t, const LV2_Feature* const* features)
+{
+    Instance* self = static_cast<Instance*>(handle);
+    if (self->map == nullptr)
+        return LV2_STATE_SUCCESS;
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const char* stored = static_cast<const char*>(retrieve(from, self->uris.cabinetFile, &size, &type, &flags));
+    if (stored == nullptr || type != self->uris.atomPath || size == 0 || stored[size - 1] != '\0')
+    {
+        self->effect.setUserCabinet(nullptr);
+        std::lock_guard<std::mutex> hold(self->pathLock);
+        self->loadedPath.clear();
+        self->shownPath[0] = '\0';
+        return LV2_STATE_SUCCESS;
+    }
+    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, stored) : nullptr;
+    const std::string path = absolute != nullptr ? absolute : stored;
+    if (absolute != nullptr)
+    {
+        if (freePath != nullptr)
+            freePath->free_path(freePath->handle, absolute);
+        else
+            std::free(absolute);
+    }
+    if (path.size() < pathRoom && self->load(path.c_str()))
+    {
+        std::memcpy(self->shownPath, path.c_str(), path.size() + 1);
+        self->announce = true;
+    }
+    return LV2_STATE_SUCCESS;
 }
 
 void cleanup(LV2_Handle handle)
@@ -100,8 +351,14 @@ void cleanup(LV2_Handle handle)
     delete static_cast<Instance*>(handle);
 }
 
-const void* extensionData(const char*)
+const void* extensionData(const char* uri)
 {
+    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
+    static const LV2_State_Interface state = {save, restore};
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
+        return &worker;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0)
+        return &state;
     return nullptr;
 }
 

@@ -31,8 +31,8 @@ struct Ui
     LV2_URID floatType = 0;
 
     Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-       const LV2UI_Resize* resize)
-        : host(write, controller, touch), resize(resize), link(host, [this](int, int) { tellSize(); }),
+       const LV2UI_Resize* resize, LV2_URID_Map* map)
+        : host(write, controller, touch, map), resize(resize), link(host, [this](int, int) { tellSize(); }),
           panel(link)
     {
     }
@@ -72,10 +72,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     void* parent = lv2_features_data(features, LV2_UI__parent);
     const auto* touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
     const auto* resize = static_cast<const LV2UI_Resize*>(lv2_features_data(features, LV2_UI__resize));
-    const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+    auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
     const auto* options = static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options));
 
-    Ui* ui = new (std::nothrow) Ui(write, controller, touch, resize);
+    Ui* ui = new (std::nothrow) Ui(write, controller, touch, resize, map);
     if (ui == nullptr)
         return nullptr;
     if (map != nullptr && map->map != nullptr)
@@ -90,6 +90,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
         return nullptr;
     }
     *widget = static_cast<LV2UI_Widget>(ui->panel.platformWindow());
+    ui->host.askForCabinetFile();
     ui->tellSize();
     return ui;
 }

@@ -70,7 +70,7 @@ float ParameterTable::conform(int32_t index, float value)
             return 1.0f;
         return value >= 0.0f ? value : 0.0f;
     case ParameterKind::cabinet:
-        return static_cast<float>(cabinetFor(value)) / static_cast<float>(CabinetModels::count);
+        return static_cast<float>(cabinetFor(value)) / static_cast<float>(userCabinet());
     default:
         return value;
     }
@@ -79,16 +79,23 @@ float ParameterTable::conform(int32_t index, float value)
 int ParameterTable::cabinetFor(float value)
 {
     // The nearest step; NaN and values below 0 are Off.
-    const float steps = static_cast<float>(CabinetModels::count);
+    const float steps = static_cast<float>(userCabinet());
     if (!(value > 0.0f))
         return 0;
-    return value >= 1.0f ? CabinetModels::count : static_cast<int>(value * steps + 0.5f);
+    return value >= 1.0f ? userCabinet() : static_cast<int>(value * steps + 0.5f);
+}
+
+int ParameterTable::userCabinet()
+{
+    return CabinetModels::count + 1;
 }
 
 const char* ParameterTable::cabinetName(int cabinet)
 {
     if (cabinet == 0)
         return "Off";
+    if (cabinet == userCabinet())
+        return "User IR";
     return cabinet > 0 && cabinet <= CabinetModels::count ? CabinetModels::models[cabinet - 1].name : nullptr;
 }
 
@@ -111,6 +118,8 @@ const char* ParameterTable::label(int32_t index, float value, unsigned oversampl
     case ParameterKind::cabinet:
     {
         const int c = cabinetFor(value);
+        if (c == userCabinet())
+            return cabinetName(c);
         return c == 0 ? "Off" : CabinetModels::models[c - 1].shortName;
     }
     case ParameterKind::oversampling:
@@ -151,7 +160,7 @@ int ParameterTable::positions(int32_t index)
     case ParameterKind::pluginMode:
         return 2;
     case ParameterKind::cabinet:
-        return CabinetModels::count + 1;
+        return userCabinet() + 1;
     default:
         return 0;
     }
@@ -195,7 +204,7 @@ struct CabinetChoices
     PlainChoice choices[most + 1];
     CabinetChoices()
     {
-        for (int c = 0; c <= CabinetModels::count && c <= most; ++c)
+        for (int c = 0; c <= ParameterTable::userCabinet() && c <= most; ++c)
             choices[c] = {ParameterTable::cabinetName(c), static_cast<float>(c)};
     }
 };
@@ -263,9 +272,9 @@ PlainRange describe(int32_t index)
         static const CabinetChoices cabinets;
         range.form = PlainForm::choice;
         range.choices = cabinets.choices;
-        range.numChoices = CabinetModels::count + 1;
+        range.numChoices = ParameterTable::userCabinet() + 1;
         range.minimum = 0.0f;
-        range.maximum = static_cast<float>(CabinetModels::count);
+        range.maximum = static_cast<float>(ParameterTable::userCabinet());
         break;
     }
     }
@@ -326,7 +335,7 @@ int ParameterTable::stepCount(int32_t index)
     case ParameterKind::oversampling:
         return 2;
     case ParameterKind::cabinet:
-        return CabinetModels::count;
+        return userCabinet();
     default:
         return 1;
     }
@@ -399,7 +408,7 @@ float ParameterTable::fromPlain(int32_t index, float p)
             return 0.0f;
         return p < 6.0f ? 0.5f : 1.0f;
     case ParameterKind::cabinet:
-        return conform(index, p / static_cast<float>(CabinetModels::count));
+        return conform(index, p / static_cast<float>(userCabinet()));
     default: // switches, Plugin Mode, Bypass, Panel View
         return p > 0.5f ? 1.0f : 0.0f;
     }

@@ -55,7 +55,7 @@ enum class ParameterKind
     onOff,      // exactly 1 = on
     panelView,  // exactly 1 = back
     oversampling,
-    cabinet // Off, then the built-in cabinets, evenly spaced steps
+    cabinet // Off, the built-in cabinets, the player's response: evenly spaced steps
 };
 
 // Display groups, for hosts that show parameters by group.
@@ -153,8 +153,10 @@ class ParameterTable
     // Index of the parameter with that symbol, or -1.
     static int32_t findSymbol(const char* symbol);
 
-    // The cabinet a Cabinet value selects: 0 Off, 1.. the built-in cabinets.
+    // The cabinet a Cabinet value selects: 0 Off, 1.. the built-in cabinets,
+    // then the player's impulse response (userCabinet, the last choice).
     static int cabinetFor(float value);
+    static int userCabinet();
     // Its name ("Off" for 0), or null for a number out of range.
     static const char* cabinetName(int cabinet);
 

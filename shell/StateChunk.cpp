@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cabinet/UserImpulse.h"
 #include "shell/ZRV4Effect.h"
 
 namespace StateChunk
@@ -11,6 +12,8 @@ namespace
 {
 
 constexpr uint8_t magic[4] = {'Z', 'R', 'V', '4'};
+constexpr size_t oldHeaderSize = 12;
+constexpr uint32_t longestName = 1024;
 
 uint32_t readU32(const uint8_t* p)
 {
@@ -24,84 +27,170 @@ void writeU32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+void appendU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    uint8_t b[4];
+    writeU32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+
 // A value that the formats writing chunks can hold: 0..1, and for a stepped
-// parameter one of its steps (the host's values and the panel's are taken
+// parameter one of its `steps` (the host's values and the panel's are taken
 // that way). A chunk with any other value (NaN included) was damaged or
 // written by something else; it is refused whole rather than guessed at, so
 // that a loaded state is always one that was saved, and saves back exactly.
-bool isHeldValue(int32_t index, float v)
+bool isHeldValue(float v, int steps)
 {
     if (!(v >= 0.0f && v <= 1.0f))
         return false;
-    const int steps = ParameterTable::stepCount(index);
     if (steps == 0)
         return true;
     const float s = v * static_cast<float>(steps);
     return s == std::floor(s);
 }
 
+// The response of a chunk's last `length` bytes, or null for bytes that no
+// loaded response gives.
+std::shared_ptr<const UserImpulse> parseImpulse(const uint8_t* p, size_t length)
+{
+    if (length < 4)
+        return nullptr;
+    const uint32_t nameLength = readU32(p);
+    if (nameLength > longestName || length < 4 + static_cast<size_t>(nameLength) + 16)
+        return nullptr;
+    auto impulse = std::make_shared<UserImpulse>();
+    impulse->name.assign(reinterpret_cast<const char*>(p + 4), nameLength);
+    p += 4 + nameLength;
+    uint64_t rateBits = static_cast<uint64_t>(readU32(p)) | static_cast<uint64_t>(readU32(p + 4)) << 32;
+    std::memcpy(&impulse->rate, &rateBits, sizeof(double));
+    const uint32_t channels = readU32(p + 8), frames = readU32(p + 12);
+    p += 16;
+    if (!(impulse->rate >= UserImpulses::lowestRate && impulse->rate <= UserImpulses::highestRate) ||
+        (channels != 1 && channels != 2) || frames == 0 ||
+        frames > static_cast<uint32_t>(UserImpulses::longestSeconds * impulse->rate) ||
+        length != 4 + static_cast<size_t>(nameLength) + 16 + 4 * static_cast<size_t>(channels) * frames)
+        return nullptr;
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        std::vector<float>& side = c == 0 ? impulse->left : impulse->right;
+        side.resize(frames);
+        for (uint32_t i = 0; i < frames; ++i, p += 4)
+        {
+            const uint32_t bits = readU32(p);
+            std::memcpy(&side[i], &bits, sizeof(float));
+            if (!std::isfinite(side[i]))
+                return nullptr;
+        }
+    }
+    return impulse;
+}
+
 } // namespace
 
-size_t payloadSize(const uint8_t* header)
+size_t chunkSize(const uint8_t* header)
 {
     if (header == nullptr || std::memcmp(header, magic, sizeof(magic)) != 0)
         return 0;
     const uint32_t v = readU32(header + 4), count = readU32(header + 8);
     if (v == version && count == kNumParameters)
-        return size - headerSize;
+    {
+        const size_t extra = readU32(header + 12);
+        return extra <= maxSize - size ? size + extra : 0;
+    }
+    if (v == version2 && count == kNumParameters)
+        return oldHeaderSize + 4 * static_cast<size_t>(kNumParameters);
     if (v == version1 && count == version1Count)
-        return 4 * static_cast<size_t>(version1Count);
+        return oldHeaderSize + 4 * static_cast<size_t>(version1Count);
     return 0;
 }
 
-bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters])
+bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters],
+           std::shared_ptr<const UserImpulse>& impulse)
 {
-    if (data == nullptr || length < headerSize)
+    if (data == nullptr || length < headerSize || chunkSize(data) != length)
         return false;
-    const size_t payload = payloadSize(data);
-    if (payload == 0 || length != headerSize + payload)
-        return false;
-    const int32_t count = static_cast<int32_t>(payload / 4);
+    const uint32_t v = readU32(data + 4);
+    const int32_t count = static_cast<int32_t>(readU32(data + 8));
+    const uint8_t* at = data + (v == version ? headerSize : oldHeaderSize);
     float read[kNumParameters];
     for (int32_t i = count; i < kNumParameters; ++i)
         read[i] = ParameterTable::info(i).defaultValue;
     for (int32_t i = 0; i < count; ++i)
     {
-        const uint32_t bits = readU32(data + headerSize + 4 * static_cast<size_t>(i));
+        const uint32_t bits = readU32(at + 4 * static_cast<size_t>(i));
         std::memcpy(&read[i], &bits, sizeof(float));
-        if (!isHeldValue(i, read[i]))
+        // Version 2 had no last choice for the player's response.
+        const int steps = ParameterTable::stepCount(i) - (v == version2 && i == kCabinet ? 1 : 0);
+        if (!isHeldValue(read[i], steps))
+            return false;
+        if (v == version2 && i == kCabinet)
+            read[i] = static_cast<float>(read[i] * static_cast<float>(steps)) /
+                      static_cast<float>(ParameterTable::stepCount(i));
+    }
+    std::shared_ptr<const UserImpulse> response;
+    if (v == version && length > size)
+    {
+        response = parseImpulse(data + size, length - size);
+        if (!response)
             return false;
     }
     std::memcpy(values, read, sizeof(read));
+    impulse = std::move(response);
     return true;
 }
 
-void write(const float (&values)[kNumParameters], uint8_t (&out)[size])
+std::vector<uint8_t> write(const float (&values)[kNumParameters], const UserImpulse* impulse)
 {
-    std::memcpy(out, magic, sizeof(magic));
-    writeU32(out + 4, version);
-    writeU32(out + 8, kNumParameters);
+    std::vector<uint8_t> out(magic, magic + sizeof(magic));
+    appendU32(out, version);
+    appendU32(out, kNumParameters);
+    appendU32(out, 0);
     for (int32_t i = 0; i < kNumParameters; ++i)
     {
         uint32_t bits;
         std::memcpy(&bits, &values[i], sizeof(float));
-        writeU32(out + headerSize + 4 * static_cast<size_t>(i), bits);
+        appendU32(out, bits);
     }
+    if (impulse == nullptr)
+        return out;
+    const std::string name = impulse->name.substr(0, longestName);
+    appendU32(out, static_cast<uint32_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+    uint64_t rateBits;
+    std::memcpy(&rateBits, &impulse->rate, sizeof(double));
+    appendU32(out, static_cast<uint32_t>(rateBits));
+    appendU32(out, static_cast<uint32_t>(rateBits >> 32));
+    appendU32(out, impulse->isStereo() ? 2u : 1u);
+    appendU32(out, static_cast<uint32_t>(impulse->frames()));
+    for (const std::vector<float>* side : {&impulse->left, &impulse->right})
+        for (float s : *side)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &s, sizeof(float));
+            appendU32(out, bits);
+        }
+    writeU32(out.data() + 12, static_cast<uint32_t>(out.size() - size));
+    return out;
 }
 
-void save(const ZRV4Effect& effect, uint8_t (&out)[size])
+std::vector<uint8_t> save(const ZRV4Effect& effect)
 {
     float values[kNumParameters];
     for (int32_t i = 0; i < kNumParameters; ++i)
         values[i] = effect.getParameter(i);
-    write(values, out);
+    const std::shared_ptr<const UserImpulse> impulse = effect.userCabinet();
+    return write(values, impulse.get());
 }
 
 bool load(ZRV4Effect& effect, const uint8_t* data, size_t length)
 {
     float values[kNumParameters];
-    if (!parse(data, length, values))
+    std::shared_ptr<const UserImpulse> impulse;
+    if (!parse(data, length, values, impulse))
         return false;
+    // The response first: the cabinet choice then finds its kernels.
+    if (impulse || effect.userCabinet())
+        effect.setUserCabinet(std::move(impulse));
     for (int32_t index : ZRV4Effect::applyOrder)
         effect.setParameter(index, values[index]);
     return true;

@@ -1,52 +1,71 @@
 // The effect's state as bytes, for formats whose hosts store a chunk (VST3,
-// CLAP). Version 2, little-endian:
+// CLAP). Version 3, little-endian:
 //
 //   offset  size  field
 //   0       4     magic "ZRV4"
-//   4       4     version (uint32) = 2
+//   4       4     version (uint32) = 3
 //   8       4     count (uint32) = number of values = 29
-//   12      4*n   the parameter values (float32) by index
+//   12      4     bytes of the player's impulse response that follow the
+//                 values (uint32), 0 for none
+//   16      4*n   the parameter values (float32) by index
+//   then the response: name length (uint32), the name (UTF-8), its rate
+//   (float64), channels (uint32, 1 or 2), frames (uint32), and the samples
+//   (float32), every frame of the left side, then of the right
 //
-// Version 1 (count 28, written before the cabinet) is still read: its
-// values load with the cabinet Off, the sound it was saved with. A chunk is
-// taken whole or not at all: one that is short, long, foreign, of another
-// version or count, or holds a value the formats cannot hold (NaN, outside
-// 0..1, a stepped parameter between its steps) changes nothing.
+// The response travels whole, so that a project plays the same cabinet on a
+// machine without the file. Versions 1 (count 28, before the cabinet) and 2
+// (count 29, 12-byte header, without the player's choice among the
+// cabinets) are still read: version 1 loads with the cabinet Off, version 2
+// with its cabinet; both with no response of the player. A chunk is taken
+// whole or not at all: one that is short, long, foreign, of another version
+// or count, or holds a value the formats cannot hold (NaN, outside 0..1, a
+// stepped parameter between its steps, a response that could not have been
+// loaded) changes nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "shell/ParameterTable.h"
 
 class ZRV4Effect;
+struct UserImpulse;
 
 namespace StateChunk
 {
 
-constexpr uint32_t version = 2;
-constexpr size_t headerSize = 12;
+constexpr uint32_t version = 3;
+// The bytes a reader needs to learn a chunk's length (chunkSize).
+constexpr size_t headerSize = 16;
+// A version 3 chunk without a response.
 constexpr size_t size = headerSize + 4 * kNumParameters;
-// The earlier version that is still read, and its number of values.
+// The largest chunk: a stereo response of the longest length at the highest rate.
+constexpr size_t maxSize = size + 4 + 1024 + 8 + 4 + 4 + 2 * 4 * 384000;
+// The earlier versions that are still read.
 constexpr uint32_t version1 = 1;
 constexpr uint32_t version1Count = kNumVstParameters;
+constexpr uint32_t version2 = 2;
 
-// Bytes of values that follow a valid header (of at least headerSize bytes),
-// 0 for a header this version does not read.
-size_t payloadSize(const uint8_t* header);
+// The whole length of a chunk that starts with these headerSize bytes, 0 for
+// one that is not a chunk this version reads.
+size_t chunkSize(const uint8_t* header);
 
-// The values of a valid chunk of exactly `length` bytes (a version 1 chunk
-// gives the defaults for parameters it did not have, the cabinet Off);
-// false, and values untouched, for anything else.
-bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters]);
+// The values and the response of a valid chunk of exactly `length` bytes
+// (an earlier version gives the defaults for parameters it did not have and
+// no response); false, and both untouched, for anything else.
+bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters],
+           std::shared_ptr<const UserImpulse>& impulse);
 
-void write(const float (&values)[kNumParameters], uint8_t (&out)[size]);
-// The effect's current values.
-void save(const ZRV4Effect& effect, uint8_t (&out)[size]);
+// A chunk of the values and the response (null: none).
+std::vector<uint8_t> write(const float (&values)[kNumParameters], const UserImpulse* impulse);
+// The effect's current values and response.
+std::vector<uint8_t> save(const ZRV4Effect& effect);
 
 // Applies a valid chunk to the effect as a program change would (Mode
-// Rhythm after the other Rhythm values); false, and nothing changed, for
-// anything else.
+// Rhythm after the other Rhythm values) and gives it the chunk's response;
+// false, and nothing changed, for anything else.
 bool load(ZRV4Effect& effect, const uint8_t* data, size_t length);
 
 } // namespace StateChunk

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cabinet/CabinetExchange.h"
+#include "cabinet/ConvolutionKernel.h"
 #include "cabinet/Convolver.h"
 #include "engine/ZRV4.h"
 
@@ -66,8 +67,9 @@ ZRV4Effect::ZRV4Effect()
     const double rate = requestedRate.load(std::memory_order_relaxed);
     cabinets.reset(new CabinetExchange(std::unique_ptr<CabinetSet>(new CabinetSet(rate))));
     cabinetsRate.store(rate, std::memory_order_relaxed);
-    cabinetLeft.reset(new Convolver(CabinetSet::maxBlock(), CabinetSet::maxPartitions()));
-    cabinetRight.reset(new Convolver(CabinetSet::maxBlock(), CabinetSet::maxPartitions()));
+    roomPartitions = CabinetSet::maxPartitions();
+    cabinetLeft.reset(new Convolver(CabinetSet::maxBlock(), roomPartitions));
+    cabinetRight.reset(new Convolver(CabinetSet::maxBlock(), roomPartitions));
     // The defaults reach the engines now; the rate with the first block.
     pending.store(allParameters, std::memory_order_relaxed);
     applyPending(true);
@@ -90,10 +92,43 @@ bool ZRV4Effect::setSampleRate(double rate) noexcept
     requestedRate.store(rate, std::memory_order_relaxed);
     // The kernels for the rate are made here, off the audio thread, before
     // the rate is marked pending: the block that applies it finds them.
-    if (cabinetsRate.exchange(rate, std::memory_order_relaxed) != rate)
-        cabinets->offer(std::unique_ptr<CabinetSet>(new CabinetSet(rate)));
+    if (cabinetsRate.load(std::memory_order_relaxed) != rate)
+    {
+        std::lock_guard<std::mutex> hold(offerLock);
+        if (cabinetsRate.exchange(rate, std::memory_order_relaxed) != rate)
+            offerCabinets(rate);
+    }
     pending.fetch_or(rateBit, std::memory_order_release);
     return true;
+}
+
+void ZRV4Effect::setUserCabinet(std::shared_ptr<const UserImpulse> impulse)
+{
+    std::lock_guard<std::mutex> hold(offerLock);
+    userImpulse = std::move(impulse);
+    offerCabinets(cabinetsRate.load(std::memory_order_relaxed));
+}
+
+std::shared_ptr<const UserImpulse> ZRV4Effect::userCabinet() const
+{
+    std::lock_guard<std::mutex> hold(offerLock);
+    return userImpulse;
+}
+
+void ZRV4Effect::offerCabinets(double rate)
+{
+    std::unique_ptr<CabinetSet> set(new CabinetSet(rate, userImpulse));
+    // Convolvers made for a set never taken serve the next one.
+    std::unique_ptr<CabinetSet> untaken = cabinets->withdraw();
+    if (set->partitions() > roomPartitions)
+    {
+        set->makeRoom();
+        roomPartitions = set->partitions();
+    }
+    else if (untaken && untaken->room[0])
+        for (int side = 0; side < 2; ++side)
+            set->room[side] = std::move(untaken->room[side]);
+    cabinets->offer(std::move(set));
 }
 
 bool ZRV4Effect::isFading() const noexcept
@@ -105,9 +140,69 @@ bool ZRV4Effect::isFading() const noexcept
     return switching || !modesSettled() || cabinetFading;
 }
 
+bool ZRV4Effect::takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept
+{
+    Convolver* conv[2] = {cabinetLeft.get(), cabinetRight.get()};
+    const bool heard[2] = {heardLeft, heardRight};
+    CabinetSet* before = cabinets->before();
+    if (before != nullptr)
+    {
+        // The set before is freed once no convolver plays its kernels (a
+        // fade from the player's old response); at once, none does.
+        bool used = false;
+        for (int side = 0; side < 2; ++side)
+        {
+            const ConvolutionKernel* k = conv[side]->kernel();
+            bool mine = false;
+            for (int c = 1; c <= before->count(); ++c)
+                mine = mine || (k != nullptr && k == before->kernel(c, side));
+            if (mine && atOnce)
+                conv[side]->setKernel(cabinets->current().kernel(cabinetApplied, side));
+            used = used || (mine && !atOnce);
+        }
+        if (used)
+            return false;
+        cabinets->releasePrevious();
+    }
+    if ((!atOnce && ((heardLeft && cabinetLeft->isFading()) || (heardRight && cabinetRight->isFading()))) ||
+        !cabinets->takeOffer())
+        return false;
+    CabinetSet& set = cabinets->current();
+    before = cabinets->before();
+    if (set.room[0])
+    {
+        // Larger convolvers: the audio moves into them, and the old ones
+        // leave with the set before.
+        std::unique_ptr<Convolver>* own[2] = {&cabinetLeft, &cabinetRight};
+        for (int side = 0; side < 2; ++side)
+        {
+            set.room[side]->adopt(**own[side]);
+            std::swap(*own[side], set.room[side]);
+            std::swap(set.room[side], before->room[side]);
+            conv[side] = own[side]->get();
+        }
+    }
+    if (atOnce || set.rate() != before->rate())
+    {
+        // Kernels for a new rate replace the old ones at once, as the rate
+        // changes every engine's coefficients at once.
+        applyCabinet(true, heardLeft, heardRight);
+        cabinets->releasePrevious();
+        return true;
+    }
+    // A built-in cabinet goes on at once with its new kernel (the same
+    // response); the player's old response fades to the new one.
+    for (int side = 0; side < 2; ++side)
+        if (!heard[side] || cabinetApplied != ParameterTable::userCabinet())
+            conv[side]->setKernel(set.kernel(cabinetApplied, side));
+    applyCabinet(false, heardLeft, heardRight);
+    return true;
+}
+
 void ZRV4Effect::applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept
 {
     const int cabinet = ParameterTable::cabinetFor(applied[kCabinet]);
+    cabinetApplied = cabinet;
     const CabinetSet& set = cabinets->current();
     const int frames = static_cast<int>(switchFadeSeconds * engineLeft->sampleRate());
     if (atOnce || !heardLeft)
@@ -382,14 +477,9 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
         dryShare = dryTarget;
         stereoShare = stereoTarget;
     }
-    // Kernels for a new rate replace the old ones at once, as the rate
-    // changes every engine's coefficients at once.
-    if (cabinets->takeOffer())
-    {
-        applyCabinet(true, heardLeft, heardRight);
-        cabinets->releasePrevious();
-    }
-    else if ((mask & cabinetBit) != 0)
+    // New kernels first: a response chosen together with the Cabinet value
+    // that plays it (a file from the panel) then fades in directly.
+    if (!takeCabinets(atOnce || (mask & rateBit) != 0, heardLeft, heardRight) && (mask & cabinetBit) != 0)
         applyCabinet(atOnce, heardLeft, heardRight);
 }
 

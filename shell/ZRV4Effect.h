@@ -21,19 +21,24 @@
 // pending before its block, and by resume, while nothing processes.
 //
 // The cabinet after each engine (one per side) convolves with kernels made
-// for the rate by setSampleRate, on its caller's thread; the audio thread
-// picks them up at a block start without a lock (CabinetExchange).
+// for the rate by setSampleRate, or for the player's impulse response by
+// setUserCabinet, on their caller's thread; the audio thread picks them up
+// at a block start without a lock (CabinetExchange) and crossfades to a new
+// response of the cabinet it plays.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "shell/ParameterTable.h"
 
 class ZRV4;
 class Convolver;
 class CabinetExchange;
+class CabinetSet;
+struct UserImpulse;
 
 class ZRV4Effect
 {
@@ -62,6 +67,13 @@ class ZRV4Effect
     // Stores an acceptable rate for the next block; answers whether it was.
     bool setSampleRate(double rate) noexcept;
     static bool isAcceptableSampleRate(double rate) noexcept;
+
+    // The player's impulse response, the last Cabinet choice (null: none,
+    // which plays as Off). Resamples it to the rate here, on the caller's
+    // thread (never the audio thread); the audio thread crossfades to it
+    // where it is heard. Calls from several threads take turns.
+    void setUserCabinet(std::shared_ptr<const UserImpulse> impulse);
+    std::shared_ptr<const UserImpulse> userCabinet() const;
     double getSampleRate() const noexcept { return requestedRate.load(std::memory_order_relaxed); }
 
     // The host restarts processing: what is pending is applied now, so that a
@@ -132,6 +144,12 @@ class ZRV4Effect
     // The cabinet of the applied value from the kernel set in use; a
     // convolver not heard takes it at once.
     void applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept;
+    // A set offered is taken when no heard convolver fades, the applied
+    // cabinet going to its kernels; answers whether one was taken.
+    bool takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept;
+    // Makes and offers the kernels for the rate and the player's response;
+    // offerLock held.
+    void offerCabinets(double rate);
     void pushDry(double x0, double x1) noexcept
     {
         dry[0][dryWrite] = x0;
@@ -159,6 +177,12 @@ class ZRV4Effect
     std::unique_ptr<Convolver> cabinetRight;
     std::unique_ptr<CabinetExchange> cabinets;
     std::atomic<double> cabinetsRate{0.0}; // of the last set offered
+    // Offering side.
+    mutable std::mutex offerLock;
+    std::shared_ptr<const UserImpulse> userImpulse;
+    int roomPartitions = 0; // of the largest convolvers made
+    // Audio side: the cabinet the convolvers were last given.
+    int cabinetApplied = 0;
 
     // Written by any thread.
     std::atomic<float> values[kNumParameters];

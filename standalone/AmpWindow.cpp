@@ -18,7 +18,9 @@
 struct AmpWindow::Impl
 {
     Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks.onEdit, callbacks.learn), panel(host), callbacks(std::move(callbacks))
+        : host(effect, callbacks.onEdit, callbacks.learn,
+               {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet}),
+          panel(host), callbacks(std::move(callbacks))
     {
     }
     ~Impl()

@@ -1,10 +1,13 @@
 // The standalone panel's link to the effect: values are the effect's own;
 // edits set them and tell the owner that the sound is no longer a stored
-// preset; a right-click on a control goes to the owner (MIDI learn).
+// preset; a right-click on a control goes to the owner (MIDI learn); the
+// cabinet list is the owner's where it gives one.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "editor/EditorHost.h"
 #include "shell/ZRV4Effect.h"
@@ -12,9 +15,33 @@
 class EffectEditorHost : public EditorHost
 {
   public:
-    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext)
-        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext))
+    struct CabinetList
     {
+        std::function<std::vector<std::string>()> names;
+        std::function<int(int)> current; // the entry of a Cabinet choice
+        std::function<void(int)> choose;
+    };
+
+    EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext,
+                     CabinetList cabinets = {})
+        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext)), cabinets(std::move(cabinets))
+    {
+    }
+    std::vector<std::string> cabinetNames() override
+    {
+        return cabinets.names ? cabinets.names() : EditorHost::cabinetNames();
+    }
+    int currentCabinet() override
+    {
+        const int choice = EditorHost::currentCabinet();
+        return cabinets.current ? cabinets.current(choice) : choice;
+    }
+    void chooseCabinet(int entry) override
+    {
+        if (cabinets.choose)
+            cabinets.choose(entry);
+        else
+            EditorHost::chooseCabinet(entry);
     }
     float getParameter(int32_t index) override { return effect.getParameter(index); }
     void beginEdit(int32_t) override {}
@@ -35,4 +62,5 @@ class EffectEditorHost : public EditorHost
     ZRV4Effect& effect;
     std::function<void()> onEdit;
     std::function<void(int32_t)> onContext;
+    CabinetList cabinets;
 };

@@ -19,7 +19,10 @@
 namespace
 {
 
-const char* const firstLine = "# ZRV4 settings 1";
+// Version 2 counts the player's impulse response among the cabinets;
+// version 1 files are read with their cabinet moved to its new place.
+const char* const firstLine = "# ZRV4 settings 2";
+const char* const firstLineVersion1 = "# ZRV4 settings 1";
 
 std::string trimmed(const std::string& s)
 {
@@ -149,9 +152,10 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
     float read[kNumParameters];
     std::copy(std::begin(values), std::end(values), read);
     problem.clear();
-    char buffer[256];
+    // Room for a line with a path of the longest length.
+    char buffer[4352];
     int lineNumber = 0;
-    bool headed = false;
+    bool headed = false, version1 = false;
     while (problem.empty() && std::fgets(buffer, sizeof buffer, f) != nullptr)
     {
         ++lineNumber;
@@ -164,7 +168,8 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
         const std::string line = trimmed(raw.substr(0, raw.find('\n')));
         if (lineNumber == 1)
         {
-            headed = line == firstLine;
+            version1 = line == firstLineVersion1;
+            headed = line == firstLine || version1;
             if (!headed)
                 problem = "it is not a ZRV4 settings file";
             continue;
@@ -191,6 +196,9 @@ Result read(const std::string& path, float (&values)[kNumParameters], std::strin
             break;
         }
         read[index] = static_cast<float>(v);
+        if (version1 && index == kCabinet)
+            read[index] = static_cast<float>(std::floor(v * (ParameterTable::userCabinet() - 1) + 0.5)) /
+                          static_cast<float>(ParameterTable::userCabinet());
     }
     if (problem.empty() && std::ferror(f))
         problem = "it cannot be read";

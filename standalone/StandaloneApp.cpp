@@ -7,10 +7,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cabinet/UserImpulse.h"
 #include "shell/FactoryPresets.h"
+#include "shell/ParameterTable.h"
+#if ZRV4_WITH_IR_FILES
+#include "shell/CabinetList.h"
+#include "shell/ImpulseFile.h"
+#endif
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
 #include "standalone/MidiMap.h"
@@ -117,6 +124,10 @@ namespace StandaloneApp
 
 const char* const sharedUsage = "  --midi-monitor   print each MIDI message received and what it did\n"
                                 "  --preset NAME    start with a factory or user preset\n"
+#if ZRV4_WITH_IR_FILES
+                                "  --cabinet FILE   play an impulse response file (WAV, AIFF, FLAC) as the\n"
+                                "                   cabinet; the settings keep it\n"
+#endif
                                 "  --list-presets   print the factory and user presets, then exit\n"
                                 "  --no-gui         run without a window (quit with Ctrl-C)\n"
                                 "  --help           this text\n"
@@ -154,6 +165,17 @@ bool parse(int argc, char** argv, Options& o, const PlatformOption& platform, st
             }
             o.preset = argv[++i];
         }
+#if ZRV4_WITH_IR_FILES
+        else if (arg == "--cabinet")
+        {
+            if (i + 1 >= argc)
+            {
+                error = "--cabinet needs a file";
+                return false;
+            }
+            o.cabinet = argv[++i];
+        }
+#endif
         else
         {
             const int taken = platform ? platform(argc, argv, i, error) : 0;
@@ -198,6 +220,26 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     float cabinet = 0.0f;
     if (ParameterTable::parseValue(kCabinet, "2x12 Open Back", cabinet))
         effect.setParameter(kCabinet, cabinet);
+    // The file of the player's response, which the settings keep; a file
+    // refused leaves the cabinet that played before.
+    std::string cabinetFile;
+    auto loadCabinet = [&](const std::string& path)
+    {
+#if ZRV4_WITH_IR_FILES
+        std::string message;
+        std::shared_ptr<const UserImpulse> impulse = ImpulseFile::read(path, message);
+        if (!message.empty())
+            std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
+        if (!impulse)
+            return false;
+        effect.setUserCabinet(std::move(impulse));
+        cabinetFile = path;
+        return true;
+#else
+        (void)path;
+        return false;
+#endif
+    };
     // The last settings.
     const std::string folder = SettingsFile::folder();
     const std::string settingsPath = folder.empty() ? "" : folder + SettingsFile::separator + "settings";
@@ -210,8 +252,14 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         MidiMap readMidi;
         TunerSettings readTuner;
         std::vector<std::pair<std::string, std::string>> readAudio;
+        std::string readCabinet;
         auto extra = [&](const std::string& key, const std::string& value)
         {
+            if (key == "cabinet_file" && !value.empty())
+            {
+                readCabinet = value;
+                return true;
+            }
             if (MidiMap::isSettingKey(key))
                 return readMidi.readSetting(key, value);
             // The audio backend's lines, read once it exists.
@@ -230,6 +278,9 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             midi = readMidi;
             tunerSettings = readTuner;
             audioLines = readAudio;
+            // A file missing now is kept for the next run.
+            if (!readCabinet.empty() && !loadCabinet(readCabinet))
+                cabinetFile = readCabinet;
             break;
         case SettingsFile::Result::invalid:
         {
@@ -248,6 +299,11 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
         return 1;
     }
+    if (!options.cabinet.empty() && loadCabinet(options.cabinet))
+        effect.setParameter(kCabinet, 1.0f);
+#if ZRV4_WITH_IR_FILES
+    CabinetList cabinetList(effect);
+#endif
 
     Tuner tuner;
     tuner.setReference(tunerSettings.reference);
@@ -279,6 +335,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         if (backend)
             for (const std::string& line : backend->settingLines())
                 lines.push_back(line);
+        if (!cabinetFile.empty() && cabinetFile.find('\n') == std::string::npos)
+            lines.push_back("cabinet_file=" + cabinetFile);
         if (!SettingsFile::makeFolder(folder) || !SettingsFile::write(settingsPath, v, problem, lines))
             std::fprintf(stderr, "zrv4-standalone: cannot save the settings to %s: %s\n",
                          settingsPath.c_str(), problem.empty() ? "no folder" : problem.c_str());
@@ -481,6 +539,24 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             return names;
         };
         callbacks.choosePreset = [&](int i) { choosePreset(i); };
+#if ZRV4_WITH_IR_FILES
+        callbacks.cabinetNames = [&] { return cabinetList.names(); };
+        callbacks.currentCabinet = [&](int choice) { return cabinetList.current(choice); };
+        callbacks.chooseCabinet = [&](int entry)
+        {
+            std::string message, file;
+            const int choice = cabinetList.choose(entry, message, &file);
+            if (!message.empty())
+                std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
+            if (choice < 0)
+                return;
+            if (!file.empty())
+                cabinetFile = file;
+            effect.setParameter(kCabinet,
+                                static_cast<float>(choice) / static_cast<float>(ParameterTable::userCabinet()));
+            edited = true;
+        };
+#endif
         callbacks.sessionEnds = saveSettings;
         callbacks.audioChoices = [&] { return backend->choices(); };
         callbacks.applyAudio = [&](const std::vector<int>& chosen)
@@ -583,8 +659,10 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             s.load = f.load;
             s.xruns = f.xruns;
             s.latency = f.latency;
-            s.cabinet =
-                ParameterTable::cabinetName(ParameterTable::cabinetFor(effect.getParameter(kCabinet)));
+            const int cabinet = ParameterTable::cabinetFor(effect.getParameter(kCabinet));
+            const std::shared_ptr<const UserImpulse> user = effect.userCabinet();
+            s.cabinet = cabinet == ParameterTable::userCabinet() && user ? user->name
+                                                                         : ParameterTable::cabinetName(cabinet);
             s.tuning = tuning;
             s.mute = tunerSettings.mute;
             s.reference = tunerSettings.reference;

@@ -22,6 +22,8 @@ struct Options
     bool listPresets = false;
     bool midiMonitor = false;
     std::string preset;
+    // An impulse response file to play as the cabinet (where files are read).
+    std::string cabinet;
     // Open the audio settings face at start (it also opens at the first
     // start, before audio settings were saved, where the backend has any).
     bool audioSettings = false;
@@ -33,7 +35,7 @@ struct Options
 using PlatformOption = std::function<int(int argc, char** argv, int i, std::string& error)>;
 
 // Parses the shared options (--help, --no-gui, --list-presets, --preset,
-// --midi-monitor) and hands the rest to `platform`.
+// --cabinet, --midi-monitor) and hands the rest to `platform`.
 bool parse(int argc, char** argv, Options& options, const PlatformOption& platform, std::string& error);
 
 // The shared part of --help.

@@ -1,5 +1,7 @@
 #include "vst3/ZRV4Vst3.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -147,7 +149,7 @@ bool ZRV4Vst3::readState(IBStream* stream)
 {
     if (stream == nullptr)
         return false;
-    uint8_t chunk[StateChunk::size];
+    std::vector<uint8_t> chunk(StateChunk::headerSize);
     auto readExactly = [stream](uint8_t* to, int32 count)
     {
         while (count > 0)
@@ -160,11 +162,14 @@ bool ZRV4Vst3::readState(IBStream* stream)
         }
         return true;
     };
-    if (!readExactly(chunk, static_cast<int32>(StateChunk::headerSize)))
+    if (!readExactly(chunk.data(), static_cast<int32>(StateChunk::headerSize)))
         return false;
-    const size_t payload = StateChunk::payloadSize(chunk);
-    if (payload == 0 || payload > StateChunk::size - StateChunk::headerSize ||
-        !readExactly(chunk + StateChunk::headerSize, static_cast<int32>(payload)))
+    // An older chunk may be shorter than the header read.
+    const size_t length = StateChunk::chunkSize(chunk.data());
+    if (length < StateChunk::headerSize)
+        return false;
+    chunk.resize(length);
+    if (!readExactly(chunk.data() + StateChunk::headerSize, static_cast<int32>(length - StateChunk::headerSize)))
         return false;
     // A chunk is the whole stream: bytes after it make a stream that is not
     // ours, refused as the CLAP plug-in refuses it.
@@ -172,7 +177,7 @@ bool ZRV4Vst3::readState(IBStream* stream)
     int32 extra = 0;
     if (stream->read(&more, 1, &extra) == kResultOk && extra > 0)
         return false;
-    if (!StateChunk::load(core, chunk, StateChunk::headerSize + payload))
+    if (!StateChunk::load(core, chunk.data(), chunk.size()))
         return false;
     for (int32_t i = 0; i < kNumParameters; ++i)
         shown[i].store(core.getParameter(i), std::memory_order_relaxed);
@@ -192,15 +197,15 @@ tresult ZRV4Vst3::getState(IBStream* state)
 {
     if (state == nullptr)
         return kInvalidArgument;
-    uint8_t chunk[StateChunk::size];
-    StateChunk::save(core, chunk);
+    const std::vector<uint8_t> chunk = StateChunk::save(core);
+    const int32 total = static_cast<int32>(chunk.size());
     // A stream may take less than asked at a time.
     int32 done = 0;
-    while (done < static_cast<int32>(sizeof chunk))
+    while (done < total)
     {
         int32 written = 0;
-        if (state->write(chunk + done, static_cast<int32>(sizeof chunk) - done, &written) != kResultOk ||
-            written <= 0 || written > static_cast<int32>(sizeof chunk) - done)
+        if (state->write(const_cast<uint8_t*>(chunk.data()) + done, total - done, &written) != kResultOk ||
+            written <= 0 || written > total - done)
             return kResultFalse;
         done += written;
     }
@@ -648,6 +653,18 @@ void ZRV4Vst3::PanelLink::performEdit(int32_t index, float value)
     if (owner.handler != nullptr)
         owner.handler->performEdit(static_cast<ParamID>(index), taken);
 }
+
+#if ZRV4_WITH_IR_FILES
+void ZRV4Vst3::PanelLink::chooseCabinet(int entry)
+{
+    std::string message;
+    const int choice = cabinets.choose(entry, message);
+    if (!message.empty())
+        std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
+    if (choice >= 0)
+        EditorHost::chooseCabinet(choice);
+}
+#endif
 
 void ZRV4Vst3::PanelLink::endEdit(int32_t index)
 {

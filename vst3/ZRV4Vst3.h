@@ -14,6 +14,9 @@
 #include <cstdint>
 
 #include "editor/EditorHost.h"
+#if ZRV4_WITH_IR_FILES
+#include "shell/CabinetList.h"
+#endif
 #include "shell/ZRV4Effect.h"
 #include "vst3/Vst3Interface.h"
 
@@ -113,9 +116,18 @@ class ZRV4Vst3 final : public vst3::IComponent,
         void beginEdit(int32_t index) override;
         void performEdit(int32_t index, float value) override;
         void endEdit(int32_t index) override;
+#if ZRV4_WITH_IR_FILES
+        // Off, the cabinets, the player's response, the user cabinet folder.
+        std::vector<std::string> cabinetNames() override { return cabinets.names(); }
+        int currentCabinet() override { return cabinets.current(EditorHost::currentCabinet()); }
+        void chooseCabinet(int entry) override;
+#endif
 
       private:
         ZRV4Vst3& owner;
+#if ZRV4_WITH_IR_FILES
+        CabinetList cabinets{owner.core};
+#endif
     };
 
     ~ZRV4Vst3();

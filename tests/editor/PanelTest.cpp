@@ -207,7 +207,8 @@ TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
         SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
     RecordingHost host;
     host.values[kPanelView] = 1.0f;
-    host.values[kCabinet] = 1.0f; // the last built-in cabinet
+    const float step = 1.0f / static_cast<float>(ParameterTable::userCabinet());
+    host.values[kCabinet] = 4.0f * step; // the last built-in cabinet
     AmpPanel panel(host);
     const unsigned long parent = screen.createWindow(originX, originY, AmpPanel::width, AmpPanel::height);
     ASSERT_TRUE(panel.open(reinterpret_cast<void*>(parent)));
@@ -226,16 +227,17 @@ TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
         for (int i = 0; i < 3; ++i)
             panel.idle();
     };
+    host.values[kCabinet] = 1.0f; // the player's response, the last choice
     clickAt(120); // next after the last: Off
     EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.000000", "end 28"}));
     host.values[kCabinet] = 0.0f;
     clickAt(5); // previous before Off: the last again
     EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 1.000000", "end 28"}));
-    host.values[kCabinet] = 0.25f;
+    host.values[kCabinet] = step;
     clickAt(60); // the middle steps on
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.500000", "end 28"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 28", "edit 28 0.400000", "end 28"}));
     // The name follows the host's value.
-    host.values[kCabinet] = 0.5f;
+    host.values[kCabinet] = 2.0f * step;
     panel.idle();
     EXPECT_EQ(panel.getCabinetSelector()->getName(), "2x12 Open Back");
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cabinet/UserImpulse.h"
 #include "shell/ZRV4Effect.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/TestScreen.h"
@@ -168,9 +169,10 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
 } // namespace
 
 // The cabinet from other threads while the core processes: cabinet changes
-// (each a crossfade), random values of every parameter, and rate changes,
-// whose kernels are made on the changing thread and handed to the audio
-// thread through the lock-free exchange, the replaced ones freed there.
+// (each a crossfade), random values of every parameter, rate changes and
+// the player's responses, whose kernels (and convolvers, where they grow)
+// are made on the changing thread and handed to the audio thread through
+// the lock-free exchange, the replaced ones freed there.
 TEST(Stress, CabinetAndRateChangesWhileProcessing)
 {
     ZRV4Effect fx;
@@ -215,8 +217,33 @@ TEST(Stress, CabinetAndRateChangesWhileProcessing)
                 else
                     std::this_thread::yield();
         });
+    std::thread responses(
+        [&]
+        {
+            // The player's responses of several lengths (larger convolvers
+            // for some), and none, one per 150 processed blocks.
+            for (long next = 0, i = 0; !done; ++i)
+            {
+                while (!done && blocks.load(std::memory_order_relaxed) < next)
+                    std::this_thread::yield();
+                next += 150;
+                if (i % 4 == 3)
+                {
+                    fx.setUserCabinet(nullptr);
+                    continue;
+                }
+                auto ir = std::make_shared<UserImpulse>();
+                ir->name = "ir";
+                ir->rate = 48000.0;
+                ir->left.resize(static_cast<size_t>(2000 + 9000 * (i % 4)), 0.0f);
+                for (size_t n = 0; n < ir->left.size(); n += 7)
+                    ir->left[n] = std::exp(-static_cast<float>(n) / 3000.0f);
+                fx.setUserCabinet(ir);
+            }
+        });
     audio.join();
     cabinets.join();
     rates.join();
+    responses.join();
     EXPECT_GE(blocks.load(), 3000);
 }

@@ -7,6 +7,7 @@
 #include "host/VstPlugin.h"
 #include "shell/ParameterTable.h"
 #include "tools/render/GuitarPhrase.h"
+#include "tests/host/UserImpulseState.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i != kPanelView) << i;
         EXPECT_EQ(info.min_value, 0.0);
         EXPECT_EQ(info.max_value, i == kChannel || i == kOversampling ? 2.0
-                                  : i == kCabinet                     ? static_cast<double>(CabinetModels::count)
+                                  : i == kCabinet                     ? static_cast<double>(ParameterTable::userCabinet())
                                                                       : 1.0)
             << i;
         // The default, in the host's units, is the table's normalised default.
@@ -302,7 +303,7 @@ TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
                    {0, kInputLevel, 0.9}});
     std::vector<uint8_t> state;
     ASSERT_TRUE(source->saveState(state));
-    ASSERT_EQ(state.size(), 12u + 4u * kNumParameters);
+    ASSERT_EQ(state.size(), 16u + 4u * kNumParameters);
     EXPECT_EQ(std::memcmp(state.data(), "ZRV4", 4), 0);
 
     auto target = loadClap();
@@ -318,10 +319,10 @@ TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
     std::vector<uint8_t> longer = state;
     longer.push_back(0);
     bad.push_back(longer);
-    for (size_t at : {0u, 4u, 8u})
+    for (size_t at : {0u, 4u, 8u, 12u})
     {
         std::vector<uint8_t> b = state;
-        b[at] ^= 0x40; // magic, version, count
+        b[at] ^= 0x40; // magic, version, count, response length
         bad.push_back(b);
     }
     // A value no format holds: NaN, out of range, between two steps.
@@ -334,7 +335,7 @@ TEST(ClapModule, StateRoundTripsAndBadStreamsChangeNothing)
     for (const auto& v : values)
     {
         std::vector<uint8_t> b = state;
-        std::memcpy(b.data() + 12 + 4 * v.index, &v.value, 4);
+        std::memcpy(b.data() + 16 + 4 * v.index, &v.value, 4);
         bad.push_back(b);
     }
     for (size_t k = 0; k < bad.size(); ++k)
@@ -413,4 +414,24 @@ TEST(ClapModule, ConstantMaskOnlyForSilentChannels)
         }
     }
     EXPECT_GT(marked, 0);
+}
+
+// A state with the player's response, and no file behind it, restores in a
+// second instance: the same state back and the same output bits.
+TEST(ClapModule, StateCarriesTheUserImpulse)
+{
+    const std::vector<uint8_t> state = userImpulseState();
+    std::vector<double> outputs[2];
+    std::vector<uint8_t> saved = state;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto plugin = loadClap();
+        ASSERT_TRUE(plugin);
+        ASSERT_TRUE(plugin->loadState(saved, 1000));
+        ASSERT_TRUE(plugin->activate(rate, 512));
+        outputs[i] = render<double>(*plugin, 24000);
+        ASSERT_TRUE(plugin->saveState(saved));
+        EXPECT_EQ(saved, state) << i;
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
 }

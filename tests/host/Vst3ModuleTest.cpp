@@ -5,6 +5,7 @@
 #include "cabinet/CabinetModels.h"
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
+#include "tests/host/UserImpulseState.h"
 #include "shell/ZRV4Effect.h"
 #include "tests/host/ModuleRendering.h"
 
@@ -48,7 +49,7 @@ float unusualValue(int32_t index)
     case kOversampling:
         return 0.0f;
     case kCabinet:
-        return 0.75f; // the third cabinet
+        return 3.0f / static_cast<float>(ParameterTable::userCabinet()); // the third cabinet
     default:
         return ParameterTable::isSwitch(index) ? 1.0f - ParameterTable::info(index).defaultValue
                                                : 0.1f + 0.03f * static_cast<float>(index);
@@ -186,7 +187,7 @@ TEST(Vst3Module, StateRoundTripIsExact)
     run(*source, silence, silence, {64}); // the values reach the processor
     const std::vector<uint8_t> state = source->saveState();
     ASSERT_EQ(state.size(), StateChunk::size);
-    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\2\0\0\0\35\0\0\0", 12), 0);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\3\0\0\0\35\0\0\0\0\0\0\0", 16), 0);
 
     auto restored = loadModule<Vst3>();
     auto direct = loadModule<Vst3>();
@@ -248,7 +249,7 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"wrong magic", altered(0, {'Z', 'R', 'V', '5'})},
-        {"future version", altered(4, {3, 0, 0, 0})},
+        {"future version", altered(4, {4, 0, 0, 0})},
         {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
         {"one value more", altered(8, {30, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
@@ -302,7 +303,7 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
         const int steps = info.kind == ParameterKind::continuous ? 0
                           : info.kind == ParameterKind::channel || info.kind == ParameterKind::oversampling
                               ? 2
-                          : info.kind == ParameterKind::cabinet ? CabinetModels::count
+                          : info.kind == ParameterKind::cabinet ? ParameterTable::userCabinet()
                                                                 : 1;
         EXPECT_EQ(p.stepCount, steps) << i;
         EXPECT_EQ((p.flags & vst3::ParameterInfo::kCanAutomate) != 0, info.automatable) << i;
@@ -314,7 +315,9 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
             double back = -1.0;
             EXPECT_TRUE(plugin->parameterValue(p.id, plugin->parameterText(p.id, double(s) / steps), back))
                 << i;
-            EXPECT_EQ(back, double(s) / steps) << i;
+            // The core holds values as float: six cabinet choices are not all
+            // exact in binary.
+            EXPECT_EQ(static_cast<float>(back), static_cast<float>(double(s) / steps)) << i;
         }
     }
     EXPECT_EQ(bypassFlags, 1 + kBypass) << "Bypass, and only Bypass, carries the host's bypass flag";
@@ -482,4 +485,32 @@ TEST(Vst3Module, SetupRefusesRatesOutsideTheEnginesRange)
     reference->resume();
     const std::vector<double> x = phrase(48000.0, 2048);
     EXPECT_EQ(run(*plugin, x, x, {256}), run(*reference, x, x, {256}));
+}
+
+// A state with the player's response, and no file behind it, restores in a
+// second instance: the same state back and the same output bits.
+TEST(Vst3Module, StateCarriesTheUserImpulse)
+{
+    const std::vector<uint8_t> state = userImpulseState();
+    const std::vector<double> x = phrase(48000.0, 24000);
+    std::vector<double> outputs[3];
+    std::vector<uint8_t> saved = state;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto plugin = loadModule<Vst3>(48000.0f);
+        ASSERT_TRUE(plugin);
+        if (i < 2)
+        {
+            ASSERT_TRUE(plugin->loadState(saved, 1000));
+        }
+        plugin->resume();
+        outputs[i] = run(*plugin, x, x, {256});
+        if (i < 2)
+        {
+            EXPECT_EQ(plugin->saveState(), state) << i;
+        }
+        saved = plugin->saveState();
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_NE(outputs[2], outputs[0]); // the response is heard
 }

@@ -8,6 +8,7 @@
 #include "host/VstPlugin.h"
 #include "tests/golden/GoldenFile.h"
 #include "tests/host/ModuleRendering.h"
+#include "tests/host/UserImpulseState.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,9 @@ TYPED_TEST(ZRV4Formats, RatesFactorsFloatAndStereoGiveTheStoredRenderings)
 // few cases, as a hash, against the hashes stored from the Linux build
 // (ZRV4_WRITE_GOLDEN=1 writes them). VST3 and CLAP compare with the same
 // lines, so they agree with each other bit for bit, and under Wine the
-// Windows modules with the Linux ones.
+// Windows modules with the Linux ones. The last case plays a player's
+// response at 96 kHz from a state, converted to 48 kHz: the resampler's
+// bits too.
 #if defined(ZRV4_VST3_BUNDLE) && defined(ZRV4_CLAP_MODULE)
 // The formats with a cabinet: all but the VST 2.4 module.
 template <class Plugin> class CabinetFormats : public ::testing::Test
@@ -256,9 +259,10 @@ TYPED_TEST(CabinetFormats, RenderingsHaveTheStoredBits)
         float cabinet;
         bool stereo;
     } cases[] = {
-        {"Lead-4x12-48000", 48000.0f, 1.0f, 0.75f, false},
-        {"Clean-1x12-stereo-44100", 44100.0f, 0.0f, 0.25f, true},
-        {"Rhythm-off-axis-96000", 96000.0f, 0.5f, 1.0f, false},
+        {"Lead-4x12-48000", 48000.0f, 1.0f, 0.6f, false},
+        {"Clean-1x12-stereo-44100", 44100.0f, 0.0f, 0.2f, true},
+        {"Rhythm-off-axis-96000", 96000.0f, 0.5f, 0.8f, false},
+        {"UserIR-96000-stereo-48000", 48000.0f, 0.0f, 1.0f, true},
     };
     const std::string path = ZRV4_GOLDEN_DIR "/cabinet-hashes.txt";
     std::string stored, rendered;
@@ -272,6 +276,10 @@ TYPED_TEST(CabinetFormats, RenderingsHaveTheStoredBits)
     {
         auto plugin = loadModule<TypeParam>(c.rate, 256);
         ASSERT_NE(plugin, nullptr);
+        if (c.cabinet == 1.0f)
+        {
+            ASSERT_TRUE(plugin->loadState(userImpulseState()));
+        }
         plugin->setParameter(kChannel, c.channel);
         plugin->setParameter(kPluginMode, c.stereo ? 1.0f : 0.0f);
         plugin->setParameter(kCabinet, c.cabinet);

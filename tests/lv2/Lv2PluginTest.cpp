@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -18,6 +21,7 @@
 #include "host/VstPlugin.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
+#include "shell/ParameterTable.h"
 #include "tools/render/GuitarPhrase.h"
 
 namespace
@@ -324,4 +328,130 @@ TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
         if (lv2Out[i] != static_cast<float>(out0[i]) || lv2Out[frames + i] != static_cast<float>(out1[i]))
             first = i;
     EXPECT_EQ(first, -1);
+}
+
+namespace
+{
+
+// A 16-bit mono WAV file, written by hand.
+void writeWav(const std::string& path, int wavRate, const std::vector<double>& samples)
+{
+    std::vector<uint8_t> bytes;
+    auto u32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v)
+    {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const uint32_t data = static_cast<uint32_t>(2 * samples.size());
+    bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+    u32(36 + data);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(wavRate));
+    u32(static_cast<uint32_t>(2 * wavRate));
+    u16(2);
+    u16(16);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    u32(data);
+    for (double s : samples)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767.0 * s))));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The left output of blocks from..from+count-1 of the phrase, the plug-in's
+// worker and announcements included.
+std::vector<float> playBlocks(Lv2Plugin& plugin, int from, int count)
+{
+    static const std::vector<float> phrase = GuitarPhrase::render(rate);
+    std::vector<float> out;
+    for (int b = from; b < from + count; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+            plugin.audioInput(0)[i] = plugin.audioInput(1)[i] = phrase[static_cast<size_t>(b * block + i)];
+        plugin.run(block);
+        out.insert(out.end(), plugin.audioOutput(0), plugin.audioOutput(0) + block);
+    }
+    return out;
+}
+
+} // namespace
+
+// The cabinet file through the patch:Parameter: a patch:Set has it loaded by
+// the worker, announced back and heard; a saved session keeps its path (in
+// the session's folder, so relative to it), and a fresh instance restored
+// from it announces the path and sounds the same.
+// Bad files set after it are refused, the sound going on as a twin's that
+// never saw them.
+TEST(Lv2Plugin, CabinetFileIsSetThroughThePatchParameterAndKeptInTheState)
+{
+    char pattern[] = "/tmp/zrv4-lv2-cabinet-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::vector<double> ir(4000);
+    for (size_t n = 0; n < ir.size(); ++n)
+        ir[n] = std::exp(-static_cast<double>(n) / 300.0) * std::cos(0.3 * static_cast<double>(n));
+    writeWav(dir + "/room.wav", 44100, ir);
+    writeWav(dir + "/zeros.wav", 44100, std::vector<double>(500, 0.0));
+    FILE* text = std::fopen((dir + "/notes.wav").c_str(), "w");
+    std::fputs("not audio", text);
+    std::fclose(text);
+    const std::string room = dir + "/room.wav";
+    const float user = static_cast<float>(ParameterTable::userCabinet());
+
+    auto a = loadLv2(), plain = loadLv2();
+    ASSERT_TRUE(a && plain);
+    for (Lv2Plugin* p : {a.get(), plain.get()})
+    {
+        ASSERT_TRUE(p->setControl("cabinet", user));
+        p->activate();
+    }
+    a->setPath(ZRV4_LV2_CABINET_FILE_URI, room);
+    playBlocks(*a, 0, 2);
+    EXPECT_EQ(a->announcedPath(ZRV4_LV2_CABINET_FILE_URI), room);
+    const std::vector<float> heard = playBlocks(*a, 2, 30), without = playBlocks(*plain, 0, 32);
+    EXPECT_NE(heard, std::vector<float>(without.begin() + 2 * block, without.end()));
+
+    ASSERT_TRUE(a->saveState(dir));
+    std::unique_ptr<Lv2Plugin> restored[2] = {loadLv2(), loadLv2()};
+    for (auto& r : restored)
+    {
+        ASSERT_TRUE(r && r->restoreState(dir));
+        EXPECT_EQ(r->control("cabinet"), user);
+        r->activate();
+        r->getParameter(ZRV4_LV2_CABINET_FILE_URI);
+    }
+    playBlocks(*restored[1], 0, 32);
+    playBlocks(*restored[0], 0, 1);
+    EXPECT_EQ(restored[0]->announcedPath(ZRV4_LV2_CABINET_FILE_URI), room);
+    // The same response: the same sound, once the first's fade-in is over.
+    const std::vector<float> again = playBlocks(*restored[0], 1, 31);
+    double largest = 0.0, peak = 0.0;
+    for (size_t n = 10 * block; n < again.size(); ++n)
+    {
+        largest = std::max(largest, std::fabs(static_cast<double>(again[n]) - heard[n - block]));
+        peak = std::max(peak, std::fabs(static_cast<double>(again[n])));
+    }
+    EXPECT_GT(peak, 1e-3);
+    EXPECT_LT(largest, 1e-4 * peak);
+
+    int at = 32;
+    for (const char* bad : {"notes.wav", "zeros.wav", "missing.wav", ""})
+    {
+        restored[0]->setPath(ZRV4_LV2_CABINET_FILE_URI, dir + "/" + bad);
+        restored[0]->getParameter(ZRV4_LV2_CABINET_FILE_URI);
+        EXPECT_EQ(playBlocks(*restored[0], at, 3), playBlocks(*restored[1], at, 3)) << bad;
+        at += 3;
+        EXPECT_EQ(restored[0]->announcedPath(ZRV4_LV2_CABINET_FILE_URI), room) << bad;
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
 }

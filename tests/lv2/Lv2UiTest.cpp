@@ -15,14 +15,23 @@
 #include <vector>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/VstPlugin.h"
 #include "editor/PanelLayout.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
+#include "shell/ParameterTable.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/ResourceImage.h"
 #include "tests/editor/TestScreen.h"
@@ -46,11 +55,38 @@ struct Write
     float value;
 };
 
+// The host's URI map.
+std::map<std::string, LV2_URID> uris;
+LV2_URID mapUri(LV2_URID_Map_Handle, const char* uri)
+{
+    return uris.emplace(uri, static_cast<LV2_URID>(uris.size() + 1)).first->second;
+}
+LV2_URID_Map uridMap{nullptr, mapUri};
+
+// A user cabinet folder with two files (their content is the plug-in's
+// concern, not the UI's).
+std::string cabinetFolder;
+
 class Lv2Ui : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite() { serverRunning = server.start(); }
-    static void TearDownTestSuite() { server.stop(); }
+    static void SetUpTestSuite()
+    {
+        serverRunning = server.start();
+        char pattern[] = "/tmp/zrv4-lv2ui-XXXXXX";
+        const std::string data = mkdtemp(pattern);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        cabinetFolder = data + "/zrv4/cabinets";
+        mkdir((data + "/zrv4").c_str(), 0755);
+        mkdir(cabinetFolder.c_str(), 0755);
+        for (const char* name : {"/a.wav", "/b.flac"})
+            std::fclose(std::fopen((cabinetFolder + name).c_str(), "w"));
+    }
+    static void TearDownTestSuite()
+    {
+        server.stop();
+        std::system(("rm -rf '" + cabinetFolder.substr(0, cabinetFolder.size() - std::strlen("/zrv4/cabinets")) + "'").c_str());
+    }
 
     void SetUp() override
     {
@@ -71,7 +107,8 @@ class Lv2Ui : public ::testing::Test
         lv2Parent = screen->createWindow(0, lv2Top, width, height);
         const LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(lv2Parent)};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
-        const LV2_Feature* features[] = {&parent, &idleFeature, nullptr};
+        const LV2_Feature mapFeature{LV2_URID__map, &uridMap};
+        const LV2_Feature* features[] = {&parent, &idleFeature, &mapFeature, nullptr};
         LV2UI_Widget widget = nullptr;
         ui = descriptor->instantiate(descriptor, ZRV4_LV2_URI, ZRV4_LV2_BUNDLE, &Lv2Ui::write, this, &widget,
                                      features);
@@ -100,6 +137,13 @@ class Lv2Ui : public ::testing::Test
                       const void* buffer)
     {
         auto* self = static_cast<Lv2Ui*>(controller);
+        if (protocol != 0) // an atom event (atom:eventTransfer, by whichever map the UI has)
+        {
+            EXPECT_EQ(port, Lv2Ports::atomControl);
+            const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+            self->atomWrites.emplace_back(bytes, bytes + size);
+            return;
+        }
         EXPECT_EQ(size, sizeof(float));
         EXPECT_EQ(protocol, 0u);
         self->writes.push_back({port, *static_cast<const float*>(buffer)});
@@ -152,6 +196,7 @@ class Lv2Ui : public ::testing::Test
     unsigned long vstParent = 0;
     std::unique_ptr<VstPlugin> vst;
     std::vector<Write> writes;
+    std::vector<std::vector<uint8_t>> atomWrites;
 };
 
 TEST_F(Lv2Ui, ShowsThePanelOfTheVstEditor)
@@ -238,6 +283,61 @@ TEST_F(Lv2Ui, PortEventsMoveTheControls)
     vst->setParameter(kChannel, 1.0f);
     vst->setParameter(kGainLead, 1.0f);
     EXPECT_EQ(shown, vstPanel(0.0f));
+}
+
+// Where the host maps URIs, the cabinet list goes on after User IR with the
+// files of the user cabinet folder: stepping onto one sends the plug-in a
+// patch:Set of its path and selects User IR; the file the plug-in announces
+// stands at its own place in the list.
+TEST_F(Lv2Ui, CabinetSelectorOffersTheUserFolderAndSetsTheFile)
+{
+    // Asked at once which file the plug-in plays.
+    ASSERT_EQ(atomWrites.size(), 1u);
+    auto objectType = [](const std::vector<uint8_t>& atom)
+    { return reinterpret_cast<const LV2_Atom_Object*>(atom.data())->body.otype; };
+    EXPECT_EQ(objectType(atomWrites[0]), mapUri(nullptr, LV2_PATCH__Get));
+    const float user = static_cast<float>(ParameterTable::userCabinet());
+    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+    auto next = [&]
+    {
+        writes.clear();
+        atomWrites.clear();
+        screen->click(static_cast<int>(row.x) + 120, lv2Top + static_cast<int>(row.y) + 32);
+        idle();
+    };
+    portEvent(kPanelView, 1.0f);
+    portEvent(kCabinet, user);
+    idle();
+    next(); // after User IR: the first file
+    ASSERT_EQ(atomWrites.size(), 1u);
+    EXPECT_EQ(objectType(atomWrites[0]), mapUri(nullptr, LV2_PATCH__Set));
+    const std::string sent(atomWrites[0].begin(), atomWrites[0].end());
+    EXPECT_NE(sent.find(cabinetFolder + "/a.wav"), std::string::npos);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].port, Lv2Ports::firstParameter + kCabinet);
+    EXPECT_EQ(writes[0].value, user);
+
+    // The plug-in plays b: the list's last entry, after which comes Off.
+    uint8_t buffer[512];
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &uridMap);
+    lv2_atom_forge_set_buffer(&forge, buffer, sizeof(buffer));
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&forge, &frame, 0, mapUri(nullptr, LV2_PATCH__Set));
+    lv2_atom_forge_key(&forge, mapUri(nullptr, LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, mapUri(nullptr, ZRV4_LV2_CABINET_FILE_URI));
+    lv2_atom_forge_key(&forge, mapUri(nullptr, LV2_PATCH__value));
+    const std::string b = cabinetFolder + "/b.flac";
+    lv2_atom_forge_path(&forge, b.c_str(), static_cast<uint32_t>(b.size()));
+    lv2_atom_forge_pop(&forge, &frame);
+    descriptor->port_event(ui, Lv2Ports::atomNotify,
+                           static_cast<uint32_t>(sizeof(LV2_Atom) + reinterpret_cast<LV2_Atom*>(buffer)->size),
+                           mapUri(nullptr, LV2_ATOM__eventTransfer), buffer);
+    idle();
+    next();
+    EXPECT_TRUE(atomWrites.empty());
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, 0.0f);
 }
 
 } // namespace

@@ -375,3 +375,34 @@ TEST(GuitarPhrase, PeaksAtMinusTwelveDbfsAndIsDeterministic)
     // A nonsense rate falls back to 44100 rather than allocate wildly.
     EXPECT_EQ(GuitarPhrase::render(0.0).size(), a.size());
 }
+
+// --cabinet plays the file as the cabinet (through the CLAP module unless
+// another is named): a render that differs from the one without; a bad file
+// or the VST 2.4 module is refused with a reason and leaves no output.
+TEST_F(RenderTest, CabinetFilePlaysAsTheCabinet)
+{
+    writeAudio(file("in.wav"), sine(1, 48000, 0.5));
+    Audio ir = sine(1, 44100, 0.05);
+    for (size_t n = 0; n < ir.samples.size(); ++n)
+        ir.samples[n] *= static_cast<float>(std::exp(-static_cast<double>(n) / 200.0));
+    writeAudio(file("ir.wav"), ir);
+    const std::string in = "'" + file("in.wav") + "' ";
+    Result r = render("--format float " + in + "'" + file("plain.wav") + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = render("--format float --cabinet '" + file("ir.wav") + "' " + in + "'" + file("cab.wav") + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Audio plain, cab;
+    ASSERT_TRUE(readAudio(file("plain.wav"), plain));
+    ASSERT_TRUE(readAudio(file("cab.wav"), cab));
+    EXPECT_GT(peak(cab, 0), 1e-3);
+    EXPECT_NE(cab.samples, plain.samples);
+
+    r = render("--cabinet '" + dir + "' " + in + "'" + file("bad.wav") + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("is a folder"), std::string::npos) << r.output;
+    r = render("--plugin '" ZRV4_MODULE_SO "' --cabinet '" + file("ir.wav") + "' " + in + "'" + file("bad.wav") + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("VST3 or CLAP"), std::string::npos) << r.output;
+    const std::vector<std::string> left = entries();
+    EXPECT_EQ(std::count(left.begin(), left.end(), std::string("bad.wav")), 0);
+}

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "cabinet/CabinetModels.h"
 #include "cabinet/CabinetResponse.h"
+#include "cabinet/Resampler.h"
+#include "cabinet/UserImpulse.h"
 #include "shell/StateChunk.h"
 #include "tests/shell/TestHost.h"
 #include "shell/ZRV4Effect.h"
@@ -24,7 +28,7 @@ using direct_convolution::peak;
 
 float cabinetValue(int cabinet)
 {
-    return static_cast<float>(cabinet) / static_cast<float>(CabinetModels::count);
+    return static_cast<float>(cabinet) / static_cast<float>(ParameterTable::userCabinet());
 }
 
 struct Stereo
@@ -34,10 +38,12 @@ struct Stereo
 
 // Lead, so that the amplifier's output is rich; blocks of 333 frames.
 Stereo render(double rate, int cabinet, bool stereo, const std::vector<double>& in0,
-              const std::vector<double>& in1)
+              const std::vector<double>& in1, std::shared_ptr<const UserImpulse> user = nullptr)
 {
     ZRV4Effect fx;
     fx.setSampleRate(rate);
+    if (user)
+        fx.setUserCabinet(user);
     fx.setParameter(kChannel, 1.0f);
     fx.setParameter(kPluginMode, stereo ? 1.0f : 0.0f);
     fx.setParameter(kCabinet, cabinetValue(cabinet));
@@ -144,21 +150,27 @@ TEST(Cabinet, StateChunkKeepsTheCabinetAndOldChunksLoadWithItOff)
     ZRV4Effect source;
     source.setParameter(kCabinet, cabinetValue(3));
     source.setParameter(kGainLead, 0.7f);
-    uint8_t chunk[StateChunk::size];
-    StateChunk::save(source, chunk);
+    const std::vector<uint8_t> chunk = StateChunk::save(source);
+    ASSERT_EQ(chunk.size(), StateChunk::size);
     ZRV4Effect target;
-    ASSERT_TRUE(StateChunk::load(target, chunk, sizeof(chunk)));
+    ASSERT_TRUE(StateChunk::load(target, chunk.data(), chunk.size()));
     for (int32_t i = 0; i < kNumParameters; ++i)
         EXPECT_EQ(target.getParameter(i), source.getParameter(i)) << i;
 
-    // The same values as version 1: header, then the first 28 values.
-    uint8_t old[StateChunk::headerSize + 4 * kNumVstParameters];
-    std::copy(chunk, chunk + sizeof(old), old);
+    // The same values as versions 1 (28 values) and 2 (29, the cabinet as
+    // one of Off and the built-in ones): 12-byte header, then the values.
+    std::vector<uint8_t> old(chunk.begin(), chunk.begin() + 12);
+    old.insert(old.end(), chunk.begin() + StateChunk::headerSize, chunk.end());
+    old[4] = 2;
+    const float cabinet3of4 = 3.0f / static_cast<float>(CabinetModels::count);
+    std::memcpy(old.data() + 12 + 4 * kCabinet, &cabinet3of4, 4);
+    EXPECT_FALSE(StateChunk::load(target, old.data(), old.size() - 1));
+    ASSERT_TRUE(StateChunk::load(target, old.data(), old.size()));
+    EXPECT_EQ(target.getParameter(kCabinet), cabinetValue(3));
+    old.resize(12 + 4 * kNumVstParameters);
     old[4] = 1;
     old[8] = static_cast<uint8_t>(kNumVstParameters);
-    EXPECT_FALSE(StateChunk::load(target, old, sizeof(old) - 1));
-    EXPECT_FALSE(StateChunk::load(target, chunk, sizeof(old))); // version 2 cut short
-    ASSERT_TRUE(StateChunk::load(target, old, sizeof(old)));
+    ASSERT_TRUE(StateChunk::load(target, old.data(), old.size()));
     EXPECT_EQ(target.getParameter(kCabinet), 0.0f);
     EXPECT_EQ(target.getParameter(kGainLead), 0.7f);
 }
@@ -189,4 +201,188 @@ TEST(Cabinet, LevelsOnThePhraseLieWithinTwoDb)
     }
     const auto range = std::minmax_element(levels.begin(), levels.end());
     EXPECT_LE(*range.second - *range.first, 2.0);
+}
+
+namespace
+{
+
+// A response of decaying noise with a resonance, `seconds` long at `rate`;
+// stereo ones differ per side.
+std::shared_ptr<UserImpulse> testImpulse(double rate, bool stereo, double seconds)
+{
+    auto impulse = std::make_shared<UserImpulse>();
+    impulse->name = "test";
+    impulse->rate = rate;
+    uint32_t seed = 12345;
+    for (int side = 0; side < (stereo ? 2 : 1); ++side)
+    {
+        std::vector<float>& v = side == 0 ? impulse->left : impulse->right;
+        v.resize(static_cast<size_t>(seconds * rate));
+        for (size_t n = 0; n < v.size(); ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = static_cast<double>(n) / rate;
+            const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+            v[n] = static_cast<float>(std::exp(-t / (0.02 + 0.02 * side)) *
+                                      (noise + std::sin(2.0 * M_PI * (700.0 + 300.0 * side) * t)));
+        }
+    }
+    return impulse;
+}
+
+// Reference conversion by the resampler's design (a Kaiser-windowed sinc of
+// 110 dB, cut-off midway between the passband edge and the lower Nyquist
+// frequency), evaluated directly tap by tap with the C library's functions.
+std::vector<double> referenceConvert(const std::vector<float>& x, double from, double to)
+{
+    if (from == to)
+        return std::vector<double>(x.begin(), x.end());
+    const double pass = Resampler::passbandEdge(from, to), stop = 0.5 * std::min(from, to);
+    const double cutoff = (pass + stop) / from;
+    const double beta = 0.1102 * (Resampler::stopbandDb - 8.7);
+    const double width = 2.0 * M_PI * (stop - pass) / from;
+    const int half = static_cast<int>(std::ceil((Resampler::stopbandDb - 7.95) / (2.285 * width) / 2.0)) + 1;
+    const size_t length = static_cast<size_t>(std::ceil(static_cast<double>(x.size()) * to / from));
+    std::vector<double> y(length);
+    for (size_t m = 0; m < length; ++m)
+    {
+        const double t = static_cast<double>(m) * from / to;
+        double sum = 0.0;
+        for (long i = static_cast<long>(std::floor(t)) - half; i <= static_cast<long>(t) + half; ++i)
+        {
+            const double tau = t - static_cast<double>(i), u = tau / half;
+            if (i < 0 || i >= static_cast<long>(x.size()) || !(std::fabs(u) < 1.0))
+                continue;
+            const double sinc = tau == 0.0 ? 1.0 : std::sin(M_PI * cutoff * tau) / (M_PI * cutoff * tau);
+            sum += x[static_cast<size_t>(i)] * cutoff * sinc * std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - u * u)) /
+                   std::cyl_bessel_i(0.0, beta);
+        }
+        y[m] = sum * from / to;
+    }
+    return y;
+}
+
+} // namespace
+
+// The player's response at 44.1, 48 and 96 kHz, mono and stereo, in a
+// 48 kHz instance: each side is the cabinet-off output convolved with the
+// response converted by the reference and scaled to the built-in cabinets'
+// loudness, within 1e-9 of the peak. It is longer than the built-in
+// cabinets' room, so the convolvers grow for it.
+TEST(Cabinet, UserImpulseIsTheAmplifierConvolvedWithTheResampledResponse)
+{
+    constexpr double rate = 48000.0;
+    const std::vector<double> in0 = testhost::tone<double>(5000, 196.0, 0.5, rate);
+    const std::vector<double> in1 = testhost::tone<double>(5000, 247.0, 0.3, rate);
+    for (double irRate : {44100.0, 48000.0, 96000.0})
+        for (bool stereo : {false, true})
+        {
+            const auto impulse = testImpulse(irRate, stereo, 0.2);
+            const Stereo dry = render(rate, 0, true, in0, in1);
+            const Stereo wet = render(rate, ParameterTable::userCabinet(), true, in0, in1, impulse);
+            std::vector<double> h[2] = {referenceConvert(impulse->left, irRate, rate),
+                                        referenceConvert(stereo ? impulse->right : impulse->left, irRate, rate)};
+            const double power = stereo ? 0.5 * (CabinetResponse::loudness(h[0], rate) +
+                                                 CabinetResponse::loudness(h[1], rate))
+                                        : CabinetResponse::loudness(h[0], rate);
+            ASSERT_GT(h[0].size(), 29u * 256u);
+            for (int side = 0; side < 2; ++side)
+            {
+                for (double& v : h[side])
+                    v /= std::sqrt(power);
+                const std::vector<double> expected = convolve(side == 0 ? dry.left : dry.right, h[side]);
+                const std::vector<double>& got = side == 0 ? wet.left : wet.right;
+                const double tolerance = 1e-9 * peak(expected);
+                ASSERT_GT(peak(expected), 1e-3);
+                for (size_t n = 0; n < got.size(); ++n)
+                    ASSERT_NEAR(got[n], expected[n], tolerance)
+                        << irRate << " Hz, " << (stereo ? "stereo" : "mono") << ", side " << side << ", sample " << n;
+            }
+        }
+}
+
+// The player's response travels in the state: a chunk loaded into a fresh
+// effect (no file anywhere) plays the same bits and names the response;
+// damaged responses refuse the chunk whole.
+TEST(Cabinet, StateChunkCarriesTheUserImpulse)
+{
+    const std::vector<float> in = testhost::tone<float>(20000, 196.0, 0.5, 48000.0);
+    auto play = [&](ZRV4Effect& fx)
+    {
+        std::vector<float> out0(in.size()), out1(in.size());
+        for (size_t at = 0; at < in.size(); at += 512)
+        {
+            const int32_t n = static_cast<int32_t>(std::min<size_t>(512, in.size() - at));
+            fx.process(in.data() + at, in.data() + at, out0.data() + at, out1.data() + at, n);
+        }
+        out0.insert(out0.end(), out1.begin(), out1.end());
+        return out0;
+    };
+    ZRV4Effect source;
+    source.setSampleRate(48000.0);
+    source.setParameter(kPluginMode, 1.0f);
+    source.setParameter(kCabinet, cabinetValue(ParameterTable::userCabinet()));
+    source.setUserCabinet(testImpulse(44100.0, true, 0.3));
+    const std::vector<uint8_t> chunk = StateChunk::save(source);
+    ZRV4Effect target;
+    target.setSampleRate(48000.0);
+    ASSERT_TRUE(StateChunk::load(target, chunk.data(), chunk.size()));
+    ASSERT_TRUE(target.userCabinet());
+    EXPECT_EQ(target.userCabinet()->name, "test");
+    EXPECT_EQ(play(target), play(source));
+    EXPECT_EQ(StateChunk::save(target), chunk);
+
+    ZRV4Effect untouched;
+    for (size_t at : {StateChunk::size + 4 + 4 + 9, StateChunk::size + 4 + 4 + 8 + 4 + 4 + 100})
+    {
+        std::vector<uint8_t> bad = chunk;
+        std::memset(bad.data() + at, 0xff, 4); // NaN rate or sample
+        EXPECT_FALSE(StateChunk::load(untouched, bad.data(), bad.size())) << at;
+    }
+    std::vector<uint8_t> cut(chunk.begin(), chunk.end() - 4);
+    EXPECT_FALSE(StateChunk::load(untouched, cut.data(), cut.size()));
+    EXPECT_FALSE(untouched.userCabinet());
+}
+
+// A response chosen together with the Cabinet value that plays it (a file
+// from the panel) fades in directly from the cabinet playing: every sample
+// lies between that cabinet's output and the response's, never toward the
+// bare amplifier.
+TEST(Cabinet, ChosenResponseFadesInFromTheCabinetPlaying)
+{
+    const std::vector<float> in = testhost::tone<float>(256 * 40, 196.0, 0.5, 48000.0);
+    const auto ir = testImpulse(44100.0, false, 0.2);
+    ZRV4Effect builtIn, user, chosen;
+    for (ZRV4Effect* fx : {&builtIn, &user, &chosen})
+    {
+        fx->setSampleRate(48000.0);
+        fx->setParameter(kCabinet, cabinetValue(fx == &user ? ParameterTable::userCabinet() : 2));
+    }
+    user.setUserCabinet(ir);
+    std::vector<float> out[3], right(256);
+    for (size_t at = 0; at < in.size(); at += 256)
+    {
+        if (at == 256 * 10)
+        {
+            chosen.setUserCabinet(ir);
+            chosen.setParameter(kCabinet, 1.0f);
+        }
+        ZRV4Effect* effects[3] = {&builtIn, &user, &chosen};
+        for (int i = 0; i < 3; ++i)
+        {
+            out[i].resize(at + 256);
+            effects[i]->process(in.data() + at, in.data() + at, out[i].data() + at, right.data(), 256);
+        }
+    }
+    double peak = 0.0;
+    for (float v : out[1])
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    const float margin = static_cast<float>(1e-6 * peak);
+    for (size_t n = 0; n < in.size(); ++n)
+    {
+        ASSERT_GE(out[2][n], std::min(out[0][n], out[1][n]) - margin) << n;
+        ASSERT_LE(out[2][n], std::max(out[0][n], out[1][n]) + margin) << n;
+    }
+    // It ends on the response.
+    EXPECT_EQ(std::vector<float>(out[2].end() - 256, out[2].end()), std::vector<float>(out[1].end() - 256, out[1].end()));
 }

@@ -145,7 +145,7 @@ inline std::vector<Case> changes(float channel)
     const Setting ch{kChannel, channel};
     const float other = channel < 0.25f ? 0.5f : (channel < 0.75f ? 1.0f : 0.0f);
     const float third = channel < 0.25f ? 1.0f : (channel < 0.75f ? 0.0f : 0.5f);
-    const float firstCabinet = 1.0f / static_cast<float>(CabinetModels::count);
+    const float firstCabinet = 1.0f / static_cast<float>(ParameterTable::userCabinet());
     return {
         {"Channel to the next", {ch}, {{kChannel, other}}},
         {"Channel to the other", {ch}, {{kChannel, third}}},

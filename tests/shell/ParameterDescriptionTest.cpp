@@ -126,9 +126,11 @@ TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
     source.setParameter(kPluginMode, 1.0f);
     source.setParameter(kBypass, 1.0f);
     source.setParameter(kOversampling, 0.0f);
+    const std::vector<uint8_t> saved = StateChunk::save(source);
+    ASSERT_EQ(saved.size(), StateChunk::size);
     uint8_t chunk[StateChunk::size];
-    StateChunk::save(source, chunk);
-    EXPECT_EQ(std::memcmp(chunk, "ZRV4\2\0\0\0\35\0\0\0", StateChunk::headerSize), 0);
+    std::memcpy(chunk, saved.data(), sizeof(chunk));
+    EXPECT_EQ(std::memcmp(chunk, "ZRV4\3\0\0\0\35\0\0\0\0\0\0\0", StateChunk::headerSize), 0);
 
     ZRV4Effect target;
     target.setParameter(kVolumeClean, 0.9f);
@@ -144,12 +146,12 @@ TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
     uint8_t longer[StateChunk::size + 1] = {};
     std::memcpy(longer, chunk, sizeof(chunk));
     EXPECT_FALSE(StateChunk::load(target, longer, sizeof(longer)));
-    for (size_t at : {size_t{0}, size_t{4}, size_t{8}, size_t{11}})
+    for (size_t at : {size_t{0}, size_t{4}, size_t{8}, size_t{11}, size_t{15}})
     {
         uint8_t bad[StateChunk::size];
         std::memcpy(bad, chunk, sizeof(chunk));
-        bad[at] ^= 0x40; // foreign magic, another version, a huge count
-        EXPECT_EQ(StateChunk::payloadSize(bad), 0u) << at;
+        bad[at] ^= 0x40; // foreign magic, another version, a huge count or response
+        EXPECT_NE(StateChunk::chunkSize(bad), sizeof(bad)) << at;
         EXPECT_FALSE(StateChunk::load(target, bad, sizeof(bad))) << at;
     }
     uint8_t withNaN[StateChunk::size];

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include <lv2/core/lv2.h>
 
 #include "cabinet/CabinetModels.h"
+#include "cabinet/UserImpulse.h"
+#include "shell/ZRV4Effect.h"
 #include "lv2/Lv2Ports.h"
 #include "tests/shell/TestHost.h"
 
@@ -198,6 +202,46 @@ TEST(Realtime, Lv2RunAllocatesNothing)
                     EXPECT_EQ(allocations.load(), 0);
                 }
     d->cleanup(h);
+}
+
+// A new response of the player while it plays, faded in (at 44.1 kHz, so
+// resampled), also one that needs larger convolvers than the one before,
+// and its removal: the blocks that take each allocate nothing, in mono and
+// in stereo. The responses are made and offered before counting starts.
+TEST(Realtime, UserImpulseChangesAllocateNothing)
+{
+    ZRV4Effect fx;
+    fx.setSampleRate(44100.0);
+    fx.setParameter(kCabinet, 1.0f);
+    std::vector<float> in0 = testhost::tone<float>(1024, 220.0, 0.3), in1 = in0, out0(1024), out1(1024);
+    auto impulse = [](double seconds, double rate)
+    {
+        auto ir = std::make_shared<UserImpulse>();
+        ir->name = "ir";
+        ir->rate = rate;
+        for (int n = 0; n < static_cast<int>(seconds * rate); ++n)
+            ir->left.push_back(static_cast<float>(std::exp(-n / (0.1 * rate)) * ((n % 5) - 2)));
+        ir->right = ir->left;
+        return std::shared_ptr<const UserImpulse>(ir);
+    };
+    const std::shared_ptr<const UserImpulse> changes[] = {impulse(0.05, 48000.0), impulse(0.5, 96000.0),
+                                                          impulse(1.0, 44100.0), nullptr, impulse(0.3, 48000.0)};
+    std::vector<float> before;
+    for (float mode : {0.0f, 1.0f})
+        for (const auto& ir : changes)
+        {
+            fx.setParameter(kPluginMode, mode);
+            fx.setUserCabinet(ir);
+            allocations = 0;
+            counting = true;
+            for (int b = 0; b < 4; ++b) // the fade takes 20 ms, under 1024 frames
+                fx.process(in0.data(), in1.data(), out0.data(), out1.data(), 1024);
+            counting = false;
+            EXPECT_EQ(allocations.load(), 0) << "mode " << mode << ", " << (ir ? ir->frames() : 0) << " frames";
+            EXPECT_FALSE(fx.isFading());
+            EXPECT_NE(out0, before) << "the change is heard";
+            before = out0;
+        }
 }
 
 } // namespace

@@ -84,13 +84,16 @@ TEST_F(Settings, RoundTripKeepsEveryValueExactlyAndLeavesNoTemporaryFile)
     // Only the file itself is left in the folder.
     EXPECT_EQ(system(("test \"$(ls -A '" + SettingsFile::folder() + "')\" = settings").c_str()), 0);
 
-    // A file naming some parameters sets those and keeps the rest.
-    writeText(path, "# ZRV4 settings 1\n# a comment\nchannel=1\n\n  gain_lead = 0.25\n");
+    // A file naming some parameters sets those and keeps the rest; one of
+    // version 1 keeps its cabinet (the second of Off and four), now a step
+    // of six choices.
+    writeText(path, "# ZRV4 settings 1\n# a comment\nchannel=1\n\n  gain_lead = 0.25\ncabinet=0.5\n");
     float partial[kNumParameters] = {};
     ASSERT_EQ(SettingsFile::read(path, partial, problem), SettingsFile::Result::loaded) << problem;
     EXPECT_EQ(partial[kChannel], 1.0f);
     EXPECT_EQ(partial[kGainLead], 0.25f);
     EXPECT_EQ(partial[kOversampling], 0.0f);
+    EXPECT_EQ(ParameterTable::cabinetFor(partial[kCabinet]), 2);
     EXPECT_EQ(SettingsFile::read(base + "/none", partial, problem), SettingsFile::Result::missing);
 }
 
@@ -122,7 +125,7 @@ TEST_F(Settings, CorruptOrForeignFilesAreRefusedUntouchedAndKeptAside)
         EXPECT_EQ(readText(path + ".bad"), text);
     }
     // A line longer than the reader's buffer is refused, not split.
-    writeText(path, "# ZRV4 settings 1\nchannel=0." + std::string(400, '1') + "\n");
+    writeText(path, "# ZRV4 settings 1\nchannel=0." + std::string(5000, '1') + "\n");
     float values[kNumParameters] = {};
     std::string problem;
     EXPECT_EQ(SettingsFile::read(path, values, problem), SettingsFile::Result::invalid);

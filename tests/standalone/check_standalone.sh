@@ -83,8 +83,8 @@ start_amp
 "$check" connected ZRV4:out_1 system:playback_1 || fail "out_1 is not connected to playback_1"
 "$check" connected ZRV4:out_2 system:playback_2 || fail "out_2 is not connected to playback_2"
 stop_amp 0
-# A new user starts with a cabinet (2x12 Open Back, the second of four).
-grep -q "^cabinet=0.5$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "a new user does not start with a cabinet"
+# A new user starts with a cabinet (2x12 Open Back, the second of Off, four and User IR).
+grep -Eq "^cabinet=0\.4(0000+[0-9]*)?$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "a new user does not start with a cabinet"
 # Ports chosen on the command line.
 start_amp --input system:capture_2 --output system:playback_2 --output system:playback_1
 "$check" connected system:capture_2 ZRV4:in_1 || fail "--input did not connect capture_2"
@@ -99,7 +99,7 @@ start_amp --no-connect --preset "$preset"
 "$check" play "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/ref48000.wav" 48000 "${latency:--1}" || fail "48 kHz output differs"
 stop_amp 0
 grep -q "^channel=0.5$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's channel"
-grep -q "^cabinet=0.25$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's cabinet"
+grep -Eq "^cabinet=0\.2(0000+[0-9]*)?$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not hold the preset's cabinet"
 
 # Round trip: a run without options comes back with the same settings and saves them unchanged.
 cp "$XDG_CONFIG_HOME/zrv4/settings" "$work/saved"
@@ -108,13 +108,42 @@ start_amp --no-connect
 stop_amp 0
 cmp -s "$work/saved" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings changed over a round trip"
 
+# An impulse response from the command line plays as zrv4-render plays it
+# through the CLAP plug-in, and the settings keep its file; bad files are
+# refused with their message while it goes on playing.
+python3 - "$work" <<'PY'
+import math, struct, sys
+def wav(path, rate, samples, bits=16):
+    data = b"".join(struct.pack("<h", int(32767 * s)) for s in samples)
+    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, rate,
+                         2 * rate, 2, bits, b"data", len(data))
+    open(path, "wb").write(header + data)
+wav(sys.argv[1] + "/ir.wav", 44100, [math.exp(-n / 300.0) * math.cos(n * 0.2) for n in range(9000)])
+wav(sys.argv[1] + "/zeros.wav", 48000, [0.0] * 2000)
+open(sys.argv[1] + "/notes.wav", "w").write("not audio at all")
+PY
+"$render" --quiet --plugin "$clap" --preset "$preset" --cabinet "$work/ir.wav" --format float "$work/padded48000.wav" "$work/refir.wav"
+start_amp --no-connect --preset "$preset" --cabinet "$work/ir.wav"
+"$check" play "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/refir.wav" 48000 "${latency:--1}" || fail "the impulse response plays differently"
+stop_amp 0
+grep -q "^cabinet_file=$work/ir.wav$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not keep the impulse response"
+grep -q "^cabinet=1$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "the settings do not select the impulse response"
+for bad in "notes.wav:not an audio file" "zeros.wav:silent" "missing.wav:cannot be read" ".:is a folder"; do
+  start_amp --no-connect --cabinet "$work/${bad%%:*}"
+  grep -q "${bad#*:}" "$work/amp.err" || fail "${bad%%:*} was not refused with its message: $(cat "$work/amp.err")"
+  "$check" play "$work/phrase48000.wav" ZRV4:in_1 ZRV4:out_1 "$work/refir.wav" 48000 "${latency:--1}" || fail "${bad%%:*} changed the sound"
+  stop_amp 0
+done
+grep -q "^cabinet_file=$work/ir.wav$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "a bad file replaced the kept impulse response"
+cp "$work/saved" "$XDG_CONFIG_HOME/zrv4/settings"
+
 # A corrupt file is reported, kept aside, and a good one written at the end.
 printf 'garbage\0\001\002' >"$XDG_CONFIG_HOME/zrv4/settings"
 start_amp --no-connect
 stop_amp 0
 grep -q "ignoring .*settings" "$work/amp.err" || fail "the corrupt file was not reported"
 cmp -s <(printf 'garbage\0\001\002') "$XDG_CONFIG_HOME/zrv4/settings.bad" || fail "the corrupt file was not kept aside"
-head -1 "$XDG_CONFIG_HOME/zrv4/settings" | grep -q "^# ZRV4 settings 1$" || fail "no good settings file after the corrupt one"
+head -1 "$XDG_CONFIG_HOME/zrv4/settings" | grep -q "^# ZRV4 settings 2$" || fail "no good settings file after the corrupt one"
 
 # MIDI through --midi-input, with the audio ports left unconnected: a program
 # change (preset 5, Blues Crunch), Channel to Lead, Gain and Volume of the

@@ -45,17 +45,23 @@ std::string quoted(const char* text)
 }
 
 const char* header = "# Written by tools/lv2ttl from shell/ParameterTable and lv2/Lv2Ports: do not edit.\n"
+                     "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                      "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                      "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                     "@prefix log:   <http://lv2plug.in/ns/ext/log#> .\n"
                      "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                     "@prefix mod:   <http://moddevices.com/ns/mod#> .\n"
                      "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                     "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                      "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                      "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                      "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                      "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                      "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                      "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-                     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+                     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+                     "@prefix work:  <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 void writeControl(FILE* f, uint32_t index, int32_t parameter)
 {
@@ -104,6 +110,10 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
     std::sscanf(version, "%u.%u.%u", &major, &minor, &micro);
 
     std::fputs(header, f);
+    // The cabinet file: hosts offer a file chooser for it.
+    std::fprintf(f, "<%s>\n    a lv2:Parameter ;\n    rdfs:label \"Cabinet file\" ;\n", ZRV4_LV2_CABINET_FILE_URI);
+    std::fprintf(f, "    rdfs:comment \"An impulse response (WAV, AIFF or FLAC) for the Cabinet's last choice, User IR.\" ;\n");
+    std::fprintf(f, "    rdfs:range atom:Path ;\n    mod:fileTypes \"ir,wav,aiff,flac\" .\n\n");
     std::fprintf(f, "<%s>\n    a lv2:Plugin , lv2:DistortionPlugin ;\n", ZRV4_LV2_URI);
     std::fprintf(f, "    doap:name \"ZRV4\" ;\n");
     std::fprintf(f, "    rdfs:comment \"Three-channel guitar tube preamplifier (Clean, Rhythm, Lead).\" ;\n");
@@ -111,7 +121,9 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
     std::fprintf(f, "    doap:license <%s> ;\n", license);
     std::fprintf(f, "    doap:release [ doap:revision %s ] ;\n", quoted(version).c_str());
     std::fprintf(f, "    lv2:minorVersion %u ;\n    lv2:microVersion %u ;\n", minor, micro);
-    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable ;\n");
+    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable , urid:map , work:schedule , log:log , state:mapPath , state:freePath ;\n");
+    std::fprintf(f, "    lv2:extensionData state:interface , work:interface ;\n");
+    std::fprintf(f, "    patch:writable <%s> ;\n", ZRV4_LV2_CABINET_FILE_URI);
     std::fprintf(f, "    ui:ui <%s> ;\n", ZRV4_LV2_UI_URI);
     std::fprintf(f, "    lv2:port\n");
     for (uint32_t p = 0; p <= audioOutRight; ++p)
@@ -134,13 +146,26 @@ bool writePlugin(const std::string& path, const char* version, const char* licen
         "        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
         "        lv2:designation lv2:latency ;\n"
         "        lv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
-        "        lv2:minimum 0 ;\n        lv2:maximum 64 ;\n        units:unit units:frame ;\n    ] .\n\n",
+        "        lv2:minimum 0 ;\n        lv2:maximum 64 ;\n        units:unit units:frame ;\n    ] ,\n",
         latency);
+    // Optional: hosts without atom ports (lv2apply) run the plug-in without them.
+    for (uint32_t port : {atomControl, atomNotify})
+        std::fprintf(f,
+                     "    [\n        a lv2:%s , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
+                     "        atom:supports patch:Message ;\n        lv2:designation lv2:control ;\n"
+                     "        lv2:portProperty lv2:connectionOptional ;\n"
+                     "        lv2:index %u ;\n        lv2:symbol %s ;\n        lv2:name %s ;\n    ]%s\n",
+                     port == atomControl ? "InputPort" : "OutputPort", port,
+                     port == atomControl ? "\"control\"" : "\"notify\"",
+                     port == atomControl ? "\"Control\"" : "\"Notify\"", port == atomControl ? " ," : " .\n");
 
     std::fprintf(f, "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n", ZRV4_LV2_UI_URI, uiBinary);
     std::fprintf(f, "    lv2:requiredFeature ui:idleInterface ;\n");
     std::fprintf(f, "    lv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n");
     std::fprintf(f, "    opts:supportedOption ui:scaleFactor ;\n");
+    // The plug-in's announcements of its cabinet file reach the cabinet list.
+    std::fprintf(f, "    ui:portNotification [ ui:plugin <%s> ; lv2:symbol \"notify\" ; ui:protocol atom:eventTransfer ] ;\n",
+                 ZRV4_LV2_URI);
     std::fprintf(f, "    lv2:extensionData ui:idleInterface , ui:resize , opts:interface .\n");
     return std::fclose(f) == 0;
 }

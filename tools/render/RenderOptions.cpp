@@ -36,6 +36,10 @@ std::string RenderOptions::usage(const std::string& program)
            "  --set INDEX=VALUE    set a parameter by index 0..27, e.g. --set 0=0.5\n"
            "                       values are normalised, 0 to 1; repeat --set as needed\n"
            "  --preset NAME        start from a factory preset (--set values then apply)\n"
+           "  --cabinet FILE       play an impulse response file (WAV, AIFF, FLAC) as the\n"
+           "                       cabinet (Cabinet = User IR); needs the VST3 or CLAP\n"
+           "                       plug-in, and takes the CLAP module next to the default one\n"
+           "                       when --plugin is not given\n"
            "  --format pcm24|float sample format of the output (default pcm24)\n"
            "  --plugin PATH        the plug-in (default: " ZRV4_DEFAULT_MODULE "): a VST 2.4\n"
            "                       module, a VST3 bundle (PATH.vst3) or a CLAP module (PATH.clap)\n"
@@ -65,6 +69,7 @@ std::string RenderOptions::usage(const std::string& program)
 bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
 {
     plugin = ZRV4_DEFAULT_MODULE;
+    bool pluginGiven = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
     {
@@ -136,6 +141,11 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
             }
             settings.push_back(s);
         }
+        else if (name == "--cabinet")
+        {
+            if (!valueOf(cabinet))
+                return false;
+        }
         else if (name == "--format")
         {
             if (!valueOf(value))
@@ -154,6 +164,7 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
         {
             if (!valueOf(plugin))
                 return false;
+            pluginGiven = true;
         }
         else if (name == "--rate")
         {
@@ -185,6 +196,9 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
         else
             files.push_back(arg);
     }
+    // The VST 2.4 module has no cabinet: a response goes to the CLAP module.
+    if (!cabinet.empty() && !pluginGiven)
+        plugin = ZRV4_DEFAULT_CLAP;
     if (help || listParameters || listPresets)
         return true;
     if (files.empty())

@@ -35,6 +35,7 @@ struct RenderOptions
     bool listParameters = false;
     bool listPresets = false;
     std::string preset; // a factory preset's name, applied before the --set values
+    std::string cabinet; // an impulse response file played as the cabinet; empty: none
     std::vector<Setting> settings;
 
     // False with a readable message in error when the arguments are wrong.

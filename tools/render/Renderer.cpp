@@ -4,7 +4,10 @@
 #include "host/Vst3Plugin.h"
 #include "host/VstPlugin.h"
 #include "shell/FactoryPresets.h"
+#include "cabinet/UserImpulse.h"
+#include "shell/ImpulseFile.h"
 #include "shell/ParameterTable.h"
+#include "shell/StateChunk.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <sndfile.h>
@@ -300,6 +303,48 @@ bool applySettings(const RenderOptions& options, Plugin& plugin, std::string& er
     return true;
 }
 
+// The player's response as the cabinet: the plug-in's values with Cabinet on
+// its last choice, and the response, loaded as a state. The VST 2.4 module
+// has neither a cabinet nor a state for one.
+bool loadChunk(Vst3Plugin& plugin, const std::vector<uint8_t>& chunk)
+{
+    return plugin.loadState(chunk);
+}
+bool loadChunk(ClapPlugin& plugin, const std::vector<uint8_t>& chunk)
+{
+    return plugin.loadState(chunk);
+}
+bool loadChunk(VstPlugin&, const std::vector<uint8_t>&)
+{
+    return false;
+}
+
+template <typename Plugin>
+bool applyCabinet(const RenderOptions& options, Plugin& plugin, std::string& error)
+{
+    if (options.cabinet.empty())
+        return true;
+    std::string message;
+    const std::shared_ptr<const UserImpulse> impulse = ImpulseFile::read(options.cabinet, message);
+    if (!impulse)
+    {
+        error = message;
+        return false;
+    }
+    if (!message.empty())
+        std::fprintf(stderr, "%s\n", message.c_str());
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = i < plugin.numParams() ? plugin.getParameter(i) : ParameterTable::info(i).defaultValue;
+    values[kCabinet] = 1.0f;
+    if (plugin.numParams() <= kCabinet || !loadChunk(plugin, StateChunk::write(values, impulse.get())))
+    {
+        error = options.plugin + " cannot play an impulse response: use the VST3 or CLAP plug-in";
+        return false;
+    }
+    return true;
+}
+
 template <typename Plugin> int listParametersOf(const RenderOptions& options, std::string& error)
 {
     auto plugin = Plugin::load(options.plugin, error);
@@ -358,6 +403,8 @@ template <typename Plugin> int renderWith(const RenderOptions& options, std::str
     plugin->setBlockSize(options.blockSize);
     if (!applySettings(options, *plugin, error))
         return 2;
+    if (!applyCabinet(options, *plugin, error))
+        return 1;
 
     const int format =
         major | (options.format == RenderOptions::Format::floating ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);

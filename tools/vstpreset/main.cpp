@@ -64,22 +64,21 @@ std::vector<uint8_t> presetFile(int preset)
 {
     float values[kNumParameters];
     FactoryPresets::values(preset, values);
-    uint8_t chunk[StateChunk::size];
-    StateChunk::write(values, chunk);
+    const std::vector<uint8_t> chunk = StateChunk::write(values, nullptr);
 
     constexpr uint64_t headerSize = 4 + 4 + 32 + 8;
-    const uint64_t listOffset = headerSize + sizeof chunk;
+    const uint64_t listOffset = headerSize + chunk.size();
     std::vector<uint8_t> out;
     putText(out, "VST3");
     put32(out, 1);
     putText(out, classIdText());
     put64(out, listOffset);
-    out.insert(out.end(), chunk, chunk + sizeof chunk);
+    out.insert(out.end(), chunk.begin(), chunk.end());
     putText(out, "List");
     put32(out, 1);
     putText(out, "Comp");
     put64(out, headerSize);
-    put64(out, sizeof chunk);
+    put64(out, chunk.size());
     return out;
 }
 

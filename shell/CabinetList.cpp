@@ -1,0 +1,58 @@
+#include "shell/CabinetList.h"
+
+#include <memory>
+
+#include "cabinet/UserImpulse.h"
+#include "shell/ImpulseFile.h"
+#include "shell/ParameterTable.h"
+#include "shell/UserCabinetFolder.h"
+#include "shell/ZRV4Effect.h"
+
+std::string CabinetList::userFolder()
+{
+    return UserCabinetFolder::path();
+}
+
+CabinetList::CabinetList(ZRV4Effect& effect, std::string folder) : effect(effect), folder(std::move(folder)) {}
+
+std::string CabinetList::loadedName() const
+{
+    const std::shared_ptr<const UserImpulse> loaded = effect.userCabinet();
+    return loaded ? loaded->name : std::string();
+}
+
+std::vector<std::string> CabinetList::names()
+{
+    std::vector<std::string> names;
+    for (const UserCabinetFolder::Entry& e : UserCabinetFolder::entries(folder, loadedName()))
+        names.push_back(e.name);
+    return names;
+}
+
+int CabinetList::current(int choice)
+{
+    const std::string loaded = loadedName();
+    return UserCabinetFolder::entryOf(UserCabinetFolder::entries(folder, loaded), choice, loaded);
+}
+
+int CabinetList::choose(int entry, std::string& message, std::string* file)
+{
+    message.clear();
+    const std::vector<UserCabinetFolder::Entry> entries = UserCabinetFolder::entries(folder, loadedName());
+    if (entry < 0 || entry >= static_cast<int>(entries.size()))
+    {
+        message = "no such cabinet";
+        return -1;
+    }
+    const UserCabinetFolder::Entry& e = entries[static_cast<size_t>(entry)];
+    if (!e.path.empty())
+    {
+        std::shared_ptr<const UserImpulse> impulse = ImpulseFile::read(e.path, message);
+        if (!impulse)
+            return -1;
+        effect.setUserCabinet(std::move(impulse));
+        if (file != nullptr)
+            *file = e.path;
+    }
+    return e.choice;
+}
