@@ -4,9 +4,15 @@
 // half-band tick alone in its literal and polyphase forms.
 //
 //   zrv4-bench-engine [MODULE]     (default: zrv4.so of this build folder)
+//   zrv4-bench-engine --compare OLD NEW
+//
+// The second form measures two builds of the module in one run, Clean and
+// Lead at 2x and 4x in mono and stereo, the two modules taking turns
+// measurement after measurement, so both see the same load of the machine.
 #include "engine/OversamplingStages.h"
 #include "engine/ZRV4.h"
 #include "host/VstPlugin.h"
+#include "tests/engine/EngineInternals.h"
 #include "tests/engine/LiteralOversamplingStages.h"
 #include "tools/render/GuitarPhrase.h"
 
@@ -103,7 +109,7 @@ double engineRate(unsigned factor, int form, const std::vector<float>& x, double
         switch (form)
         {
         case 0:
-            sum += left.processSamplePlain(s);
+            sum += EngineInternals::processSamplePlain(left, s);
             break;
         case 1:
             sum += left.processSample(s);
@@ -142,10 +148,77 @@ template <class Stages> double tickRate(const std::vector<float>& x, double& sum
         sum += stages.template tick<3>(s, chain);
     return static_cast<double>(x.size()) / seconds(start);
 }
+
+int compare(const std::string& oldModule, const std::string& newModule)
+{
+    std::string error;
+    VstPlugin::HostSettings settings;
+    settings.sampleRate = static_cast<float>(rate);
+    settings.blockSize = block;
+    std::unique_ptr<VstPlugin> plugins[2] = {VstPlugin::load(oldModule, error, settings),
+                                             VstPlugin::load(newModule, error, settings)};
+    if (!plugins[0] || !plugins[1])
+    {
+        std::fprintf(stderr, "zrv4-bench-engine: %s\n", error.c_str());
+        return 1;
+    }
+    for (auto& p : plugins)
+    {
+        p->open();
+        p->setSampleRate(static_cast<float>(rate));
+        p->setBlockSize(block);
+        p->resume();
+    }
+    const std::vector<float> x = signal();
+    double sum = 0.0;
+    const struct
+    {
+        const char* name;
+        float channel, factorValue;
+        int factor;
+        bool stereo;
+    } cases[] = {{"Clean", 0.0f, 0.0f, 2, false}, {"Clean", 0.0f, 0.0f, 2, true},
+                 {"Clean", 0.0f, 0.5f, 4, false}, {"Clean", 0.0f, 0.5f, 4, true},
+                 {"Lead", 1.0f, 0.0f, 2, false},  {"Lead", 1.0f, 0.0f, 2, true},
+                 {"Lead", 1.0f, 0.5f, 4, false},  {"Lead", 1.0f, 0.5f, 4, true}};
+    constexpr int rounds = 5;
+    std::printf("old: %s\nnew: %s\n%d rounds, old and new alternating; real-time factors\n",
+                oldModule.c_str(), newModule.c_str(), rounds);
+    std::printf("  channel factor mode     best old  best new  new/old   per round new/old\n");
+    for (const auto& c : cases)
+    {
+        double best[2] = {0.0, 0.0};
+        std::string perRound;
+        for (int r = 0; r < rounds; ++r)
+        {
+            double t[2];
+            for (int m = 0; m < 2; ++m)
+            {
+                VstPlugin& p = *plugins[(m + r) % 2 == 0 ? 0 : 1];
+                const int which = (m + r) % 2;
+                p.setParameter(p.findParameter("Channel"), c.channel);
+                p.setParameter(p.findParameter("Oversampling"), c.factorValue);
+                p.setParameter(p.findParameter("Plugin Mode"), c.stereo ? 1.0f : 0.0f);
+                throughput(p, x, sum); // settles the switch fades
+                t[which] = throughput(p, x, sum) / rate;
+                best[which] = std::max(best[which], t[which]);
+            }
+            char buf[16];
+            std::snprintf(buf, sizeof buf, " %.3f", t[1] / t[0]);
+            perRound += buf;
+        }
+        std::printf("  %-7s %4dx  %-7s  %8.1f  %8.1f  %7.3f  %s\n", c.name, c.factor,
+                    c.stereo ? "stereo" : "mono", best[0], best[1], best[1] / best[0], perRound.c_str());
+    }
+    std::printf("(checksum %g)\n", sum);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--compare")
+        return compare(argv[2], argv[3]);
     const std::string module = argc > 1 ? argv[1] : defaultModule();
     std::printf("machine: %s, %u cores\n", cpuModel().c_str(), std::thread::hardware_concurrency());
     std::printf("module:  %s\n\n", module.c_str());

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/VST_ZRV4.h"
+#include "vst2/VST_ZRV4.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 // kernels. Prints figures; nothing here passes or fails.
 //
 //   zrv4-bench-tubes [repeats]
+#include "engine/AmpCircuit.h"
 #include "tubes/TGSBypassedCathode.h"
 #include "tubes/TGSCathodeFollower.h"
 #include "tubes/TGSUnbypassedCathode.h"
@@ -34,14 +35,14 @@ struct StageSpec
 
 // The engine's stages, grid resistances rounded.
 const StageSpec stages[] = {
-    {"inputStage", 0, {351, 220000, 1800, 1e-06, 78000, 0, 0, 324014.89, 4.7e-08, 0, innerRate}, 0},
-    {"leadSecondStage", 0, {354, 120000, 1800, 1e-06, 510000, 0, 470000, 1000000, 2.2e-08, 0, innerRate}, 0},
-    {"secondStage", 1, {351, 120000, 2200, 1e-06, 42500, 0, 2200000, 287000, 2.2e-08, 0, innerRate}, 1.0},
-    {"leadThirdStage", 1, {354, 120000, 39000, 0, 370000, 0, 0, 287000, 2.2e-08, 4.7e-10, innerRate}, 0.025},
-    {"driverStage", 0, {352, 120000, 1800, 1e-06, 400000, 0, 0, 1e9, 0, 0, innerRate}, 0},
-    {"driverFollower", 2, {352, 0, 120000, 0, 120000, 0, 0, 60000, 1e-06, 0, innerRate}, 0.02},
-    {"outputStage", 1, {352, 220000, 2200, 1e-06, 95671.51, 0, 0, 1e9, 0, 0, innerRate}, 1.0},
-    {"outputFollower", 2, {352, 0, 122200, 1e-06, 220000, 0, 0, 250000, 1e-07, 0, innerRate}, 0.025},
+    {"inputStage", 0, AmpCircuit::input.at(innerRate), 0},
+    {"leadSecondStage", 0, AmpCircuit::leadSecond.grid(510000).at(innerRate), 0},
+    {"secondStage", 1, AmpCircuit::second.grid(42500).at(innerRate), AmpCircuit::secondRelaxation},
+    {"leadThirdStage", 1, AmpCircuit::leadThird.grid(370000).at(innerRate), AmpCircuit::leadThirdRelaxation},
+    {"driverStage", 0, AmpCircuit::driver.grid(400000).at(innerRate), 0},
+    {"driverFollower", 2, AmpCircuit::driverFollower.at(innerRate), AmpCircuit::driverFollowerRelaxation},
+    {"outputStage", 1, AmpCircuit::output.at(innerRate), AmpCircuit::outputRelaxation},
+    {"outputFollower", 2, AmpCircuit::outputFollower.at(innerRate), AmpCircuit::outputFollowerRelaxation},
 };
 
 double sink = 0.0; // keeps results observable
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
             auto t0 = Clock::now();
             if (spec.topology == 0)
             {
-                TGSBypassedCathode s("ECC83", spec.components);
+                TGSBypassedCathode s(AmpCircuit::tube, spec.components);
                 construct = std::min(construct, millisecondsSince(t0));
                 tables = 0;
                 t0 = Clock::now();
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
             }
             else if (spec.topology == 1)
             {
-                TGSUnbypassedCathode s("ECC83", spec.components);
+                TGSUnbypassedCathode s(AmpCircuit::tube, spec.components);
                 construct = std::min(construct, millisecondsSince(t0));
                 t0 = Clock::now();
                 s.buildTables(spec.relaxation);
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
             }
             else
             {
-                TGSCathodeFollower s("ECC83", spec.components);
+                TGSCathodeFollower s(AmpCircuit::tube, spec.components);
                 construct = std::min(construct, millisecondsSince(t0));
                 t0 = Clock::now();
                 s.buildTables(spec.relaxation);
@@ -127,10 +128,10 @@ int main(int argc, char** argv)
                 total, totalCopies, totalCopies / 8);
 
     const int n = static_cast<int>(innerRate * 4); // four seconds at the inner rate
-    TGSBypassedCathode bypassed("ECC83", stages[0].components);
-    TGSUnbypassedCathode unbypassed("ECC83", stages[2].components);
+    TGSBypassedCathode bypassed(AmpCircuit::tube, stages[0].components);
+    TGSUnbypassedCathode unbypassed(AmpCircuit::tube, stages[2].components);
     unbypassed.buildTables(1.0);
-    TGSCathodeFollower follower("ECC83", stages[5].components);
+    TGSCathodeFollower follower(AmpCircuit::tube, stages[5].components);
     follower.buildTables(0.02);
     const auto quiet = testSignal(n, 0.0, 0.5);
     const auto loud = testSignal(n, 0.0, 20.0);

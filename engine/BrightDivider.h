@@ -28,11 +28,7 @@ class BrightDivider
 
     inline double process(double x) noexcept
     {
-        const double u = k1 * x;
-        const double h =
-            (u - highPass.previousInput + highPass.previousOutput) * highPass.coefficient + 1e-25;
-        highPass.previousInput = u;
-        highPass.previousOutput = h;
+        const double h = highPass.processPlain(k1 * x);
         return k2 * x + h;
     }
 

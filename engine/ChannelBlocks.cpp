@@ -1,41 +1,19 @@
 #include "engine/ChannelBlocks.h"
 
+#include "engine/AmpCircuit.h"
+
 #include <cmath>
 
 namespace
 {
-// a || b
-double parallel(double a, double b)
-{
-    return 1.0 / (1.0 / a + 1.0 / b);
-}
-
-StageComponents components(double supply, double plate, double cathode, double cathodeCapacitor, double grid,
-                           double series, double load, double coupling, double plateCapacitor, double rate)
-{
-    return StageComponents{supply, plate, cathode,  cathodeCapacitor, grid, 0.0 /* stray */,
-                           series, load,  coupling, plateCapacitor,   rate};
-}
-
-// Bright dividers: 2.2 MOhm over R2, 120 pF across the 2.2 MOhm.
-constexpr double dividerTop = 2200000.0;
-constexpr double brightCapacitor = 1.2e-10;
-constexpr double gainPotentiometer = 500000.0;
+using namespace AmpCircuit;
 
 // The filter states and conduction flags of a stage; everything else of a
 // copied stage is recomputed from the same components by its copy
 // constructor, with the same arithmetic.
 void copyStates(TriodeGainStage& to, const TriodeGainStage& from) noexcept
 {
-    to.sampleRate = from.sampleRate;
-    to.cathodeImpedance = from.cathodeImpedance;
-    to.inputFilter = from.inputFilter;
-    to.couplingFilter = from.couplingFilter;
-    to.plateFilter = from.plateFilter;
-    to.hasPlateFilter = from.hasPlateFilter;
-    to.cathodeVoltage = from.cathodeVoltage;
-    to.gridCurrent = from.gridCurrent;
-    to.gridConductionEnabled = from.gridConductionEnabled;
+    to.restore(from.snapshot());
 }
 } // namespace
 
@@ -61,28 +39,18 @@ template <class F, class... Blocks> void ChannelBlocks::forEachDivider(F&& f, Bl
 }
 
 ChannelBlocks::ChannelBlocks(double rate, unsigned factor)
-    : inputStage(tubeName, components(351, 220000, 1800, 1e-06, 78000, 0, 324014.89, 4.7e-08, 0, rate)),
-      leadSecondStage(tubeName, components(354, 120000, 1800, 1e-06,
-                                           parallel(inputStage.outputImpedance, 324014.89) + 470000, 470000,
-                                           1000000, 2.2e-08, 0, rate)),
-      secondStage(tubeName, components(351, 120000, 2200, 1e-06,
-                                       parallel(parallel(inputStage.outputImpedance, 324014.89), 2200000),
-                                       2200000, 287000, 2.2e-08, 0, rate)),
-      leadThirdStage(tubeName, components(354, 120000, 39000, 0,
-                                          parallel(leadSecondStage.outputImpedance + 470000, 1000000), 0,
-                                          287000, 2.2e-08, 4.7e-10, rate)),
-      driverStage(tubeName,
-                  components(352, 120000, 1800, 1e-06,
-                             parallel(leadThirdStage.outputImpedance, 287000) + 220000, 0, 1e9, 0, 0, rate)),
+    : inputStage(tube, input.at(rate)),
+      leadSecondStage(tube, leadSecond.grid(leadSecondGrid(inputStage.outputImpedance)).at(rate)),
+      secondStage(tube, second.grid(secondGrid(inputStage.outputImpedance)).at(rate)),
+      leadThirdStage(tube, leadThird.grid(leadThirdGrid(leadSecondStage.outputImpedance)).at(rate)),
+      driverStage(tube, driver.grid(driverGrid(leadThirdStage.outputImpedance)).at(rate)),
       rhythmDriverStageOff(driverStage), rhythmDriverStageOn(driverStage),
-      driverFollower(tubeName,
-                     components(352, 0, 120000, 0, driverStage.plateResistor, 0, 60000, 1e-06, 0, rate)),
-      outputStage(tubeName, components(352, 220000, 2200, 1e-06, 95671.51, 0, 1e9, 0, 0, rate)),
-      outputFollower(tubeName,
-                     components(352, 0, 122200, 1e-06, outputStage.plateResistor, 0, 250000, 1e-07, 0, rate)),
-      rhythmDividerOff(dividerTop, 287000, secondStage.outputImpedance, brightCapacitor, rate),
-      rhythmDividerOn(dividerTop, 2200000, secondStage.outputImpedance, brightCapacitor, rate),
-      cleanDivider(dividerTop, 287000, secondStage.outputImpedance, brightCapacitor, rate),
+      driverFollower(tube, AmpCircuit::driverFollower.at(rate)), outputStage(tube, output.at(rate)),
+      outputFollower(tube, AmpCircuit::outputFollower.at(rate)),
+      rhythmDividerOff(dividerTop, rhythmDividerBottomOff, secondStage.outputImpedance, brightCapacitor,
+                       rate),
+      rhythmDividerOn(dividerTop, rhythmDividerBottomOn, secondStage.outputImpedance, brightCapacitor, rate),
+      cleanDivider(dividerTop, cleanDividerBottom, secondStage.outputImpedance, brightCapacitor, rate),
       rhythmModeDivider(&rhythmDividerOff),
       leadGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance, gainPotentiometer,
                       leadSecondStage.inputCapacitance),
@@ -96,17 +64,15 @@ ChannelBlocks::ChannelBlocks(double rate, unsigned factor)
     // Each stage's tables depend on that stage alone, so building them here,
     // after every stage exists, gives what building each right after its
     // construction gives.
-    secondStage.buildTables(1.0);
-    leadThirdStage.buildTables(0.025);
-    // The Rhythm drivers hang behind the 2.2 MOhm series resistor and the
-    // divider of their mode.
-    rhythmDriverStageOff.setGridResistor(parallel(leadSecondStage.outputImpedance + 2200000, 287000) +
-                                         220000);
-    rhythmDriverStageOn.setGridResistor(parallel(leadSecondStage.outputImpedance + 2200000, 2200000) +
-                                        220000);
-    driverFollower.buildTables(0.02);
-    outputStage.buildTables(1.0);
-    outputFollower.buildTables(0.025);
+    secondStage.buildTables(secondRelaxation);
+    leadThirdStage.buildTables(leadThirdRelaxation);
+    rhythmDriverStageOff.setGridResistor(
+        rhythmDriverGrid(leadSecondStage.outputImpedance, rhythmDividerBottomOff));
+    rhythmDriverStageOn.setGridResistor(
+        rhythmDriverGrid(leadSecondStage.outputImpedance, rhythmDividerBottomOn));
+    driverFollower.buildTables(driverFollowerRelaxation);
+    outputStage.buildTables(outputRelaxation);
+    outputFollower.buildTables(outputFollowerRelaxation);
     createPairs();
 
     // The tone stacks start gliding toward the default controls.
@@ -144,20 +110,10 @@ void ChannelBlocks::createPairs() noexcept
 
 void ChannelBlocks::wire() noexcept
 {
-    inputStage.couplingFilter.gridSeriesResistance = 470000;
-    leadThirdStage.couplingFilter.gridSeriesResistance = 220000;
-    rhythmDriverStageOff.couplingFilter.gridSeriesResistance = 220000;
-    rhythmDriverStageOn.couplingFilter.gridSeriesResistance = 220000;
-
-    leadSecondStage.upstreamCoupling = &inputStage.couplingFilter;
-    secondStage.upstreamCoupling = &inputStage.couplingFilter;
-    leadThirdStage.upstreamCoupling = &leadSecondStage.couplingFilter;
-    driverStage.upstreamCoupling = &leadThirdStage.couplingFilter;
-    rhythmDriverStageOn.upstreamCoupling = &secondStage.couplingFilter;
-    rhythmDriverStageOff.upstreamCoupling = &secondStage.couplingFilter;
-    driverFollower.upstreamCoupling = &driverStage.couplingFilter;
-    outputStage.upstreamCoupling = &driverFollower.couplingFilter;
-    outputFollower.upstreamCoupling = &outputStage.couplingFilter;
+    inputStage.couplingFilter.gridSeriesResistance = leadSecondGridResistor;
+    leadThirdStage.couplingFilter.gridSeriesResistance = driverGridResistor;
+    rhythmDriverStageOff.couplingFilter.gridSeriesResistance = driverGridResistor;
+    rhythmDriverStageOn.couplingFilter.gridSeriesResistance = driverGridResistor;
 
     leadThirdStage.gridConductionEnabled = true;
     driverStage.gridConductionEnabled = true;
@@ -222,25 +178,12 @@ bool ChannelBlocks::isFinite() const noexcept
 
 void ChannelBlocks::restoreStatesFrom(const ChannelBlocks& settled) noexcept
 {
-    forEachStage(
-        [](TriodeGainStage& s, const TriodeGainStage& f) noexcept
-        {
-            s.inputFilter.y = f.inputFilter.y;
-            s.plateFilter.y = f.plateFilter.y;
-            s.couplingFilter.previousInput = f.couplingFilter.previousInput;
-            s.couplingFilter.previousOutput = f.couplingFilter.previousOutput;
-            s.cathodeVoltage = f.cathodeVoltage;
-            s.gridCurrent = f.gridCurrent;
-        },
-        *this, settled);
+    forEachStage([](TriodeGainStage& s, const TriodeGainStage& f) noexcept { s.setState(f.state()); }, *this,
+                 settled);
     releaseCouplings();
-    forEachDivider(
-        [](BrightDivider& d, const BrightDivider& f) noexcept
-        {
-            d.highPass.previousInput = f.highPass.previousInput;
-            d.highPass.previousOutput = f.highPass.previousOutput;
-        },
-        *this, settled);
+    forEachDivider([](BrightDivider& d, const BrightDivider& f) noexcept
+                   { d.highPass.setState(f.highPass.state()); },
+                   *this, settled);
     clearToneCircuits();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AmpCircuit.h"
 #include "engine/BrightDivider.h"
 #include "engine/StagePair.h"
 #include "tone/CleanGainNetwork.h"
@@ -14,15 +15,12 @@
 
 #include <memory>
 
-// Every circuit block of the three channel chains, held by value in the
-// order they are built (later grid resistances read the output impedances of
-// earlier stages):
+// Every circuit block of the three channel chains of engine/AmpCircuit.h,
+// held by value in the order they are built (later grid resistances read the
+// output impedances of earlier stages).
 //
-//   Clean   input - cleanGain  - second - cleanDivider      - driverPair       - cleanTone  - outputPair
-//   Rhythm  input - rhythmGain - second - rhythm divider    - rhythmDriverPair - rhythmTone - outputPair
-//   Lead    input - leadGain   - leadSecond - leadThird     - driverPair       - leadTone   - outputPair
-//
-// The pairs and the stages' upstream links point into the same object.
+// The pairs point into the same object. Which coupling filter each
+// conducting grid loads is the chains' business (engine/ChannelChains.h).
 struct ChannelBlocks
 {
     // Builds, tabulates and wires everything for the inner rate and factor.
@@ -68,7 +66,7 @@ struct ChannelBlocks
     // table as its counterpart, and the Rhythm driver copies the driver's.
     bool sharesTablesWith(const ChannelBlocks& other) const noexcept { return tableSet == other.tableSet; }
 
-    static constexpr const char* tubeName = "ECC83";
+    static constexpr const char* tubeName = AmpCircuit::tube;
 
     TGSBypassedCathode inputStage;
     TGSBypassedCathode leadSecondStage;

@@ -2,6 +2,7 @@
 
 #include "engine/HalfBandDecimator.h"
 #include "engine/HalfBandInterpolator.h"
+#include "tubes/HotPath.h"
 
 #include <cmath>
 
@@ -21,6 +22,15 @@ class OversamplingStages
   public:
     static constexpr unsigned maxStages = 3;
 
+    // The phase delay of stageCount stages (1 to 3) around a pass-through
+    // chain, in host samples, at f cycles per host sample.
+    static double phaseDelay(unsigned stageCount, double f) noexcept;
+    // The whole number of host samples a host should be told: the one with
+    // the smallest largest error against the phase delay from 100 Hz to
+    // 5 kHz at 44.1 kHz (in samples the delay does not depend on the rate).
+    // Computed once when the program loads; 0 for a count out of range.
+    static int latency(unsigned stageCount) noexcept;
+
     template <unsigned S, class Chain> inline double tick(double v, Chain& chain) noexcept
     {
         static_assert(S >= 1 && S <= maxStages, "1 to 3 stages");
@@ -31,13 +41,13 @@ class OversamplingStages
     // once: upsample writes the 2^S inner samples in time order, downsample
     // reduces the chain's results. Every filter sees the same inputs in the
     // same order as in tick, so the results are the same to the bit.
-    template <unsigned S> inline void upsample(double v, double* inner) noexcept
+    template <unsigned S> ZRV4_HOT void upsample(double v, double* inner) noexcept
     {
         static_assert(S >= 1 && S <= maxStages, "1 to 3 stages");
         upStage<S>(v, inner);
     }
 
-    template <unsigned S> inline double downsample(const double* inner) noexcept
+    template <unsigned S> ZRV4_HOT double downsample(const double* inner) noexcept
     {
         static_assert(S >= 1 && S <= maxStages, "1 to 3 stages");
         return downStage<S>(inner);
@@ -67,7 +77,7 @@ class OversamplingStages
     HalfBandDecimator down[maxStages];
 
   private:
-    template <unsigned s> inline void upStage(double v, double* out) noexcept
+    template <unsigned s> ZRV4_HOT void upStage(double v, double* out) noexcept
     {
         double u0, u1;
         up[s - 1].interpolate(v, u0, u1);
@@ -85,7 +95,7 @@ class OversamplingStages
         }
     }
 
-    template <unsigned s> inline double downStage(const double* in) noexcept
+    template <unsigned s> ZRV4_HOT double downStage(const double* in) noexcept
     {
         double r0, r1;
         if constexpr (s > 1)

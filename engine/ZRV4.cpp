@@ -1,5 +1,7 @@
 #include "engine/ZRV4.h"
 
+#include "engine/ChannelChains.h"
+
 #include <cmath>
 
 #include "engine/ControlLaws.h"
@@ -136,17 +138,17 @@ void ZRV4::setChannel(float v)
     if (choice == ControlLaws::clean && selectedChannel != clean)
     {
         selectedChannel = clean;
-        setInputStageCathodeCapacitor(2.3e-05);
+        setInputStageCathodeCapacitor(AmpCircuit::cleanInputBypass);
     }
     else if (choice == ControlLaws::rhythm && selectedChannel != rhythm)
     {
         selectedChannel = rhythm;
-        setInputStageCathodeCapacitor(1e-06);
+        setInputStageCathodeCapacitor(AmpCircuit::rhythmInputBypass);
     }
     else if (choice == ControlLaws::lead && selectedChannel != lead)
     {
         selectedChannel = lead;
-        setInputStageCathodeCapacitor(1e-06);
+        setInputStageCathodeCapacitor(AmpCircuit::leadInputBypass);
     }
     if (selectedChannel != before)
         blocks->releaseCouplings();
@@ -275,4 +277,183 @@ bool ZRV4::switchedFrom(const ZRV4& other) const noexcept
         return true;
     return selectedChannel == rhythm && blocks && other.blocks &&
            blocks->rhythmModeOn() != other.blocks->rhythmModeOn();
+}
+
+double ZRV4::processClean(double x) noexcept
+{
+    return zrv4_chains::runPlain(zrv4_chains::cleanChain(*blocks), x);
+}
+
+double ZRV4::processRhythm(double x) noexcept
+{
+    return zrv4_chains::runPlain(zrv4_chains::rhythmChain(*blocks), x);
+}
+
+double ZRV4::processLead(double x) noexcept
+{
+    return zrv4_chains::runPlain(zrv4_chains::LeadChain{*blocks}, x);
+}
+
+// Every host sample: the level glide, the input, the 2^S inner samples
+// through the chain in the skewed order, the output.
+template <unsigned S, class Run>
+inline void ZRV4::monoLoop(const double* in, double* out, int n, Run run) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (gliding)
+            glideLevels();
+        const double v = inputOf(in[i]);
+        double inner[1u << S];
+        stages.upsample<S>(v, inner);
+        run(inner);
+        lastOutput = outputOf(stages.downsample<S>(inner));
+        out[i] = lastOutput;
+    }
+}
+
+template <unsigned S> void ZRV4::processBlockAt(const double* in, double* out, int n) noexcept
+{
+    using namespace zrv4_chains;
+    constexpr int N = 1 << S;
+    // Channel 4 (no channel yet) passes the inner samples unchanged; an
+    // empty shell never leaves it.
+    switch (selectedChannel)
+    {
+    case clean:
+    {
+        auto chain = cleanChain(*blocks);
+        monoLoop<S>(in, out, n, [&chain](double* v) noexcept { runSkewed<N>(chain, v); });
+        break;
+    }
+    case rhythm:
+    {
+        auto chain = rhythmChain(*blocks);
+        monoLoop<S>(in, out, n, [&chain](double* v) noexcept { runSkewed<N>(chain, v); });
+        break;
+    }
+    case lead:
+    {
+        LeadChain chain{*blocks};
+        monoLoop<S>(in, out, n, [&chain](double* v) noexcept { runSkewed<N>(chain, v); });
+        break;
+    }
+    default:
+        monoLoop<S>(in, out, n, [](double*) noexcept {});
+        break;
+    }
+}
+
+void ZRV4::processBlock(const double* in, double* out, int n) noexcept
+{
+    switch (factor)
+    {
+    case 2:
+        processBlockAt<1>(in, out, n);
+        break;
+    case 8:
+        processBlockAt<3>(in, out, n);
+        break;
+    default:
+        processBlockAt<2>(in, out, n);
+        break;
+    }
+}
+
+template <unsigned S, class Run>
+inline void ZRV4::stereoLoop(ZRV4& l, ZRV4& r, const double* in0, const double* in1, double* out0,
+                             double* out1, int n, Run run) noexcept
+{
+    constexpr int N = 1 << S;
+    for (int i = 0; i < n; ++i)
+    {
+        if (l.gliding)
+            l.glideLevels();
+        if (r.gliding)
+            r.glideLevels();
+        const double vl = l.inputOf(in0[i]);
+        const double vr = r.inputOf(in1[i]);
+        double il[N], ir[N];
+        l.stages.upsample<S>(vl, il);
+        r.stages.upsample<S>(vr, ir);
+        run(il, ir);
+        const double yl = l.stages.downsample<S>(il);
+        const double yr = r.stages.downsample<S>(ir);
+        out0[i] = l.lastOutput = l.outputOf(yl);
+        out1[i] = r.lastOutput = r.outputOf(yr);
+    }
+}
+
+template <unsigned S>
+void ZRV4::stereoBlockAt(ZRV4& l, ZRV4& r, const double* in0, const double* in1, double* out0, double* out1,
+                         int n) noexcept
+{
+    using namespace zrv4_chains;
+    constexpr int N = 1 << S;
+    ChannelBlocks& bl = *l.blocks;
+    ChannelBlocks& br = *r.blocks;
+    switch (l.selectedChannel)
+    {
+    case clean:
+    {
+        auto c0 = cleanChain(bl);
+        auto c1 = cleanChain(br);
+        stereoLoop<S>(l, r, in0, in1, out0, out1, n,
+                      [&](double* v0, double* v1) noexcept { runSkewedPair<N>(c0, c1, v0, v1); });
+        break;
+    }
+    case rhythm:
+    {
+        auto c0 = rhythmChain(bl);
+        auto c1 = rhythmChain(br);
+        stereoLoop<S>(l, r, in0, in1, out0, out1, n,
+                      [&](double* v0, double* v1) noexcept { runSkewedPair<N>(c0, c1, v0, v1); });
+        break;
+    }
+    case lead:
+    {
+        LeadChain c0{bl}, c1{br};
+        stereoLoop<S>(l, r, in0, in1, out0, out1, n,
+                      [&](double* v0, double* v1) noexcept { runSkewedPair<N>(c0, c1, v0, v1); });
+        break;
+    }
+    default:
+        stereoLoop<S>(l, r, in0, in1, out0, out1, n, [](double*, double*) noexcept {});
+        break;
+    }
+}
+
+void ZRV4::processStereoBlock(ZRV4& left, ZRV4& right, const double* in0, const double* in1, double* out0,
+                              double* out1, int n) noexcept
+{
+    if (&left == &right)
+    {
+        // One engine for both lanes: their samples take turns.
+        for (int i = 0; i < n; ++i)
+        {
+            const double x1 = in1[i];
+            out0[i] = left.processSample(in0[i]);
+            out1[i] = left.processSample(x1);
+        }
+        return;
+    }
+    if (left.factor != right.factor || left.selectedChannel != right.selectedChannel || !left.blocks ||
+        !right.blocks || !left.blocks->sharesTablesWith(*right.blocks))
+    {
+        left.processBlock(in0, out0, n);
+        right.processBlock(in1, out1, n);
+        return;
+    }
+    switch (left.factor)
+    {
+    case 2:
+        stereoBlockAt<1>(left, right, in0, in1, out0, out1, n);
+        break;
+    case 8:
+        stereoBlockAt<3>(left, right, in0, in1, out0, out1, n);
+        break;
+    default:
+        stereoBlockAt<2>(left, right, in0, in1, out0, out1, n);
+        break;
+    }
 }

@@ -41,17 +41,6 @@ inline double blend(double a, double b, double share) noexcept
     return a + share * (b - a);
 }
 
-// One engine sample, compiled once for the fades: they are short and rare,
-// and a copy of the whole inlined chain in each place would only cost code.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-double
-processOne(ZRV4& engine, double x) noexcept
-{
-    return engine.processSample(x);
-}
-
 inline double toward(double value, double target, double step) noexcept
 {
     return value < target ? std::min(target, value + step) : std::max(target, value - step);
@@ -228,15 +217,7 @@ void ZRV4Effect::applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noex
 
 int32_t ZRV4Effect::latencyFor(unsigned factor) noexcept
 {
-    switch (factor)
-    {
-    case 2:
-        return 6;
-    case 8:
-        return 10;
-    default:
-        return 8;
-    }
+    return ZRV4::latencyFor(factor);
 }
 
 void ZRV4Effect::updateMode(int32_t index, float v) noexcept
@@ -506,8 +487,8 @@ template <typename T>
 void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, int32_t from,
                                 int32_t to) noexcept
 {
-    // Each frame reads its inputs before it writes an output, so the host
-    // may process in place.
+    // Each frame (each chunk) reads its inputs before it writes an output,
+    // so the host may process in place.
     ZRV4& left = *engineLeft;
     ZRV4& right = *engineRight;
     if (dryShare >= 1.0)
@@ -520,30 +501,43 @@ void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, in
             out1[i] = static_cast<T>(dryAt(1, dryDelay));
         }
     }
-    else if (stereoShare >= 1.0)
-    {
-        for (int32_t i = from; i < to; ++i)
-        {
-            const T r0 = in0[i];
-            const T r1 = in1[i];
-            pushDry(r0, r1);
-            // The two engines run interleaved: independent chains, same
-            // results as one after the other, better use of the pipeline.
-            double y0, y1;
-            ZRV4::processStereo(left, right, finiteOrZero(r0), finiteOrZero(r1), y0, y1);
-            out0[i] = static_cast<T>(cabinetLeft->process(y0));
-            out1[i] = static_cast<T>(cabinetRight->process(y1));
-        }
-    }
     else
     {
-        for (int32_t i = from; i < to; ++i)
+        // The engines take the block in chunks: the input (made finite),
+        // the chain and factor chosen once per chunk, then the cabinet.
+        constexpr int32_t chunk = 64;
+        const bool both = stereoShare >= 1.0;
+        double x0[chunk], x1[chunk], y0[chunk], y1[chunk];
+        for (int32_t at = from; at < to; at += chunk)
         {
-            const T r0 = in0[i];
-            pushDry(r0, in1[i]);
-            const T y = static_cast<T>(cabinetLeft->process(left.processSample(finiteOrZero(r0))));
-            out0[i] = y;
-            out1[i] = y;
+            const int32_t n = std::min(chunk, to - at);
+            for (int32_t k = 0; k < n; ++k)
+            {
+                const T r0 = in0[at + k];
+                const T r1 = in1[at + k];
+                pushDry(r0, r1);
+                x0[k] = finiteOrZero(r0);
+                x1[k] = finiteOrZero(r1);
+            }
+            if (both)
+            {
+                ZRV4::processStereoBlock(left, right, x0, x1, y0, y1, n);
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    out0[at + k] = static_cast<T>(cabinetLeft->process(y0[k]));
+                    out1[at + k] = static_cast<T>(cabinetRight->process(y1[k]));
+                }
+            }
+            else
+            {
+                left.processBlock(x0, y0, n);
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    const T y = static_cast<T>(cabinetLeft->process(y0[k]));
+                    out0[at + k] = y;
+                    out1[at + k] = y;
+                }
+            }
         }
     }
 }
@@ -572,17 +566,17 @@ int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, 
         if (dryShare < 1.0)
         {
             const double x0 = finiteOrZero(r0);
-            p0 = processOne(left, x0);
+            p0 = left.processSample(x0);
             if (switching)
-                p0 = blend(processOne(*outgoingLeft, x0), p0, w);
+                p0 = blend(outgoingLeft->processSample(x0), p0, w);
             p0 = cabinetLeft->process(p0);
             p1 = p0;
             if (stereoShare > 0.0)
             {
                 const double x1 = finiteOrZero(r1);
-                double y1 = processOne(right, x1);
+                double y1 = right.processSample(x1);
                 if (switching)
-                    y1 = blend(processOne(*outgoingRight, x1), y1, w);
+                    y1 = blend(outgoingRight->processSample(x1), y1, w);
                 y1 = cabinetRight->process(y1);
                 p1 = blend(p0, y1, smooth(stereoShare));
             }

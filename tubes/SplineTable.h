@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tubes/DoublePair.h"
+#include "tubes/HotPath.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +25,7 @@ class SplineTable
     // spaced by step. count must be at least 1 and at most the array sizes.
     SplineTable(Samples ys, double step, int count, Samples xs);
 
-    inline double lookup(double x) const noexcept
+    ZRV4_HOT double lookup(double x) const noexcept
     {
         if (x > upperBound)
             return yData[lastIndex];
@@ -45,7 +46,8 @@ class SplineTable
     // lookup gives: the two abscissas are the lanes of one vector, and every
     // lane does the scalar operations in the same order. An input outside
     // the grid (or a NaN) in either lane sends both through lookup.
-    static inline void lookupPair(const SplineTable& t, double x0, double x1, double& y0, double& y1) noexcept
+    static ZRV4_HOT void lookupPair(const SplineTable& t, double x0, double x1, double& y0,
+                                    double& y1) noexcept
     {
         using namespace double_pair;
         const Pair x = {x0, x1};

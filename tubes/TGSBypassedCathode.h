@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tubes/HotPath.h"
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
@@ -19,22 +20,29 @@ class TGSBypassedCathode : public TriodeGainStage
     // filter; operating point, tables and states are kept.
     void setCathodeCapacitor(double ck) noexcept;
 
-    // x is the grid input after any input filter; returns the plate voltage.
-    inline double processSample(double x) noexcept
+    // x is the grid input after any input filter; returns the plate voltage,
+    // and in load what the grid does to the coupling filter feeding it.
+    ZRV4_HOT double processSample(double x, GridLoad& load) noexcept
     {
         double vk, ig;
-        const double vgk = driveGrid(x, vk, ig);
+        const double vgk = driveGrid(x, vk, ig, load);
         return settle(vk, ig, plateCurrentTable.lookup(vgk));
+    }
+    // A stage on its own, its grid's load dropped.
+    double processSample(double x) noexcept
+    {
+        GridLoad load;
+        return processSample(x, load);
     }
 
     // Two stages with the same plate-current table, each exactly as its own
     // processSample, their table lookups done together.
-    static inline void processPair(TGSBypassedCathode& s0, TGSBypassedCathode& s1, double x0, double x1,
-                                   double& y0, double& y1) noexcept
+    static ZRV4_HOT void processPair(TGSBypassedCathode& s0, TGSBypassedCathode& s1, double x0, double x1,
+                                     double& y0, double& y1, GridLoad& load0, GridLoad& load1) noexcept
     {
         double vk0, ig0, vk1, ig1, ip0, ip1;
-        const double vgk0 = s0.driveGrid(x0, vk0, ig0);
-        const double vgk1 = s1.driveGrid(x1, vk1, ig1);
+        const double vgk0 = s0.driveGrid(x0, vk0, ig0, load0);
+        const double vgk1 = s1.driveGrid(x1, vk1, ig1, load1);
         SplineTable::lookupPair(s0.plateCurrentTable, vgk0, vgk1, ip0, ip1);
         y0 = s0.settle(vk0, ig0, ip0);
         y1 = s1.settle(vk1, ig1, ip1);
@@ -42,8 +50,8 @@ class TGSBypassedCathode : public TriodeGainStage
 
   private:
     // The grid under input x: returns vgk, with the cathode voltage and the
-    // grid current; loads or releases the upstream coupling filter.
-    inline double driveGrid(double x, double& vk, double& ig) noexcept
+    // grid current, and the grid's load.
+    ZRV4_HOT double driveGrid(double x, double& vk, double& ig, GridLoad& load) noexcept
     {
         vk = cathodeVoltage;
         ig = 0.0;
@@ -53,17 +61,17 @@ class TGSBypassedCathode : public TriodeGainStage
             vg = gridVoltage(x, vk);
             ig = (x - vg) * inverseGridResistor;
             if (vg - vk > 0.0)
-                updateUpstreamCoupling(vg - vk, ig);
+                load = conductionLoad(vg - vk, ig);
         }
         else
         {
-            releaseUpstreamCoupling();
+            load = releaseLoad();
         }
         return vg - vk;
     }
 
     // Plate current ip: new cathode voltage, returns the plate voltage.
-    inline double settle(double vk, double ig, double ip) noexcept
+    ZRV4_HOT double settle(double vk, double ig, double ip) noexcept
     {
         // Cathode current ip + ig into Rk parallel to Ck.
         cathodeVoltage = (cathodeCapacitor * sampleRate * vk + ip + ig) * cathodeImpedance;

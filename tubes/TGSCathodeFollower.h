@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tubes/HotPath.h"
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
@@ -19,12 +20,19 @@ class TGSCathodeFollower : public TriodeGainStage
 
     double staticTransfer(double x) const noexcept;
 
-    inline double processSample(double x) noexcept { return couple(transferTable.lookup(x)); }
+    // Its grid, driven directly by the previous plate, loads nothing.
+    ZRV4_HOT double processSample(double x, GridLoad&) noexcept { return couple(transferTable.lookup(x)); }
+    // A stage on its own, its grid's load dropped.
+    double processSample(double x) noexcept
+    {
+        GridLoad load;
+        return processSample(x, load);
+    }
 
     // Two followers with the same transfer table, each exactly as its own
     // processSample, their lookups done together.
-    static inline void processPair(TGSCathodeFollower& s0, TGSCathodeFollower& s1, double x0, double x1,
-                                   double& y0, double& y1) noexcept
+    static ZRV4_HOT void processPair(TGSCathodeFollower& s0, TGSCathodeFollower& s1, double x0, double x1,
+                                     double& y0, double& y1, GridLoad&, GridLoad&) noexcept
     {
         double c0, c1;
         SplineTable::lookupPair(s0.transferTable, x0, x1, c0, c1);
@@ -34,13 +42,6 @@ class TGSCathodeFollower : public TriodeGainStage
 
   private:
     // The cathode voltage y through the follower's own coupling high-pass.
-    inline double couple(double y) noexcept
-    {
-        CouplingHighPass& f = couplingFilter;
-        const double out = (y - f.previousInput + f.previousOutput) * f.coefficient + 1e-25;
-        f.previousInput = y;
-        f.previousOutput = out;
-        return out;
-    }
+    ZRV4_HOT double couple(double y) noexcept { return couplingFilter.processPlain(y); }
     void computeTopologyValues() noexcept;
 };

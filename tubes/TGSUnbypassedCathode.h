@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tubes/HotPath.h"
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 // signal (local feedback through Rk). Below the conduction threshold the
 // whole stage is one transfer-table lookup; above it the static curve is
 // evaluated from the grid-current, cathode and plate-current tables so that
-// the grid current can load the upstream coupling filter.
+// the grid current can load the coupling filter feeding the grid.
 class TGSUnbypassedCathode : public TriodeGainStage
 {
   public:
@@ -23,42 +24,50 @@ class TGSUnbypassedCathode : public TriodeGainStage
 
     double staticTransfer(double x) const noexcept;
 
-    inline double processSample(double x) noexcept
+    // Returns the plate voltage, and in load what the grid does to the
+    // coupling filter feeding it.
+    ZRV4_HOT double processSample(double x, GridLoad& load) noexcept
     {
         if (x > conductionThreshold)
-            return conduct(x);
-        releaseUpstreamCoupling();
+            return conduct(x, load);
+        load = releaseLoad();
         return transferTable.lookup(x);
+    }
+    // A stage on its own, its grid's load dropped.
+    double processSample(double x) noexcept
+    {
+        GridLoad load;
+        return processSample(x, load);
     }
 
     // Two stages with the same tables, each exactly as its own processSample;
     // while neither grid conducts, their transfer lookups are done together.
-    static inline void processPair(TGSUnbypassedCathode& s0, TGSUnbypassedCathode& s1, double x0, double x1,
-                                   double& y0, double& y1) noexcept
+    static ZRV4_HOT void processPair(TGSUnbypassedCathode& s0, TGSUnbypassedCathode& s1, double x0, double x1,
+                                     double& y0, double& y1, GridLoad& load0, GridLoad& load1) noexcept
     {
         if (x0 > s0.conductionThreshold || x1 > s1.conductionThreshold)
         {
-            y0 = s0.processSample(x0);
-            y1 = s1.processSample(x1);
+            y0 = s0.processSample(x0, load0);
+            y1 = s1.processSample(x1, load1);
             return;
         }
-        s0.releaseUpstreamCoupling();
-        s1.releaseUpstreamCoupling();
+        load0 = s0.releaseLoad();
+        load1 = s1.releaseLoad();
         SplineTable::lookupPair(s0.transferTable, x0, x1, y0, y1);
     }
 
   private:
     // Above the conduction threshold: the static curve from the grid-current,
     // cathode and plate-current tables.
-    inline double conduct(double x) noexcept
+    ZRV4_HOT double conduct(double x, GridLoad& load) noexcept
     {
         const double ig = gridCurrentTable.lookup(x);
         const double vg = x - gridResistor * ig;
         const double vk = cathodeTable.lookup(vg);
         const double vgk = vg - (cathodeResistor * ig + vk);
-        // A zero or overshooting negative ig here is caught inside.
+        // A zero or overshooting negative ig here is caught by the filter.
         if (vgk > 0.0)
-            updateUpstreamCoupling(vgk, ig);
+            load = conductionLoad(vgk, ig);
         return supplyVoltage - plateResistor * plateCurrentTable.lookup(vgk);
     }
     void computeTopologyValues() noexcept;

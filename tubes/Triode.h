@@ -30,10 +30,14 @@ class Triode
     double gridRangeTop = 0.0; // top of the tabulated grid-cathode range, V
 
   protected:
-    Triode(double mu_, double rp_, double cgk_, double cgp_, double ex_, double kg1_, double kp_, double kvb_,
-           double vct_, double gridRangeTop_) noexcept
-        : mu(mu_), rp(rp_), cgk(cgk_), cgp(cgp_), ex(ex_), kg1(kg1_), kp(kp_), kvb(kvb_), vct(vct_),
-          gridRangeTop(gridRangeTop_)
+    // The six models below name their constants.
+    struct Constants
+    {
+        double mu, rp, cgk, cgp, ex, kg1, kp, kvb, vct, gridRangeTop;
+    };
+    explicit Triode(const Constants& c) noexcept
+        : mu(c.mu), rp(c.rp), cgk(c.cgk), cgp(c.cgp), ex(c.ex), kg1(c.kg1), kp(c.kp), kvb(c.kvb), vct(c.vct),
+          gridRangeTop(c.gridRangeTop)
     {
     }
 };
@@ -43,36 +47,138 @@ class Triode
 class ECC83 : public Triode
 {
   public:
-    ECC83() noexcept : Triode(94.08, 62500, 2.3e-12, 2.4e-12, 1.4, 1770, 630, 216, 0.424, 15) {}
+    ECC83() noexcept : Triode(constants()) {}
+
+  private:
+    static constexpr Constants constants() noexcept
+    {
+        Constants c{};
+        c.mu = 94.08;
+        c.rp = 62500;
+        c.cgk = 2.3e-12;
+        c.cgp = 2.4e-12;
+        c.ex = 1.4;
+        c.kg1 = 1770;
+        c.kp = 630;
+        c.kvb = 216;
+        c.vct = 0.424;
+        c.gridRangeTop = 15;
+        return c;
+    }
 };
 
 class EHECC83 : public Triode
 {
   public:
-    EHECC83() noexcept : Triode(100.128, 54100, 2.3e-12, 2.3e-12, 1.456, 1620, 714, 816, 0.44, 20) {}
+    EHECC83() noexcept : Triode(constants()) {}
+
+  private:
+    static constexpr Constants constants() noexcept
+    {
+        Constants c{};
+        c.mu = 100.128;
+        c.rp = 54100;
+        c.cgk = 2.3e-12;
+        c.cgp = 2.3e-12;
+        c.ex = 1.456;
+        c.kg1 = 1620;
+        c.kp = 714;
+        c.kvb = 816;
+        c.vct = 0.44;
+        c.gridRangeTop = 20;
+        return c;
+    }
 };
 
 class TSECC83 : public Triode
 {
   public:
-    TSECC83() noexcept : Triode(101.472, 71250, 2.3e-12, 2.4e-12, 1.638, 2220, 690, 1608, 0.696, 20) {}
+    TSECC83() noexcept : Triode(constants()) {}
+
+  private:
+    static constexpr Constants constants() noexcept
+    {
+        Constants c{};
+        c.mu = 101.472;
+        c.rp = 71250;
+        c.cgk = 2.3e-12;
+        c.cgp = 2.4e-12;
+        c.ex = 1.638;
+        c.kg1 = 2220;
+        c.kp = 690;
+        c.kvb = 1608;
+        c.vct = 0.696;
+        c.gridRangeTop = 20;
+        return c;
+    }
 };
 
 // Grid-cathode and grid-plate capacitances are swapped with respect to ECC83.
 class JJECC83 : public Triode
 {
   public:
-    JJECC83() noexcept : Triode(106.848, 62500, 2.4e-12, 2.3e-12, 1.372, 1515, 600, 1344, 0.532, 20) {}
+    JJECC83() noexcept : Triode(constants()) {}
+
+  private:
+    static constexpr Constants constants() noexcept
+    {
+        Constants c{};
+        c.mu = 106.848;
+        c.rp = 62500;
+        c.cgk = 2.4e-12;
+        c.cgp = 2.3e-12;
+        c.ex = 1.372;
+        c.kg1 = 1515;
+        c.kp = 600;
+        c.kvb = 1344;
+        c.vct = 0.532;
+        c.gridRangeTop = 20;
+        return c;
+    }
 };
 
 class JJECC803 : public Triode
 {
   public:
-    JJECC803() noexcept : Triode(108.864, 62500, 2.3e-12, 2.3e-12, 1.365, 1365, 588, 4560, 0.46, 20) {}
+    JJECC803() noexcept : Triode(constants()) {}
+
+  private:
+    static constexpr Constants constants() noexcept
+    {
+        Constants c{};
+        c.mu = 108.864;
+        c.rp = 62500;
+        c.cgk = 2.3e-12;
+        c.cgp = 2.3e-12;
+        c.ex = 1.365;
+        c.kg1 = 1365;
+        c.kp = 588;
+        c.kvb = 4560;
+        c.vct = 0.46;
+        c.gridRangeTop = 20;
+        return c;
+    }
 };
 
 class STECC83 : public Triode
 {
   public:
-    STECC83() noexcept : Triode(106.0, 62500, 2.3e-12, 2.3e-12, 1.46, 1572, 464, 179, 0.49, 15) {}
+    STECC83() noexcept : Triode(constants()) {}
+
+  private:
+    static constexpr Constants constants() noexcept
+    {
+        Constants c{};
+        c.mu = 106.0;
+        c.rp = 62500;
+        c.cgk = 2.3e-12;
+        c.cgp = 2.3e-12;
+        c.ex = 1.46;
+        c.kg1 = 1572;
+        c.kp = 464;
+        c.kvb = 179;
+        c.vct = 0.49;
+        c.gridRangeTop = 15;
+        return c;
+    }
 };

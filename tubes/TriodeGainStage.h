@@ -59,36 +59,80 @@ class TriodeGainStage
                inverseGridResistor;
     }
 
-    // Smallest grid current taken as conduction by updateUpstreamCoupling:
-    // below it vgk / ig could overflow, and a zero or negative current (a
-    // spline overshoot of the grid-current table) has no resistance at all.
-    static constexpr double minimumGridCurrent = 1e-25;
-
-    // While this grid conducts, the upstream coupling capacitor charges through
-    // the grid path (series resistance + vgk / ig) in parallel with its load.
-    inline void updateUpstreamCoupling(double vgk, double ig) noexcept
+    // The load of this grid at vgk with grid current ig, for the coupling
+    // filter that feeds it: none unless conduction is enabled and vgk > 0.
+    inline GridLoad conductionLoad(double vgk, double ig) const noexcept
     {
-        if (!gridConductionEnabled || upstreamCoupling == nullptr || !(vgk > 0.0))
-            return;
-        CouplingHighPass& f = *upstreamCoupling;
-        if (!(ig > minimumGridCurrent))
-        {
-            f.conducting = false;
-            return;
-        }
-        f.conducting = true;
-        const double rGrid = f.gridSeriesResistance + vgk / ig + 1e-25;
-        const double rCharge =
-            f.loadResistance * rGrid / (f.loadResistance + rGrid) + 1e-25 + f.sourceResistance;
-        f.chargeResistance = rCharge;
-        f.conductionCoefficient = rCharge * f.C / (f.T + rCharge * f.C);
+        GridLoad load;
+        if (gridConductionEnabled && vgk > 0.0)
+            load = GridLoad{GridLoad::conduct, vgk, ig};
+        return load;
     }
 
-    // Called by the kernels when this grid does not conduct.
-    inline void releaseUpstreamCoupling() noexcept
+    // The load of this grid when it does not conduct.
+    inline GridLoad releaseLoad() const noexcept
     {
-        if (gridConductionEnabled && upstreamCoupling != nullptr && upstreamCoupling->conducting)
-            upstreamCoupling->conducting = false;
+        GridLoad load;
+        if (gridConductionEnabled)
+            load.kind = GridLoad::release;
+        return load;
+    }
+
+    // The stage's signal state as one value: its low-passes' outputs, the
+    // coupling capacitor's charge, the cathode voltage and the grid current.
+    // Coefficients and the coupling filter's conduction are not part of it.
+    struct State
+    {
+        double input = 0.0;
+        double plate = 0.0;
+        CouplingHighPass::State coupling;
+        double cathodeVoltage = 0.0;
+        double gridCurrent = 0.0;
+    };
+    State state() const noexcept
+    {
+        return {inputFilter.y, plateFilter.y, couplingFilter.state(), cathodeVoltage, gridCurrent};
+    }
+    void setState(const State& s) noexcept
+    {
+        inputFilter.y = s.input;
+        plateFilter.y = s.plate;
+        couplingFilter.setState(s.coupling);
+        cathodeVoltage = s.cathodeVoltage;
+        gridCurrent = s.gridCurrent;
+    }
+
+    // Everything of a running stage that signals, settings and the rate
+    // change, as one value: what a stage copied from the same components
+    // needs to go on exactly as its source (its wiring aside).
+    struct Snapshot
+    {
+        double sampleRate;
+        double cathodeImpedance;
+        GridLowPass inputFilter;
+        CouplingHighPass couplingFilter;
+        GridLowPass plateFilter;
+        bool hasPlateFilter;
+        double cathodeVoltage;
+        double gridCurrent;
+        bool gridConductionEnabled;
+    };
+    Snapshot snapshot() const noexcept
+    {
+        return {sampleRate,     cathodeImpedance, inputFilter, couplingFilter,       plateFilter,
+                hasPlateFilter, cathodeVoltage,   gridCurrent, gridConductionEnabled};
+    }
+    void restore(const Snapshot& s) noexcept
+    {
+        sampleRate = s.sampleRate;
+        cathodeImpedance = s.cathodeImpedance;
+        inputFilter = s.inputFilter;
+        couplingFilter = s.couplingFilter;
+        plateFilter = s.plateFilter;
+        hasPlateFilter = s.hasPlateFilter;
+        cathodeVoltage = s.cathodeVoltage;
+        gridCurrent = s.gridCurrent;
+        gridConductionEnabled = s.gridConductionEnabled;
     }
 
     // Point solvers on the triode curve (both called with vpkStart 0, step 100).
@@ -154,7 +198,6 @@ class TriodeGainStage
     // state
     double cathodeVoltage = 0.0;
     double gridCurrent = 0.0;
-    CouplingHighPass* upstreamCoupling = nullptr; // not owned
 
   protected:
     // Common construction, steps before the topology's values. An unknown

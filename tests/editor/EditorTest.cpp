@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/ZRV4_GUI.h"
+#include "vst2/ZRV4_GUI.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"

@@ -187,8 +187,9 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
                 EXPECT_EQ(host.calls.front(), "begin " + index);
                 // A knob a quarter up, a switch on, a selector at its last place,
                 // the cabinet selector one step on from Off.
-                const char* value =
-                    c.strip == knob ? " 0.750000" : (c.strip == cabinetSelector ? " 0.250000" : " 1.000000");
+                const std::string oneStep = " " + std::to_string(1.0f / ParameterTable::stepCount(kCabinet));
+                const std::string value =
+                    c.strip == knob ? " 0.750000" : (c.strip == cabinetSelector ? oneStep : " 1.000000");
                 EXPECT_EQ(host.calls[host.calls.size() - 2], "edit " + index + value);
                 EXPECT_EQ(host.calls.back(), "end " + index);
             }

@@ -1,4 +1,5 @@
 #include "engine/ZRV4.h"
+#include "tests/engine/EngineInternals.h"
 #include "tests/engine/EngineSignals.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ TEST(ChannelChains, LeadAfterCleanStartsFromTheSharedStates)
     EXPECT_NE(followerIn, 0.0);
 
     const double x = 0.05;
-    const double y = engine.processLead(x);
+    const double y = EngineInternals::processLead(engine, x);
     EXPECT_EQ(b.inputStage.inputFilter.y, (x - inputY) * inputA + inputY + 1e-25);
     // The output follower's high-pass went on from its Clean states.
     const CouplingHighPass& f = b.outputFollower.couplingFilter;
@@ -361,7 +362,7 @@ TEST(ChannelChains, SkewedChainsEqualThePlainFormBitForBit)
                         e->setCleanTone(0.1f, 0.9f, 1.0f, 1.0f);
                     }
                 a.push_back(skewed.processSample(x[n]));
-                b.push_back(plain.processSamplePlain(x[n]));
+                b.push_back(EngineInternals::processSamplePlain(plain, x[n]));
             }
             EXPECT_TRUE(sameBits(a, b))
                 << "channel " << chain.channel << " mode " << chain.rhythmMode << " x" << factor;

@@ -3,6 +3,7 @@
 // every channel at every accepted rate and factor.
 
 #include "engine/ZRV4.h"
+#include "tests/engine/EngineInternals.h"
 #include "tests/engine/EngineSignals.h"
 #include "tests/tone/ToneTestSupport.h"
 #include "tools/render/GuitarPhrase.h"
@@ -71,7 +72,7 @@ TEST(EngineRobustness, NonFiniteStateRecoversWithinOneBlock)
         engine.setOversampling(8);
         run(engine, block);
         EXPECT_FALSE(engine.checkAndRecover());
-        ChannelBlocks& b = *engine.circuitForTesting();
+        ChannelBlocks& b = EngineInternals::circuit(engine);
         if (c == 0)
             b.cleanToneStack.digitalFilter().v[1] = std::numeric_limits<double>::quiet_NaN();
         else if (c == 1)

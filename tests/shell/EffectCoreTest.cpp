@@ -2,8 +2,8 @@
 // and applied by the audio thread before its next block.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -182,17 +182,21 @@ TEST(EffectCore, FactorChangeFromAnotherThreadLandsBetweenBlocks)
     }
 }
 
-// The reported delays come from the oversampler's own impulse response: the
-// whole number of host samples closest to its phase delay from 100 Hz to
-// 5 kHz (at 44.1 kHz; the delay in samples does not depend on the rate).
+// The reported delays are what the oversampler states, and they agree with
+// its impulse response: the whole number of host samples closest to its phase
+// delay from 100 Hz to 5 kHz (at 44.1 kHz; the delay in samples does not
+// depend on the rate), whose ends the stated phase delay matches.
 TEST(EffectCore, LatencyIsTheOversamplersLowFrequencyDelay)
 {
     using namespace oversampler_delay;
-    for (unsigned factor : {2u, 4u, 8u})
+    for (unsigned stages : {1u, 2u, 3u})
     {
+        const unsigned factor = 1u << stages;
         SCOPED_TRACE(factor);
         const std::vector<double> delays = phaseDelays(impulseResponse(factor), 100.0, 5000.0, 44100.0);
         EXPECT_EQ(ZRV4Effect::latencyFor(factor), bestWholeDelay(delays));
+        EXPECT_NEAR(OversamplingStages::phaseDelay(stages, 100.0 / 44100.0), delays.front(), 1e-6);
+        EXPECT_NEAR(OversamplingStages::phaseDelay(stages, 5000.0 / 44100.0), delays.back(), 1e-6);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ZRV4.h"
-#include "shell/VST_ZRV4.h"
+#include "vst2/VST_ZRV4.h"
 #include "tests/shell/OversamplerDelay.h"
 #include "tests/shell/TestHost.h"
 

@@ -119,10 +119,8 @@ TEST(TGSBypassedCathode, SetCathodeCapacitorKeepsPointTablesAndStates)
 
 TEST(TGSBypassedCathode, CopyMatchesItsSourceAndIsNotWired)
 {
-    TGSBypassedCathode upstream("ECC83", inputStage());
     auto source = std::make_unique<TGSBypassedCathode>("ECC83", driverStage());
     const TGSBypassedCathode fresh("ECC83", driverStage());
-    source->upstreamCoupling = &upstream.couplingFilter;
     source->gridConductionEnabled = true;
     source->couplingFilter.gridSeriesResistance = 220000;
     TGSBypassedCathode twin(*source);
@@ -131,7 +129,6 @@ TEST(TGSBypassedCathode, CopyMatchesItsSourceAndIsNotWired)
     TGSBypassedCathode copy(*source);
     EXPECT_TRUE(copy.plateCurrentTable.sharesSamplesWith(source->plateCurrentTable));
     expectIdenticalArrays(copy.plateCurrentTable, fresh.plateCurrentTable);
-    EXPECT_EQ(copy.upstreamCoupling, nullptr);
     EXPECT_FALSE(copy.gridConductionEnabled);
     EXPECT_EQ(copy.couplingFilter.gridSeriesResistance, 0.0);
     EXPECT_EQ(copy.model, &copy.tubeSelector.ecc83);
@@ -198,25 +195,24 @@ TEST_F(UnbypassedStage, ThresholdTakesTheTableAndAboveItTheTablesAgree)
 {
     TGSUnbypassedCathode& s = *stage;
     TGSBypassedCathode upstream("ECC83", inputStage());
-    s.upstreamCoupling = &upstream.couplingFilter;
     s.gridConductionEnabled = true;
+    CouplingHighPass& f = upstream.couplingFilter;
     const double threshold = s.conductionThreshold;
     ASSERT_LT(threshold, 351);
 
     upstream.couplingFilter.conducting = true;
-    EXPECT_EQ(s.processSample(threshold), s.transferTable.lookup(threshold));
+    EXPECT_EQ(processLoading(s, threshold, f), s.transferTable.lookup(threshold));
     EXPECT_FALSE(upstream.couplingFilter.conducting); // strictly greater: table branch
 
     for (double x = threshold + 1e-9; x < threshold + 20; x += 0.013)
-        ASSERT_NEAR(s.processSample(x), s.transferTable.lookup(x), 0.05) << x;
+        ASSERT_NEAR(processLoading(s, x, f), s.transferTable.lookup(x), 0.05) << x;
     for (double x = -351; x < threshold; x += 0.37)
-        ASSERT_EQ(s.processSample(x), s.transferTable.lookup(x)) << x;
+        ASSERT_EQ(processLoading(s, x, f), s.transferTable.lookup(x)) << x;
 
-    s.processSample(threshold + 10);
+    processLoading(s, threshold + 10, f);
     EXPECT_TRUE(upstream.couplingFilter.conducting);
     EXPECT_GT(upstream.couplingFilter.conductionCoefficient, 0.0);
     EXPECT_LT(upstream.couplingFilter.conductionCoefficient, upstream.couplingFilter.coefficient);
-    s.upstreamCoupling = nullptr;
     s.gridConductionEnabled = false;
 }
 
@@ -232,7 +228,6 @@ TEST_F(UnbypassedStage, ZeroOrNegativeGridCurrentLeavesTheUpstreamCoefficientSou
         auto xs = std::make_shared<std::vector<double>>(std::vector<double>{0.0, 175.5, 351.0});
         auto ys = std::make_shared<std::vector<double>>(3, reading);
         s.gridCurrentTable = SplineTable(ys, 175.5, 3, xs);
-        s.upstreamCoupling = &upstream.couplingFilter;
         s.gridConductionEnabled = true;
         int reached = 0;
         for (double x = s.conductionThreshold + 1e-6; x < s.conductionThreshold + 30; x += 0.01)
@@ -242,7 +237,7 @@ TEST_F(UnbypassedStage, ZeroOrNegativeGridCurrentLeavesTheUpstreamCoefficientSou
             reached += vgk > 0;
             upstream.couplingFilter.conducting = true;
             upstream.couplingFilter.conductionCoefficient = 0.5;
-            EXPECT_TRUE(std::isfinite(s.processSample(x)));
+            EXPECT_TRUE(std::isfinite(processLoading(s, x, upstream.couplingFilter)));
             const CouplingHighPass& f = upstream.couplingFilter;
             const double k = f.conducting ? f.conductionCoefficient : f.coefficient;
             ASSERT_TRUE(std::isfinite(k)) << reading << " " << x;
@@ -257,12 +252,10 @@ TEST_F(UnbypassedStage, NoConductionSideEffectsWhileDisabled)
 {
     TGSUnbypassedCathode& s = *stage;
     TGSBypassedCathode upstream("ECC83", inputStage());
-    s.upstreamCoupling = &upstream.couplingFilter;
     for (int i = 0; i < 5000; ++i)
-        s.processSample(signal(i, 0, 60));
+        processLoading(s, signal(i, 0, 60), upstream.couplingFilter);
     EXPECT_FALSE(upstream.couplingFilter.conducting);
     EXPECT_EQ(upstream.couplingFilter.conductionCoefficient, 0.0);
-    s.upstreamCoupling = nullptr;
 }
 
 TEST_F(UnbypassedStage, CopySharesTablesAndGivesTheSameOutput)
@@ -352,7 +345,6 @@ TEST(StageKernels, ProcessingAllocatesNothing)
     second.buildTables(1.0);
     TGSCathodeFollower follower("ECC83", driverFollower());
     follower.buildTables(0.02);
-    second.upstreamCoupling = &input.couplingFilter;
     second.gridConductionEnabled = true;
     const long before = allocations.load();
     double sum = 0;
@@ -360,7 +352,8 @@ TEST(StageKernels, ProcessingAllocatesNothing)
     {
         double x = input.couplingFilter.processOutput(
             input.processSample(input.inputFilter.processInput(signal(i, 0, 5))));
-        x = second.couplingFilter.processOutput(second.processSample(x) * second.outputDivider);
+        x = second.couplingFilter.processOutput(processLoading(second, x, input.couplingFilter) *
+                                                second.outputDivider);
         sum += follower.plateFilter.processInput(follower.processSample(x + 200));
     }
     EXPECT_EQ(allocations.load(), before);

@@ -215,7 +215,6 @@ TEST(TriodeGainStage, FilterPresets)
     EXPECT_NEAR(k, rc / (rc + 1 / rate), 1e-15);
     EXPECT_NEAR(empty.inputFilter.a, (1 / rate) / (78000 * empty.inputCapacitance + 1 / rate), 1e-15);
     EXPECT_FALSE(empty.couplingFilter.conducting);
-    EXPECT_EQ(empty.upstreamCoupling, nullptr);
     EXPECT_FALSE(empty.gridConductionEnabled);
 }
 
@@ -293,17 +292,16 @@ TEST(TriodeGainStage, UpstreamCouplingWhileTheGridConducts)
     TGSBypassedCathode upstream("ECC83", inputStage());
     upstream.couplingFilter.gridSeriesResistance = 470000;
     TGSBypassedCathode s("ECC83", driverStage());
-    s.upstreamCoupling = &upstream.couplingFilter;
     CouplingHighPass& f = upstream.couplingFilter;
 
     // Not enabled: no side effect at all.
     for (int i = 0; i < 1000; ++i)
-        s.processSample(20.0);
+        processLoading(s, 20.0, f);
     EXPECT_FALSE(f.conducting);
     EXPECT_EQ(f.conductionCoefficient, 0.0);
 
     s.gridConductionEnabled = true;
-    s.updateUpstreamCoupling(0.5, 1e-4);
+    f.take(s.conductionLoad(0.5, 1e-4));
     ASSERT_TRUE(f.conducting);
     // Independent: charging resistance source + (load || (series + vgk / ig)).
     const double rGrid = 470000 + 0.5 / 1e-4;
@@ -312,9 +310,9 @@ TEST(TriodeGainStage, UpstreamCouplingWhileTheGridConducts)
     EXPECT_LT(f.conductionCoefficient, f.coefficient);
 
     s.cathodeVoltage = 0;
-    s.processSample(-1.0); // below the cathode: no conduction
+    processLoading(s, -1.0, f); // below the cathode: no conduction
     EXPECT_FALSE(f.conducting);
-    s.processSample(20.0);
+    processLoading(s, 20.0, f);
     EXPECT_TRUE(f.conducting);
 
     // Enabled but not wired: nothing to update, no crash.
@@ -330,13 +328,12 @@ TEST(TriodeGainStage, UpstreamCouplingIgnoresGridCurrentsWithoutResistance)
 {
     TGSBypassedCathode upstream("ECC83", inputStage());
     TGSBypassedCathode s("ECC83", driverStage());
-    s.upstreamCoupling = &upstream.couplingFilter;
     s.gridConductionEnabled = true;
     CouplingHighPass& f = upstream.couplingFilter;
     for (double ig : {0.0, -1e-9, -6e-7, 1e-310, 1e-300, std::numeric_limits<double>::quiet_NaN()})
     {
         f.conducting = true;
-        s.updateUpstreamCoupling(1.0, ig);
+        f.take(s.conductionLoad(1.0, ig));
         const double k = f.conducting ? f.conductionCoefficient : f.coefficient;
         EXPECT_TRUE(std::isfinite(k)) << ig;
         EXPECT_GE(k, 0.0) << ig;

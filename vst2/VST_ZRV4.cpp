@@ -1,13 +1,13 @@
-#include "shell/VST_ZRV4.h"
+#include "vst2/VST_ZRV4.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "shell/VstEditorHost.h"
+#include "vst2/VstEditorHost.h"
 #include "vst/AEffEditor.h"
 
 #if ZRV4_WITH_EDITOR
-#include "shell/ZRV4_GUI.h"
+#include "vst2/ZRV4_GUI.h"
 #endif
 
 namespace

@@ -1,6 +1,6 @@
 // The module's entry point, exported as VSTPluginMain and, for older hosts,
 // as main: one function under two names.
-#include "shell/VST_ZRV4.h"
+#include "vst2/VST_ZRV4.h"
 
 // Windows modules name their exports in zrv4.def, where main is a second
 // name of VSTPluginMain.

@@ -1,4 +1,4 @@
-#include "shell/ZRV4_GUI.h"
+#include "vst2/ZRV4_GUI.h"
 
 #include "vst/AudioEffect.h"
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/ChannelChains.h"
+#include "engine/ZRV4.h"
+
+// The engine's internals, for tests and benchmarks: the circuit, writable
+// (to put a state where no signal could); the Lead chain without the tick;
+// and the plain form of the engine, which runs the chain inner sample after
+// inner sample inside the depth-first tick and which processBlock must equal
+// to the bit.
+struct EngineInternals
+{
+    static ChannelBlocks& circuit(ZRV4& e) noexcept { return *e.blocks; }
+
+    static double processLead(ZRV4& e, double x) noexcept { return e.processLead(x); }
+
+    static double processSamplePlain(ZRV4& e, double x) noexcept
+    {
+        if (e.gliding)
+            e.glideLevels();
+        const double v = e.inputOf(x);
+        double y;
+        switch (e.factor)
+        {
+        case 2:
+            y = plainTick<1>(e, v);
+            break;
+        case 8:
+            y = plainTick<3>(e, v);
+            break;
+        default:
+            y = plainTick<2>(e, v);
+            break;
+        }
+        e.lastOutput = e.outputOf(y);
+        return e.lastOutput;
+    }
+
+  private:
+    static double chain(ZRV4& e, double w) noexcept
+    {
+        using namespace zrv4_chains;
+        switch (e.selectedChannel)
+        {
+        case ZRV4::clean:
+            return runPlain(cleanChain(*e.blocks), w);
+        case ZRV4::rhythm:
+            return runPlain(rhythmChain(*e.blocks), w);
+        case ZRV4::lead:
+            return runPlain(LeadChain{*e.blocks}, w);
+        default:
+            return w;
+        }
+    }
+
+    template <unsigned S> static double plainTick(ZRV4& e, double v) noexcept
+    {
+        auto run = [&e](double w) noexcept { return chain(e, w); };
+        return e.stages.tick<S>(v, run);
+    }
+};
