@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "shell/WideText.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -36,29 +38,9 @@ std::string trimmed(const std::string& s)
 #ifdef _WIN32
 // Paths are UTF-8 strings here and UTF-16 for Windows' calls, so that a user
 // name outside the code page still works.
-std::wstring wide(const std::string& s)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    std::wstring w(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
-    w.resize(w.size() - 1);
-    return w;
-}
-
-std::string narrow(const std::wstring& w)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-    s.resize(s.size() - 1);
-    return s;
-}
-
 FILE* openFile(const std::string& path, const wchar_t* mode)
 {
-    return _wfopen(wide(path).c_str(), mode);
+    return _wfopen(WideText::wide(path).c_str(), mode);
 }
 
 std::string lastError()
@@ -66,7 +48,7 @@ std::string lastError()
     wchar_t text[256] = {};
     FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
                    text, 255, nullptr);
-    std::string s = narrow(text);
+    std::string s = WideText::narrow(text);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.'))
         s.pop_back();
     return s;
@@ -95,7 +77,7 @@ std::string folder()
     const wchar_t* appData = _wgetenv(L"APPDATA");
     if (appData == nullptr || appData[0] == L'\0')
         return "";
-    return narrow(appData) + "\\ZRV4";
+    return WideText::narrow(appData) + "\\ZRV4";
 }
 
 bool makeFolder(const std::string& path)
@@ -106,8 +88,8 @@ bool makeFolder(const std::string& path)
     // are passed over); the last must end up a folder.
     for (size_t at = 1; at <= path.size(); ++at)
         if (at == path.size() || path[at] == '\\' || path[at] == '/')
-            CreateDirectoryW(wide(path.substr(0, at)).c_str(), nullptr);
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+            CreateDirectoryW(WideText::wide(path.substr(0, at)).c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesW(WideText::wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 #else
@@ -241,7 +223,7 @@ bool write(const std::string& path, const float (&values)[kNumParameters], std::
     ok = std::fclose(f) == 0 && ok;
 #ifdef _WIN32
     // Replaces the old file in one step (rename refuses an existing target).
-    if (ok && !MoveFileExW(wide(temporary).c_str(), wide(path).c_str(),
+    if (ok && !MoveFileExW(WideText::wide(temporary).c_str(), WideText::wide(path).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         problem = lastError();
@@ -266,7 +248,7 @@ bool write(const std::string& path, const float (&values)[kNumParameters], std::
 bool remove(const std::string& path)
 {
 #ifdef _WIN32
-    return DeleteFileW(wide(path).c_str()) != 0;
+    return DeleteFileW(WideText::wide(path).c_str()) != 0;
 #else
     return unlink(path.c_str()) == 0;
 #endif
@@ -276,7 +258,9 @@ std::string keepAside(const std::string& path)
 {
     const std::string aside = path + ".bad";
 #ifdef _WIN32
-    return MoveFileExW(wide(path).c_str(), wide(aside).c_str(), MOVEFILE_REPLACE_EXISTING) ? aside : "";
+    return MoveFileExW(WideText::wide(path).c_str(), WideText::wide(aside).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? aside
+               : "";
 #else
     return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
 #endif
@@ -311,12 +295,12 @@ std::vector<std::string> userPresets()
     const std::string suffix = ".preset";
 #ifdef _WIN32
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide(presetFolder() + "\\*.preset").c_str(), &found);
+    HANDLE search = FindFirstFileW(WideText::wide(presetFolder() + "\\*.preset").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do
     {
-        const std::string file = narrow(found.cFileName);
+        const std::string file = WideText::narrow(found.cFileName);
         // The pattern also matches longer extensions such as ".presets".
         if (file.size() > suffix.size() &&
             file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0 &&

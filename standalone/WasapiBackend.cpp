@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "shell/WideText.h"
+
 namespace
 {
 
@@ -32,16 +34,6 @@ template <typename T> void release(T*& p)
     if (p != nullptr)
         p->Release();
     p = nullptr;
-}
-
-std::string narrow(const wchar_t* w)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
-    s.resize(s.size() - 1);
-    return s;
 }
 
 std::string hex(HRESULT hr)
@@ -67,7 +59,7 @@ std::string friendlyName(IMMDevice* device)
         PROPVARIANT value;
         PropVariantInit(&value);
         if (SUCCEEDED(store->GetValue(PKEY_Device_FriendlyName, &value)) && value.vt == VT_LPWSTR)
-            name = narrow(value.pwszVal);
+            name = WideText::narrow(value.pwszVal);
         PropVariantClear(&value);
         store->Release();
     }

@@ -7,20 +7,11 @@
 
 #include <cstdint>
 
+#include "shell/WideText.h"
 #include "standalone/Player.h"
 
 namespace
 {
-
-std::string narrow(const wchar_t* w)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
-    s.resize(s.size() - 1);
-    return s;
-}
 
 std::string lower(std::string s)
 {
@@ -80,8 +71,9 @@ std::vector<std::string> WinMidiInput::devices()
     for (UINT i = 0; i < count; ++i)
     {
         MIDIINCAPSW caps{};
-        names.push_back(midiInGetDevCapsW(i, &caps, sizeof caps) == MMSYSERR_NOERROR ? narrow(caps.szPname)
-                                                                                     : "");
+        names.push_back(midiInGetDevCapsW(i, &caps, sizeof caps) == MMSYSERR_NOERROR
+                            ? WideText::narrow(caps.szPname)
+                            : "");
     }
     return names;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/WideText.h"
 #include "standalone/StandaloneApp.h"
 #include "standalone/WasapiBackend.h"
 #include "standalone/WinMidiInput.h"
@@ -135,16 +136,6 @@ void attachConsole()
     }
 }
 
-std::string narrow(const wchar_t* w)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
-    s.resize(s.size() - 1);
-    return s;
-}
-
 // Windows would otherwise stretch the window's bitmap on a scaled monitor,
 // blurred; declared aware of each monitor's DPI, the panel draws itself at
 // 150 or 200 % from that monitor's DPI.
@@ -152,10 +143,9 @@ void declareDpiAwareness()
 {
     using SetContext = BOOL(WINAPI*)(HANDLE);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    const auto setContext =
-        user32 != nullptr
-            ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
-            : nullptr;
+    const auto setContext = user32 != nullptr ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+                                                    GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                                              : nullptr;
     // -4: per monitor, version 2 (Windows 10 1703 and later).
     if (setContext == nullptr || !setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))))
         SetProcessDPIAware();
@@ -172,7 +162,7 @@ int main()
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
-        args.push_back(narrow(wide[i]));
+        args.push_back(WideText::narrow(wide[i]));
     LocalFree(wide);
     std::vector<char*> argv;
     for (std::string& a : args)
