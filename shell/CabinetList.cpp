@@ -23,16 +23,20 @@ std::string CabinetList::loadedName() const
 
 std::vector<std::string> CabinetList::names()
 {
+    files = UserCabinetFolder::files(folder);
+    read = true;
     std::vector<std::string> names;
-    for (const UserCabinetFolder::Entry& e : UserCabinetFolder::entries(folder, loadedName()))
+    for (const UserCabinetFolder::Entry& e : UserCabinetFolder::entries(files, loadedName()))
         names.push_back(e.name);
     return names;
 }
 
 int CabinetList::current(int choice)
 {
+    if (!read)
+        names();
     const std::string loaded = loadedName();
-    return UserCabinetFolder::entryOf(UserCabinetFolder::entries(folder, loaded), choice, loaded);
+    return UserCabinetFolder::entryOf(UserCabinetFolder::entries(files, loaded), choice, loaded);
 }
 
 int CabinetList::choose(int entry, std::string& message, std::string* file)

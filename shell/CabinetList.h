@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/UserCabinetFolder.h"
+
 class ZRV4Effect;
 
 class CabinetList
@@ -22,7 +24,9 @@ class CabinetList
 
     // Reads the folder again.
     std::vector<std::string> names();
-    // The entry of a Cabinet choice (the one the front end shows).
+    // The entry of a Cabinet choice (the one the front end shows), in the
+    // list names() gave last: panels ask at every idle, and the folder is
+    // not read for that.
     int current(int choice);
     // Chooses an entry: the Cabinet choice to select (0 Off .. the user's
     // response), or -1 with the reason in `message` for a file refused or an
@@ -35,4 +39,7 @@ class CabinetList
 
     ZRV4Effect& effect;
     std::string folder;
+    // The folder's files as names() read them last.
+    std::vector<UserCabinetFolder::File> files;
+    bool read = false;
 };

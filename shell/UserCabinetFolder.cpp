@@ -85,11 +85,15 @@ std::vector<File> files(const std::string& folder)
 
 std::vector<Entry> entries(const std::string& folder, const std::string& loaded)
 {
+    return entries(files(folder), loaded);
+}
+
+std::vector<Entry> entries(const std::vector<File>& found, const std::string& loaded)
+{
     std::vector<Entry> list;
     const int user = ParameterTable::userCabinet();
     for (int c = 0; c < user; ++c)
         list.push_back({ParameterTable::cabinetName(c), "", c});
-    const std::vector<File> found = files(folder);
     const bool fromFolder =
         !loaded.empty() && std::any_of(found.begin(), found.end(), [&](const File& f) { return f.name == loaded; });
     if (!fromFolder)

@@ -36,6 +36,8 @@ struct Entry
     int choice;       // the Cabinet choice it selects
 };
 std::vector<Entry> entries(const std::string& folder, const std::string& loaded);
+// The same list from the folder's files as read before.
+std::vector<Entry> entries(const std::vector<File>& found, const std::string& loaded);
 // The entry of a Cabinet choice in such a list.
 int entryOf(const std::vector<Entry>& list, int choice, const std::string& loaded);
 
