@@ -91,7 +91,7 @@ int main(int argc, char** argv)
                 t0 = Clock::now();
                 TGSBypassedCathode c(s);
                 copy = std::min(copy, millisecondsSince(t0));
-                sink += c.plateCurrentTable.lookup(0);
+                sink += c.plateCurrentTable().lookup(0);
             }
             else if (spec.topology == 1)
             {
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
                 t0 = Clock::now();
                 TGSUnbypassedCathode c(s);
                 copy = std::min(copy, millisecondsSince(t0));
-                sink += c.transferTable.lookup(0);
+                sink += c.transferTable().lookup(0);
             }
             else
             {
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
                 t0 = Clock::now();
                 TGSCathodeFollower c(s);
                 copy = std::min(copy, millisecondsSince(t0));
-                sink += c.transferTable.lookup(0);
+                sink += c.transferTable().lookup(0);
             }
         }
         std::printf("  %-16s %8.3f | %8.3f | %8.4f\n", spec.name, construct, tables, copy);

@@ -18,8 +18,7 @@ class BrightDivider
   public:
     BrightDivider() noexcept = default;
     BrightDivider(double top, double bottom, double source, double capacitance, double rate) noexcept
-        : R1(top), R2(bottom), sourceResistance(source), C(capacitance), k1(top / (top + bottom)),
-          k2(bottom / (top + bottom)), highPass(rate, source, bottom, capacitance)
+        : k1(top / (top + bottom)), k2(bottom / (top + bottom)), highPass(rate, source, bottom, capacitance)
     {
     }
 
@@ -32,14 +31,19 @@ class BrightDivider
         return k2 * x + h;
     }
 
-    // inputs
-    double R1 = 0.0;               // ohm
-    double R2 = 0.0;               // ohm
-    double sourceResistance = 0.0; // ohm
-    double C = 0.0;                // F
-    // derived
+    // The divider's state is its capacitor's charge.
+    using State = CouplingHighPass::State;
+    const State& state() const noexcept { return highPass.state(); }
+    void setState(const State& s) noexcept { highPass.setState(s); }
+    bool isFinite() const noexcept { return highPass.isFinite(); }
+
+    double topShare() const noexcept { return k1; }
+    double bottomShare() const noexcept { return k2; }
+    double sourceResistance() const noexcept { return highPass.sourceResistance(); }
+
+  private:
     double k1 = 0.0;
     double k2 = 0.0;
-    // coefficient and states (only the plain coefficient is used)
+    // Only its plain coefficient is used.
     CouplingHighPass highPass;
 };

@@ -40,24 +40,24 @@ template <class F, class... Blocks> void ChannelBlocks::forEachDivider(F&& f, Bl
 
 ChannelBlocks::ChannelBlocks(double rate, unsigned factor)
     : inputStage(tube, input.at(rate)),
-      leadSecondStage(tube, leadSecond.grid(leadSecondGrid(inputStage.outputImpedance)).at(rate)),
-      secondStage(tube, second.grid(secondGrid(inputStage.outputImpedance)).at(rate)),
-      leadThirdStage(tube, leadThird.grid(leadThirdGrid(leadSecondStage.outputImpedance)).at(rate)),
-      driverStage(tube, driver.grid(driverGrid(leadThirdStage.outputImpedance)).at(rate)),
+      leadSecondStage(tube, leadSecond.grid(leadSecondGrid(inputStage.outputImpedance())).at(rate)),
+      secondStage(tube, second.grid(secondGrid(inputStage.outputImpedance())).at(rate)),
+      leadThirdStage(tube, leadThird.grid(leadThirdGrid(leadSecondStage.outputImpedance())).at(rate)),
+      driverStage(tube, driver.grid(driverGrid(leadThirdStage.outputImpedance())).at(rate)),
       rhythmDriverStageOff(driverStage), rhythmDriverStageOn(driverStage),
       driverFollower(tube, AmpCircuit::driverFollower.at(rate)), outputStage(tube, output.at(rate)),
       outputFollower(tube, AmpCircuit::outputFollower.at(rate)),
-      rhythmDividerOff(dividerTop, rhythmDividerBottomOff, secondStage.outputImpedance, brightCapacitor,
+      rhythmDividerOff(dividerTop, rhythmDividerBottomOff, secondStage.outputImpedance(), brightCapacitor,
                        rate),
-      rhythmDividerOn(dividerTop, rhythmDividerBottomOn, secondStage.outputImpedance, brightCapacitor, rate),
-      cleanDivider(dividerTop, cleanDividerBottom, secondStage.outputImpedance, brightCapacitor, rate),
+      rhythmDividerOn(dividerTop, rhythmDividerBottomOn, secondStage.outputImpedance(), brightCapacitor, rate),
+      cleanDivider(dividerTop, cleanDividerBottom, secondStage.outputImpedance(), brightCapacitor, rate),
       rhythmModeDivider(&rhythmDividerOff),
-      leadGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance, gainPotentiometer,
-                      leadSecondStage.inputCapacitance),
-      rhythmGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance, gainPotentiometer,
-                        secondStage.inputCapacitance),
-      cleanGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance, gainPotentiometer,
-                       secondStage.inputCapacitance),
+      leadGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance(), gainPotentiometer,
+                      leadSecondStage.inputCapacitance()),
+      rhythmGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance(), gainPotentiometer,
+                        secondStage.inputCapacitance()),
+      cleanGainNetwork(static_cast<int>(factor), rate, inputStage.outputImpedance(), gainPotentiometer,
+                       secondStage.inputCapacitance()),
       leadToneStack(static_cast<int>(factor), rate), cleanToneStack(static_cast<int>(factor), rate),
       rhythmToneStack(static_cast<int>(factor), rate), tableSet(std::make_shared<const int>(0))
 {
@@ -67,9 +67,9 @@ ChannelBlocks::ChannelBlocks(double rate, unsigned factor)
     secondStage.buildTables(secondRelaxation);
     leadThirdStage.buildTables(leadThirdRelaxation);
     rhythmDriverStageOff.setGridResistor(
-        rhythmDriverGrid(leadSecondStage.outputImpedance, rhythmDividerBottomOff));
+        rhythmDriverGrid(leadSecondStage.outputImpedance(), rhythmDividerBottomOff));
     rhythmDriverStageOn.setGridResistor(
-        rhythmDriverGrid(leadSecondStage.outputImpedance, rhythmDividerBottomOn));
+        rhythmDriverGrid(leadSecondStage.outputImpedance(), rhythmDividerBottomOn));
     driverFollower.buildTables(driverFollowerRelaxation);
     outputStage.buildTables(outputRelaxation);
     outputFollower.buildTables(outputFollowerRelaxation);
@@ -110,15 +110,15 @@ void ChannelBlocks::createPairs() noexcept
 
 void ChannelBlocks::wire() noexcept
 {
-    inputStage.couplingFilter.gridSeriesResistance = leadSecondGridResistor;
-    leadThirdStage.couplingFilter.gridSeriesResistance = driverGridResistor;
-    rhythmDriverStageOff.couplingFilter.gridSeriesResistance = driverGridResistor;
-    rhythmDriverStageOn.couplingFilter.gridSeriesResistance = driverGridResistor;
+    inputStage.feedGridThrough(leadSecondGridResistor);
+    leadThirdStage.feedGridThrough(driverGridResistor);
+    rhythmDriverStageOff.feedGridThrough(driverGridResistor);
+    rhythmDriverStageOn.feedGridThrough(driverGridResistor);
 
-    leadThirdStage.gridConductionEnabled = true;
-    driverStage.gridConductionEnabled = true;
-    rhythmDriverStageOn.gridConductionEnabled = true;
-    rhythmDriverStageOff.gridConductionEnabled = true;
+    leadThirdStage.setGridConduction(true);
+    driverStage.setGridConduction(true);
+    rhythmDriverStageOn.setGridConduction(true);
+    rhythmDriverStageOff.setGridConduction(true);
 }
 
 void ChannelBlocks::setRhythmMode(bool on) noexcept
@@ -129,13 +129,7 @@ void ChannelBlocks::setRhythmMode(bool on) noexcept
 
 void ChannelBlocks::setSampleRate(double rate, unsigned factor) noexcept
 {
-    forEachStage(
-        [rate](TriodeGainStage& s) noexcept
-        {
-            s.sampleRate = rate;
-            s.updateSampleRate();
-        },
-        *this);
+    forEachStage([rate](TriodeGainStage& s) noexcept { s.setSampleRate(rate); }, *this);
     const int f = static_cast<int>(factor);
     cleanToneStack.setSampleRate(rate, f);
     rhythmToneStack.setSampleRate(rate, f);
@@ -148,30 +142,14 @@ void ChannelBlocks::setSampleRate(double rate, unsigned factor) noexcept
 
 void ChannelBlocks::releaseCouplings() noexcept
 {
-    forEachStage([](TriodeGainStage& s) noexcept { s.couplingFilter.conducting = false; }, *this);
+    forEachStage([](TriodeGainStage& s) noexcept { s.releaseCoupling(); }, *this);
 }
-
-namespace
-{
-bool finite(const CouplingHighPass& f) noexcept
-{
-    return std::isfinite(f.previousInput) && std::isfinite(f.previousOutput) &&
-           std::isfinite(f.conductionCoefficient);
-}
-} // namespace
 
 bool ChannelBlocks::isFinite() const noexcept
 {
     bool ok = true;
-    forEachStage(
-        [&ok](const TriodeGainStage& s) noexcept
-        {
-            ok = ok && finite(s.couplingFilter) && std::isfinite(s.inputFilter.y) &&
-                 std::isfinite(s.plateFilter.y) && std::isfinite(s.cathodeVoltage) &&
-                 std::isfinite(s.gridCurrent);
-        },
-        *this);
-    forEachDivider([&ok](const BrightDivider& d) noexcept { ok = ok && finite(d.highPass); }, *this);
+    forEachStage([&ok](const TriodeGainStage& s) noexcept { ok = ok && s.isFinite(); }, *this);
+    forEachDivider([&ok](const BrightDivider& d) noexcept { ok = ok && d.isFinite(); }, *this);
     return ok && leadGainNetwork.isFinite() && rhythmGainNetwork.isFinite() && cleanGainNetwork.isFinite() &&
            leadToneStack.isFinite() && cleanToneStack.isFinite() && rhythmToneStack.isFinite();
 }
@@ -181,16 +159,16 @@ void ChannelBlocks::restoreStatesFrom(const ChannelBlocks& settled) noexcept
     forEachStage([](TriodeGainStage& s, const TriodeGainStage& f) noexcept { s.setState(f.state()); }, *this,
                  settled);
     releaseCouplings();
-    forEachDivider([](BrightDivider& d, const BrightDivider& f) noexcept
-                   { d.highPass.setState(f.highPass.state()); },
-                   *this, settled);
+    forEachDivider([](BrightDivider& d, const BrightDivider& f) noexcept { d.setState(f.state()); }, *this,
+                   settled);
     clearToneCircuits();
 }
 
 void ChannelBlocks::copyStatesFrom(const ChannelBlocks& src) noexcept
 {
-    if (inputStage.cathodeCapacitor != src.inputStage.cathodeCapacitor)
-        inputStage.setCathodeCapacitor(src.inputStage.cathodeCapacitor);
+    const double ck = src.inputStage.components().cathodeCapacitor;
+    if (inputStage.components().cathodeCapacitor != ck)
+        inputStage.setCathodeCapacitor(ck);
     forEachStage(copyStates, *this, src);
     forEachDivider([](BrightDivider& d, const BrightDivider& f) noexcept { d = f; }, *this, src);
     leadGainNetwork = src.leadGainNetwork;

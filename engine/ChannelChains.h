@@ -49,11 +49,11 @@ template <class Tone> struct Tail
         else
             return *b.outputPair.follower;
     }
-    template <int j> inline CouplingHighPass* upstream() noexcept { return nullptr; }
+    template <int j> inline TriodeGainStage* upstream() noexcept { return nullptr; }
     template <int j> inline double before(double x) noexcept
     {
         if constexpr (j == 1)
-            return b.outputPair.unbypassed->inputFilter.processInput(x);
+            return b.outputPair.unbypassed->filterInput(x);
         else
             return x;
     }
@@ -69,11 +69,11 @@ template <class Tone> struct Tail
 // The input stage, first of every chain.
 inline double inputStageBefore(ChannelBlocks& b, double x) noexcept
 {
-    return b.inputStage.inputFilter.processInput(x);
+    return b.inputStage.filterInput(x);
 }
 inline double inputStageAfter(ChannelBlocks& b, double y) noexcept
 {
-    return b.inputStage.couplingFilter.processOutput(y);
+    return b.inputStage.coupleUndivided(y);
 }
 
 // Segment k of a chain whose segments 0 to 2 are its own and whose last
@@ -87,8 +87,9 @@ template <class Tone, class Network> struct ThreeStageChain
     StagePair& driver;
     BrightDivider& divider;
     Tone& tone;
-    // The coupling filter the driver's grid loads when it conducts.
-    CouplingHighPass& driverUpstream;
+    // The stage whose coupling filter the driver's grid loads when it
+    // conducts.
+    TriodeGainStage& driverUpstream;
 
     Tail<Tone> tail() noexcept { return Tail<Tone>{b, driver, tone}; }
 
@@ -103,8 +104,9 @@ template <class Tone, class Network> struct ThreeStageChain
         else
             return tail().template stage<k - 3>();
     }
-    // The coupling filter segment k's grid loads when it conducts.
-    template <int k> inline CouplingHighPass* upstream() noexcept
+    // The stage whose coupling filter segment k's grid loads when it
+    // conducts.
+    template <int k> inline TriodeGainStage* upstream() noexcept
     {
         if constexpr (k == 2)
             return &driverUpstream;
@@ -118,7 +120,7 @@ template <class Tone, class Network> struct ThreeStageChain
         else if constexpr (k == 1)
             return network.process(x);
         else if constexpr (k == 2)
-            return driver.bypassed->inputFilter.processInput(divider.process(x));
+            return driver.bypassed->filterInput(divider.process(x));
         else
             return tail().template before<k - 3>(x);
     }
@@ -127,7 +129,7 @@ template <class Tone, class Network> struct ThreeStageChain
         if constexpr (k == 0)
             return inputStageAfter(b, y);
         else if constexpr (k == 1)
-            return b.secondStage.couplingFilter.processOutput(y * b.secondStage.outputDivider);
+            return b.secondStage.couple(y);
         else if constexpr (k == 2)
             return y;
         else
@@ -144,7 +146,7 @@ inline ThreeStageChain<CleanToneStack, CleanGainNetwork> cleanChain(ChannelBlock
             b.driverPair,
             b.cleanDivider,
             b.cleanToneStack,
-            b.leadThirdStage.couplingFilter};
+            b.leadThirdStage};
 }
 
 inline ThreeStageChain<RhythmToneStack, RhythmGainNetwork> rhythmChain(ChannelBlocks& b) noexcept
@@ -154,7 +156,7 @@ inline ThreeStageChain<RhythmToneStack, RhythmGainNetwork> rhythmChain(ChannelBl
             b.rhythmDriverPair,
             *b.rhythmModeDivider,
             b.rhythmToneStack,
-            b.secondStage.couplingFilter};
+            b.secondStage};
 }
 
 struct LeadChain
@@ -177,12 +179,12 @@ struct LeadChain
         else
             return tail().template stage<k - 4>();
     }
-    template <int k> inline CouplingHighPass* upstream() noexcept
+    template <int k> inline TriodeGainStage* upstream() noexcept
     {
         if constexpr (k == 2)
-            return &b.leadSecondStage.couplingFilter;
+            return &b.leadSecondStage;
         else if constexpr (k == 3)
-            return &b.leadThirdStage.couplingFilter;
+            return &b.leadThirdStage;
         else
             return nullptr;
     }
@@ -193,9 +195,9 @@ struct LeadChain
         else if constexpr (k == 1)
             return b.leadGainNetwork.process(x);
         else if constexpr (k == 2)
-            return b.leadThirdStage.inputFilter.processInput(x);
+            return b.leadThirdStage.filterInput(x);
         else if constexpr (k == 3)
-            return b.driverPair.bypassed->inputFilter.processInput(x);
+            return b.driverPair.bypassed->filterInput(x);
         else
             return tail().template before<k - 4>(x);
     }
@@ -207,14 +209,10 @@ struct LeadChain
         {
             // The coupling filter keeps its own output; the next grid sees
             // the share of the load under the series resistor.
-            TGSBypassedCathode& s = b.leadSecondStage;
-            return s.couplingFilter.processOutput(y * s.outputDivider) * AmpCircuit::leadSecondShare;
+            return b.leadSecondStage.couple(y) * AmpCircuit::leadSecondShare;
         }
         else if constexpr (k == 2)
-        {
-            TGSUnbypassedCathode& s = b.leadThirdStage;
-            return s.plateFilter.processInput(s.couplingFilter.processOutput(y * s.outputDivider));
-        }
+            return b.leadThirdStage.filterPlate(b.leadThirdStage.couple(y));
         else if constexpr (k == 3)
             return y;
         else
@@ -227,7 +225,7 @@ template <int k, class Chain> ZRV4_HOT double runSegment(Chain& c, double x) noe
 {
     GridLoad load;
     const double y = c.template stage<k>().processSample(c.template before<k>(x), load);
-    if (CouplingHighPass* f = c.template upstream<k>())
+    if (TriodeGainStage* f = c.template upstream<k>())
         f->take(load);
     return c.template after<k>(y);
 }
@@ -243,9 +241,9 @@ ZRV4_HOT void runSegmentPair(Chain& c0, Chain& c1, double& x0, double& x1) noexc
     double y0, y1;
     GridLoad load0, load1;
     std::remove_reference_t<decltype(s0)>::processPair(s0, s1, u0, u1, y0, y1, load0, load1);
-    if (CouplingHighPass* f = c0.template upstream<k>())
+    if (TriodeGainStage* f = c0.template upstream<k>())
         f->take(load0);
-    if (CouplingHighPass* f = c1.template upstream<k>())
+    if (TriodeGainStage* f = c1.template upstream<k>())
         f->take(load1);
     x0 = c0.template after<k>(y0);
     x1 = c1.template after<k>(y1);

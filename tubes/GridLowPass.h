@@ -9,24 +9,24 @@ class GridLowPass
 {
   public:
     GridLowPass() noexcept = default;
-    GridLowPass(double resistance, double capacitance, double rate) noexcept
-        : R(resistance), C(capacitance), sampleRate(rate)
+    GridLowPass(double resistance, double capacitance, double sampleRate) noexcept
+        : R(resistance), C(capacitance), rate(sampleRate)
     {
         updateCoefficient();
     }
 
     // New component values or rate; the output state is kept.
-    void setup(double resistance, double capacitance, double rate) noexcept
+    void setup(double resistance, double capacitance, double newRate) noexcept
     {
         R = resistance;
         C = capacitance;
-        sampleRate = rate;
+        rate = newRate;
         updateCoefficient();
     }
 
-    void updateSampleRate(double rate) noexcept
+    void updateSampleRate(double newRate) noexcept
     {
-        sampleRate = rate;
+        rate = newRate;
         updateCoefficient();
     }
 
@@ -36,19 +36,28 @@ class GridLowPass
         return y;
     }
 
-    // inputs
-    double R = 0.0;          // ohm
-    double C = 0.0;          // F
-    double sampleRate = 1.0; // Hz
-    // coefficient
-    double a = 1.0;
-    // state
-    double y = 0.0;
+    // The state is the last output.
+    double state() const noexcept { return y; }
+    void setState(double output) noexcept { y = output; }
+
+    double resistance() const noexcept { return R; }
+    double capacitance() const noexcept { return C; }
+    double sampleRate() const noexcept { return rate; }
+    double coefficient() const noexcept { return a; }
 
   private:
     void updateCoefficient() noexcept
     {
-        const double T = 1.0 / sampleRate;
+        const double T = 1.0 / rate;
         a = T / (R * C + T);
     }
+
+    // inputs
+    double R = 0.0;    // ohm
+    double C = 0.0;    // F
+    double rate = 1.0; // Hz
+    // coefficient
+    double a = 1.0;
+    // state
+    double y = 0.0;
 };

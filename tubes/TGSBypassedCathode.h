@@ -26,7 +26,7 @@ class TGSBypassedCathode : public TriodeGainStage
     {
         double vk, ig;
         const double vgk = driveGrid(x, vk, ig, load);
-        return settle(vk, ig, plateCurrentTable.lookup(vgk));
+        return settle(vk, ig, tables.plateCurrent.lookup(vgk));
     }
     // A stage on its own, its grid's load dropped.
     double processSample(double x) noexcept
@@ -43,7 +43,7 @@ class TGSBypassedCathode : public TriodeGainStage
         double vk0, ig0, vk1, ig1, ip0, ip1;
         const double vgk0 = s0.driveGrid(x0, vk0, ig0, load0);
         const double vgk1 = s1.driveGrid(x1, vk1, ig1, load1);
-        SplineTable::lookupPair(s0.plateCurrentTable, vgk0, vgk1, ip0, ip1);
+        SplineTable::lookupPair(s0.tables.plateCurrent, vgk0, vgk1, ip0, ip1);
         y0 = s0.settle(vk0, ig0, ip0);
         y1 = s1.settle(vk1, ig1, ip1);
     }
@@ -53,13 +53,13 @@ class TGSBypassedCathode : public TriodeGainStage
     // grid current, and the grid's load.
     ZRV4_HOT double driveGrid(double x, double& vk, double& ig, GridLoad& load) noexcept
     {
-        vk = cathodeVoltage;
+        vk = signal.cathodeVoltage;
         ig = 0.0;
         double vg = x;
         if (x > vk)
         {
             vg = gridVoltage(x, vk);
-            ig = (x - vg) * inverseGridResistor;
+            ig = (x - vg) * derived.inverseGridResistor;
             if (vg - vk > 0.0)
                 load = conductionLoad(vg - vk, ig);
         }
@@ -74,8 +74,8 @@ class TGSBypassedCathode : public TriodeGainStage
     ZRV4_HOT double settle(double vk, double ig, double ip) noexcept
     {
         // Cathode current ip + ig into Rk parallel to Ck.
-        cathodeVoltage = (cathodeCapacitor * sampleRate * vk + ip + ig) * cathodeImpedance;
-        return supplyVoltage - plateResistor * ip;
+        signal.cathodeVoltage = (parts.cathodeCapacitor * parts.sampleRate * vk + ip + ig) * derived.cathodeImpedance;
+        return parts.supplyVoltage - parts.plateResistor * ip;
     }
     void computeTopologyValues() noexcept;
 };

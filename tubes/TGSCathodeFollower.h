@@ -21,7 +21,7 @@ class TGSCathodeFollower : public TriodeGainStage
     double staticTransfer(double x) const noexcept;
 
     // Its grid, driven directly by the previous plate, loads nothing.
-    ZRV4_HOT double processSample(double x, GridLoad&) noexcept { return couple(transferTable.lookup(x)); }
+    ZRV4_HOT double processSample(double x, GridLoad&) noexcept { return highPass(tables.transfer.lookup(x)); }
     // A stage on its own, its grid's load dropped.
     double processSample(double x) noexcept
     {
@@ -35,13 +35,13 @@ class TGSCathodeFollower : public TriodeGainStage
                                      double& y0, double& y1, GridLoad&, GridLoad&) noexcept
     {
         double c0, c1;
-        SplineTable::lookupPair(s0.transferTable, x0, x1, c0, c1);
-        y0 = s0.couple(c0);
-        y1 = s1.couple(c1);
+        SplineTable::lookupPair(s0.tables.transfer, x0, x1, c0, c1);
+        y0 = s0.highPass(c0);
+        y1 = s1.highPass(c1);
     }
 
   private:
     // The cathode voltage y through the follower's own coupling high-pass.
-    ZRV4_HOT double couple(double y) noexcept { return couplingFilter.processPlain(y); }
+    ZRV4_HOT double highPass(double y) noexcept { return filters.coupling.processPlain(y); }
     void computeTopologyValues() noexcept;
 };

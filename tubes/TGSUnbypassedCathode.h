@@ -28,10 +28,10 @@ class TGSUnbypassedCathode : public TriodeGainStage
     // coupling filter feeding it.
     ZRV4_HOT double processSample(double x, GridLoad& load) noexcept
     {
-        if (x > conductionThreshold)
+        if (x > derived.conductionThreshold)
             return conduct(x, load);
         load = releaseLoad();
-        return transferTable.lookup(x);
+        return tables.transfer.lookup(x);
     }
     // A stage on its own, its grid's load dropped.
     double processSample(double x) noexcept
@@ -45,7 +45,7 @@ class TGSUnbypassedCathode : public TriodeGainStage
     static ZRV4_HOT void processPair(TGSUnbypassedCathode& s0, TGSUnbypassedCathode& s1, double x0, double x1,
                                      double& y0, double& y1, GridLoad& load0, GridLoad& load1) noexcept
     {
-        if (x0 > s0.conductionThreshold || x1 > s1.conductionThreshold)
+        if (x0 > s0.derived.conductionThreshold || x1 > s1.derived.conductionThreshold)
         {
             y0 = s0.processSample(x0, load0);
             y1 = s1.processSample(x1, load1);
@@ -53,7 +53,7 @@ class TGSUnbypassedCathode : public TriodeGainStage
         }
         load0 = s0.releaseLoad();
         load1 = s1.releaseLoad();
-        SplineTable::lookupPair(s0.transferTable, x0, x1, y0, y1);
+        SplineTable::lookupPair(s0.tables.transfer, x0, x1, y0, y1);
     }
 
   private:
@@ -61,14 +61,14 @@ class TGSUnbypassedCathode : public TriodeGainStage
     // cathode and plate-current tables.
     ZRV4_HOT double conduct(double x, GridLoad& load) noexcept
     {
-        const double ig = gridCurrentTable.lookup(x);
-        const double vg = x - gridResistor * ig;
-        const double vk = cathodeTable.lookup(vg);
-        const double vgk = vg - (cathodeResistor * ig + vk);
+        const double ig = tables.gridCurrent.lookup(x);
+        const double vg = x - parts.gridResistor * ig;
+        const double vk = tables.cathode.lookup(vg);
+        const double vgk = vg - (parts.cathodeResistor * ig + vk);
         // A zero or overshooting negative ig here is caught by the filter.
         if (vgk > 0.0)
             load = conductionLoad(vgk, ig);
-        return supplyVoltage - plateResistor * plateCurrentTable.lookup(vgk);
+        return parts.supplyVoltage - parts.plateResistor * tables.plateCurrent.lookup(vgk);
     }
     void computeTopologyValues() noexcept;
 };

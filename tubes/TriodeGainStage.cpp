@@ -36,34 +36,15 @@ void storeTable(SplineTable& table, SplineTable::Samples ys, double step, int st
 }
 } // namespace
 
-TriodeGainStage::TriodeGainStage(std::string name, const StageComponents& c)
+TriodeGainStage::TriodeGainStage(std::string tubeName, const StageComponents& c)
+    : parts(c), name(std::move(tubeName))
 {
-    tubeName = std::move(name);
-    model = tubeSelector.selectTube(tubeName);
+    model = tubeSelector.selectTube(name);
     if (model == nullptr)
         model = tubeSelector.selectTube("ECC83");
-
-    supplyVoltage = c.supplyVoltage;
-    plateResistor = c.plateResistor;
-    cathodeResistor = c.cathodeResistor;
-    cathodeCapacitor = c.cathodeCapacitor;
-    gridResistor = c.gridResistor;
-    strayCapacitance = c.strayCapacitance;
-    loadResistor = c.loadResistor;
-    seriesResistor = c.seriesResistor;
-    couplingCapacitor = c.couplingCapacitor;
-    plateCapacitor = c.plateCapacitor;
-    sampleRate = c.sampleRate;
-    gridRangeTop = model->gridRangeTop;
-    conductionThreshold = supplyVoltage;
-    inverseGridResistor = 1.0 / gridResistor;
-}
-
-StageComponents TriodeGainStage::components() const noexcept
-{
-    return StageComponents{supplyVoltage,     plateResistor,    cathodeResistor, cathodeCapacitor,
-                           gridResistor,      strayCapacitance, seriesResistor,  loadResistor,
-                           couplingCapacitor, plateCapacitor,   sampleRate};
+    derived.gridRangeTop = model->gridRangeTop;
+    derived.conductionThreshold = parts.supplyVoltage;
+    derived.inverseGridResistor = 1.0 / parts.gridResistor;
 }
 
 void TriodeGainStage::completeConstruction(bool tabulatePlateCurrent)
@@ -72,38 +53,39 @@ void TriodeGainStage::completeConstruction(bool tabulatePlateCurrent)
     createFilters();
     computeOperatingPoint();
     if (tabulatePlateCurrent)
-        buildPlateCurrentTable(-30.0, gridRangeTop, 0.1);
+        buildPlateCurrentTable(-30.0, derived.gridRangeTop, 0.1);
 }
 
 void TriodeGainStage::updateInputCapacitance() noexcept
 {
     // Miller: the grid-plate capacitance is seen multiplied by (gain + 1).
-    inputCapacitance = (model->cgp + strayCapacitance) * (gain + 1.0) + model->cgk;
+    derived.inputCapacitance = (model->cgp + parts.strayCapacitance) * (derived.gain + 1.0) + model->cgk;
 }
 
 void TriodeGainStage::createFilters() noexcept
 {
-    inputFilter = GridLowPass(gridResistor, inputCapacitance, sampleRate);
-    couplingFilter = CouplingHighPass(sampleRate, outputImpedance + seriesResistor, loadResistor,
-                                      couplingCapacitor, supplyVoltage);
-    hasPlateFilter = plateCapacitor > 0.0;
-    plateFilter = GridLowPass(outputImpedance, hasPlateFilter ? plateCapacitor : 0.0, sampleRate);
+    filters.input = GridLowPass(parts.gridResistor, derived.inputCapacitance, parts.sampleRate);
+    filters.coupling = CouplingHighPass(parts.sampleRate, derived.outputImpedance + parts.seriesResistor, parts.loadResistor,
+                                      parts.couplingCapacitor, parts.supplyVoltage);
+    filters.hasPlate = parts.plateCapacitor > 0.0;
+    filters.plate = GridLowPass(derived.outputImpedance, filters.hasPlate ? parts.plateCapacitor : 0.0, parts.sampleRate);
 }
 
-void TriodeGainStage::updateSampleRate() noexcept
+void TriodeGainStage::setSampleRate(double rate) noexcept
 {
-    inputFilter.updateSampleRate(sampleRate);
-    couplingFilter.updateSampleRate(sampleRate);
-    if (hasPlateFilter)
-        plateFilter.updateSampleRate(sampleRate);
-    cathodeImpedance = cathodeResistor / (cathodeResistor * cathodeCapacitor * sampleRate + 1.0);
+    parts.sampleRate = rate;
+    filters.input.updateSampleRate(parts.sampleRate);
+    filters.coupling.updateSampleRate(parts.sampleRate);
+    if (filters.hasPlate)
+        filters.plate.updateSampleRate(parts.sampleRate);
+    updateCathodeImpedance();
 }
 
 void TriodeGainStage::setGridResistor(double resistance) noexcept
 {
-    gridResistor = resistance;
-    inverseGridResistor = 1.0 / gridResistor;
-    inputFilter.setup(gridResistor, inputCapacitance, sampleRate);
+    parts.gridResistor = resistance;
+    derived.inverseGridResistor = 1.0 / parts.gridResistor;
+    filters.input.setup(parts.gridResistor, derived.inputCapacitance, parts.sampleRate);
 }
 
 // Cathode self-bias line through two points, (V1, 1/Rk) at vgk = -1 V and
@@ -111,77 +93,77 @@ void TriodeGainStage::setGridResistor(double resistance) noexcept
 // I = (B+ - V) / (Rp + Rk).
 void TriodeGainStage::computeOperatingPoint() noexcept
 {
-    const double i1 = 1.0 / cathodeResistor;
+    const double i1 = 1.0 / parts.cathodeResistor;
     const double v1 = solvePlateVoltage(-1.0, i1, 0.0, 100.0);
-    const double i2 = 2.0 / cathodeResistor;
+    const double i2 = 2.0 / parts.cathodeResistor;
     const double v2 = solvePlateVoltage(-2.0, i2, 0.0, 100.0);
     const double s = (i2 - i1) / (v2 - v1);
-    const double i0 = supplyVoltage / (plateResistor + cathodeResistor);
-    const double m = -1.0 / (plateResistor + cathodeResistor);
-    quiescentPlateVoltage = (i1 - s * v1 - i0) / (m - s);
-    quiescentPlateCurrent = i1 + s * (quiescentPlateVoltage - v1);
-    acLoadLineIntercept = quiescentPlateCurrent + quiescentPlateVoltage / acLoadResistance;
-    acLoadLineSlope = quiescentPlateVoltage / (quiescentPlateCurrent - acLoadLineIntercept);
+    const double i0 = parts.supplyVoltage / (parts.plateResistor + parts.cathodeResistor);
+    const double m = -1.0 / (parts.plateResistor + parts.cathodeResistor);
+    point.plateVoltage = (i1 - s * v1 - i0) / (m - s);
+    point.plateCurrent = i1 + s * (point.plateVoltage - v1);
+    point.acLoadLineIntercept = point.plateCurrent + point.plateVoltage / derived.acLoadResistance;
+    point.acLoadLineSlope = point.plateVoltage / (point.plateCurrent - point.acLoadLineIntercept);
 }
 
-// Walks vpk up in steps until the current passes the target, then returns to
-// the last point below it with a finer step.
+namespace
+{
+struct CurvePoint
+{
+    double vpk;
+    double current;
+};
+
+// Walks vpk up along the triode curve at vgk while gap(vpk, current) is
+// positive, and back to the last point below with a finer step when it turns
+// negative, until |gap| is within the tolerance.
+template <class Gap> CurvePoint walkCurve(const Triode& tube, double vgk, double vpkStart, double step, Gap gap)
+{
+    double vpk = vpkStart;
+    double lastBelow = vpkStart;
+    double current = tube.plateCurrent(vgk, vpk);
+    for (int n = 0; std::fabs(gap(vpk, current)) >= solverTolerance && n < solverStepLimit; ++n)
+    {
+        if (gap(vpk, current) > 0.0)
+        {
+            lastBelow = vpk;
+            vpk += step;
+        }
+        else
+        {
+            step = step * refinementFactor;
+            vpk = lastBelow;
+        }
+        current = tube.plateCurrent(vgk, vpk);
+    }
+    return {vpk, current};
+}
+} // namespace
+
+// The plate voltage at which the current reaches the target.
 double TriodeGainStage::solvePlateVoltage(double vgk, double targetCurrent, double vpkStart,
                                           double step) const noexcept
 {
-    const Triode& tube = *model;
-    double vpk = vpkStart;
-    double lastBelow = vpkStart;
-    double current = tube.plateCurrent(vgk, vpk);
-    for (int n = 0; std::fabs(current - targetCurrent) >= solverTolerance && n < solverStepLimit; ++n)
-    {
-        if (targetCurrent > current)
-        {
-            lastBelow = vpk;
-            vpk += step;
-        }
-        else
-        {
-            step = step * refinementFactor;
-            vpk = lastBelow;
-        }
-        current = tube.plateCurrent(vgk, vpk);
-    }
-    return vpk;
+    return walkCurve(*model, vgk, vpkStart, step,
+                     [targetCurrent](double, double current) noexcept { return targetCurrent - current; })
+        .vpk;
 }
 
-// The same walk for the intersection of the triode curve at vgk with the AC
-// load line; returns the current there.
+// The current where the triode curve at vgk meets the AC load line.
 double TriodeGainStage::loadLineCurrent(double vgk, double vpkStart, double step) const noexcept
 {
-    const Triode& tube = *model;
-    double vpk = vpkStart;
-    double lastBelow = vpkStart;
-    double current = tube.plateCurrent(vgk, vpk);
-    double vLoad = (current - acLoadLineIntercept) * acLoadLineSlope;
-    for (int n = 0; std::fabs(vpk - vLoad) >= solverTolerance && n < solverStepLimit; ++n)
-    {
-        if (vLoad > vpk)
-        {
-            lastBelow = vpk;
-            vpk += step;
-        }
-        else
-        {
-            step = step * refinementFactor;
-            vpk = lastBelow;
-        }
-        current = tube.plateCurrent(vgk, vpk);
-        vLoad = (current - acLoadLineIntercept) * acLoadLineSlope;
-    }
-    return current;
+    const OperatingPoint& p = point;
+    return walkCurve(*model, vgk, vpkStart, step,
+                     [&p](double vpk, double current) noexcept
+                     { return (current - p.acLoadLineIntercept) * p.acLoadLineSlope - vpk; })
+        .current;
 }
 
 // Solved on [lo, hi], extended to [-B+, +B+] with almost flat, strictly
 // monotonic samples so that any grid-cathode voltage of the stage is inside.
 void TriodeGainStage::buildPlateCurrentTable(double lo, double hi, double step)
 {
-    const double bPlus = supplyVoltage;
+    const double bPlus = parts.supplyVoltage;
     const int nMain = gridPointCount(lo, hi, step);
     const int nBelow = static_cast<int>(std::floor(std::fabs((-bPlus - lo) / step)));
     const int nAbove = static_cast<int>(std::floor(std::fabs(hi - bPlus) / step));
@@ -212,7 +194,7 @@ void TriodeGainStage::buildPlateCurrentTable(double lo, double hi, double step)
         xs[i] = v;
         ys[i] = ys[i - 1] * 1.000000001;
     }
-    plateCurrentTable = SplineTable(std::move(ysArray), step, n, std::move(xsArray));
+    tables.plateCurrent = SplineTable(std::move(ysArray), step, n, std::move(xsArray));
 }
 
 namespace
@@ -250,9 +232,9 @@ void TriodeGainStage::buildCathodeTable(double lo, double hi, double step)
     auto ysArray = std::make_shared<SampleArray>(n);
     double* xs = xsArray->data();
     double* ys = ysArray->data();
-    const SplineTable& plate = plateCurrentTable;
-    const double scaledRk = relaxationFactor * cathodeResistor;
-    const double keep = 2.0 - relaxationFactor;
+    const SplineTable& plate = tables.plateCurrent;
+    const double scaledRk = derived.relaxationFactor * parts.cathodeResistor;
+    const double keep = 2.0 - derived.relaxationFactor;
     auto iterate = [&](double a, double g) { return 0.5 * (scaledRk * plate.lookup(a - g) + keep * g); };
 
     int stored = 0;
@@ -359,23 +341,23 @@ void TriodeGainStage::buildCathodeTable(double lo, double hi, double step)
             }
         }
     }
-    storeTable(cathodeTable, std::move(ysArray), step, stored, std::move(xsArray));
+    storeTable(tables.cathode, std::move(ysArray), step, stored, std::move(xsArray));
 }
 
 double TriodeGainStage::gridIteration(double a) noexcept
 {
-    if (cathodeTable.lookup(a) > a)
+    if (tables.cathode.lookup(a) > a)
         return a;
-    const double vg = gridVoltage(a, cathodeVoltage);
-    gridCurrent = (a - vg) / gridResistor;
-    cathodeVoltage = cathodeResistor * gridCurrent + cathodeTable.lookup(vg);
+    const double vg = gridVoltage(a, signal.cathodeVoltage);
+    signal.gridCurrent = (a - vg) / parts.gridResistor;
+    signal.cathodeVoltage = parts.cathodeResistor * signal.gridCurrent + tables.cathode.lookup(vg);
     return vg;
 }
 
 void TriodeGainStage::buildGridCurrentTable(double lo, double hi, double step)
 {
-    gridCurrent = 0.0;
-    cathodeVoltage = cathodeTable.lookup(0.0);
+    signal.gridCurrent = 0.0;
+    signal.cathodeVoltage = tables.cathode.lookup(0.0);
     const int n = gridPointCount(lo, hi, step);
     auto xsArray = std::make_shared<SampleArray>(n);
     auto ysArray = std::make_shared<SampleArray>(n);
@@ -393,9 +375,9 @@ void TriodeGainStage::buildGridCurrentTable(double lo, double hi, double step)
         if (std::fabs(vg - previous) < solverTolerance)
         {
             xs[stored] = a;
-            ys[stored] = gridCurrent;
+            ys[stored] = signal.gridCurrent;
             a += step;
-            cathodeVoltage = 0.0;
+            signal.cathodeVoltage = 0.0;
             iterations = 0;
             ++stored;
         }
@@ -409,17 +391,17 @@ void TriodeGainStage::buildGridCurrentTable(double lo, double hi, double step)
         ++iterations;
         previous = vg;
     }
-    storeTable(gridCurrentTable, std::move(ysArray), step, stored, std::move(xsArray));
+    storeTable(tables.gridCurrent, std::move(ysArray), step, stored, std::move(xsArray));
 }
 
 // The first whole volt at which the grid rises above the cathode, less one.
 void TriodeGainStage::findConductionThreshold() noexcept
 {
-    for (int n = 0; n < supplyVoltage; ++n)
+    for (int n = 0; n < parts.supplyVoltage; ++n)
     {
-        if (n > cathodeTable.lookup(n))
+        if (n > tables.cathode.lookup(n))
         {
-            conductionThreshold = n - 1;
+            derived.conductionThreshold = n - 1;
             return;
         }
     }
@@ -427,18 +409,22 @@ void TriodeGainStage::findConductionThreshold() noexcept
 
 void TriodeGainStage::buildCommonTables(double relaxation)
 {
-    relaxationFactor = relaxation;
-    buildCathodeTable(-supplyVoltage, supplyVoltage, 0.1);
-    buildGridCurrentTable(0.0, supplyVoltage, 0.5);
+    derived.relaxationFactor = relaxation;
+    buildCathodeTable(-parts.supplyVoltage, parts.supplyVoltage, 0.1);
+    buildGridCurrentTable(0.0, parts.supplyVoltage, 0.5);
     findConductionThreshold();
 }
 
 void TriodeGainStage::shareTablesOf(const TriodeGainStage& source)
 {
-    plateCurrentTable = source.plateCurrentTable;
-    cathodeTable = source.cathodeTable;
-    gridCurrentTable = source.gridCurrentTable;
-    transferTable = source.transferTable;
-    relaxationFactor = source.relaxationFactor;
-    conductionThreshold = source.conductionThreshold;
+    tables = source.tables;
+    derived.relaxationFactor = source.derived.relaxationFactor;
+    derived.conductionThreshold = source.derived.conductionThreshold;
+}
+
+bool TriodeGainStage::isFinite() const noexcept
+{
+    return filters.coupling.isFinite() && std::isfinite(filters.input.state()) &&
+           std::isfinite(filters.plate.state()) && std::isfinite(signal.cathodeVoltage) &&
+           std::isfinite(signal.gridCurrent);
 }

@@ -7,7 +7,10 @@
 #include "tubes/TubeSelector.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Common part of the three triode stage topologies: tube model, component
 // values, operating point, the plate-current table on the AC load line, the
@@ -28,35 +31,96 @@
 // A topology's constructor fills the small-signal values (outputImpedance,
 // gain, outputDivider, cathodeImpedance, acLoadResistance) and then calls
 // completeConstruction(). The class has no virtual operations; the engine
-// calls each topology's processSample on its concrete type.
+// calls each topology's processSample on its concrete type, and the stage's
+// filters through the small operations below (filterInput, couple, take).
 class TriodeGainStage
 {
+  protected:
+    // A stage's values in groups: derived from the components, its filters,
+    // its tables and its signal state.
+    struct Derived
+    {
+        double inverseGridResistor = 0.0;
+        double acLoadResistance = 0.0;
+        double conductionThreshold = 0.0;
+        double gain = 0.0;
+        double outputImpedance = 0.0;
+        double cathodeImpedance = 0.0;
+        double inputCapacitance = 0.0;
+        double outputDivider = 0.0;
+        double gridRangeTop = 0.0;
+        double relaxationFactor = 0.0;
+    };
+    struct Filters
+    {
+        CouplingHighPass coupling;
+        GridLowPass input;
+        // Present only when hasPlate (plateCapacitor > 0); otherwise its
+        // coefficient is 1 and it passes its input through.
+        GridLowPass plate;
+        bool hasPlate = false;
+    };
+    struct Tables
+    {
+        SplineTable plateCurrent;
+        SplineTable cathode;
+        SplineTable gridCurrent;
+        SplineTable transfer;
+    };
+    struct Signal
+    {
+        double cathodeVoltage = 0.0;
+        double gridCurrent = 0.0;
+    };
+
   public:
     TriodeGainStage(const TriodeGainStage&) = delete;
     TriodeGainStage& operator=(const TriodeGainStage&) = delete;
 
     // The component values as given to the constructor (current values of
-    // any that were changed since).
-    StageComponents components() const noexcept;
+    // any that were changed since), and the current rate.
+    const StageComponents& components() const noexcept { return parts; }
 
-    // Rate change: the engine writes sampleRate first. Recomputes filter
-    // coefficients and cathodeImpedance; no state and no table changes.
-    void updateSampleRate() noexcept;
+    // New rate: recomputes filter coefficients and cathodeImpedance; no state
+    // and no table changes.
+    void setSampleRate(double rate) noexcept;
 
     // Replaces the grid resistor and re-derives the input low-pass for it at
     // the stage's rate; the filter's state is kept.
     void setGridResistor(double resistance) noexcept;
+
+    // Wiring. The grid loads the coupling filter that feeds it while it
+    // conducts; this stage's own coupling filter feeds a grid through
+    // seriesResistance.
+    void setGridConduction(bool enabled) noexcept { conductionWired = enabled; }
+    void feedGridThrough(double seriesResistance) noexcept
+    {
+        filters.coupling.setGridSeriesResistance(seriesResistance);
+    }
+
+    // The filters around the kernel, one sample each.
+    inline double filterInput(double x) noexcept { return filters.input.processInput(x); }
+    // The plate through the output divider and the coupling filter.
+    inline double couple(double y) noexcept { return filters.coupling.processOutput(y * derived.outputDivider); }
+    // The plate through the coupling filter, for a load the next block
+    // divides itself.
+    inline double coupleUndivided(double y) noexcept { return filters.coupling.processOutput(y); }
+    inline double filterPlate(double y) noexcept { return filters.plate.processInput(y); }
+
+    // What the next grid does to this stage's coupling filter.
+    inline void take(const GridLoad& load) noexcept { filters.coupling.take(load); }
+    void releaseCoupling() noexcept { filters.coupling.release(); }
 
     // Grid voltage under conduction, the positive root of
     //   (a - Vg) / Rg = 1.5e-4 u (u + 1),  u = Vg - vk,
     // for input a in front of the grid resistor and cathode voltage vk.
     inline double gridVoltage(double a, double vk) const noexcept
     {
-        const double Rg = gridResistor;
+        const double Rg = parts.gridResistor;
         return (std::sqrt((240000.0 * a + 120000.0 + 9.0 * Rg - 240000.0 * vk) * Rg + 4e8) *
                     0.16666666666666666 -
                 3333.333333333333 + (vk - 0.5) * Rg) *
-               inverseGridResistor;
+               derived.inverseGridResistor;
     }
 
     // The load of this grid at vgk with grid current ig, for the coupling
@@ -64,7 +128,7 @@ class TriodeGainStage
     inline GridLoad conductionLoad(double vgk, double ig) const noexcept
     {
         GridLoad load;
-        if (gridConductionEnabled && vgk > 0.0)
+        if (conductionWired && vgk > 0.0)
             load = GridLoad{GridLoad::conduct, vgk, ig};
         return load;
     }
@@ -73,7 +137,7 @@ class TriodeGainStage
     inline GridLoad releaseLoad() const noexcept
     {
         GridLoad load;
-        if (gridConductionEnabled)
+        if (conductionWired)
             load.kind = GridLoad::release;
         return load;
     }
@@ -91,15 +155,16 @@ class TriodeGainStage
     };
     State state() const noexcept
     {
-        return {inputFilter.y, plateFilter.y, couplingFilter.state(), cathodeVoltage, gridCurrent};
+        return {filters.input.state(), filters.plate.state(), filters.coupling.state(), signal.cathodeVoltage,
+                signal.gridCurrent};
     }
     void setState(const State& s) noexcept
     {
-        inputFilter.y = s.input;
-        plateFilter.y = s.plate;
-        couplingFilter.setState(s.coupling);
-        cathodeVoltage = s.cathodeVoltage;
-        gridCurrent = s.gridCurrent;
+        filters.input.setState(s.input);
+        filters.plate.setState(s.plate);
+        filters.coupling.setState(s.coupling);
+        signal.cathodeVoltage = s.cathodeVoltage;
+        signal.gridCurrent = s.gridCurrent;
     }
 
     // Everything of a running stage that signals, settings and the rate
@@ -109,101 +174,76 @@ class TriodeGainStage
     {
         double sampleRate;
         double cathodeImpedance;
-        GridLowPass inputFilter;
-        CouplingHighPass couplingFilter;
-        GridLowPass plateFilter;
-        bool hasPlateFilter;
-        double cathodeVoltage;
-        double gridCurrent;
+        Filters filters;
+        Signal signal;
         bool gridConductionEnabled;
     };
     Snapshot snapshot() const noexcept
     {
-        return {sampleRate,     cathodeImpedance, inputFilter, couplingFilter,       plateFilter,
-                hasPlateFilter, cathodeVoltage,   gridCurrent, gridConductionEnabled};
+        return {parts.sampleRate, derived.cathodeImpedance, filters, signal, conductionWired};
     }
     void restore(const Snapshot& s) noexcept
     {
-        sampleRate = s.sampleRate;
-        cathodeImpedance = s.cathodeImpedance;
-        inputFilter = s.inputFilter;
-        couplingFilter = s.couplingFilter;
-        plateFilter = s.plateFilter;
-        hasPlateFilter = s.hasPlateFilter;
-        cathodeVoltage = s.cathodeVoltage;
-        gridCurrent = s.gridCurrent;
-        gridConductionEnabled = s.gridConductionEnabled;
+        parts.sampleRate = s.sampleRate;
+        derived.cathodeImpedance = s.cathodeImpedance;
+        filters = s.filters;
+        signal = s.signal;
+        conductionWired = s.gridConductionEnabled;
     }
+
+    // True when every signal state is a finite number.
+    bool isFinite() const noexcept;
 
     // Point solvers on the triode curve (both called with vpkStart 0, step 100).
     double solvePlateVoltage(double vgk, double targetCurrent, double vpkStart, double step) const noexcept;
     double loadLineCurrent(double vgk, double vpkStart, double step) const noexcept;
 
-    // Table builders, each storing its table in the stage.
-    void buildPlateCurrentTable(double lo, double hi, double step);
-    void buildCathodeTable(double lo, double hi, double step);
-    void buildGridCurrentTable(double lo, double hi, double step);
-    void findConductionThreshold() noexcept;
+    // Read-only views.
+    const std::string& tubeName() const noexcept { return name; }
+    const Triode& tube() const noexcept { return *model; }
+    const TubeSelector& tubes() const noexcept { return tubeSelector; }
+    double sampleRate() const noexcept { return parts.sampleRate; }
+    bool gridConductionEnabled() const noexcept { return conductionWired; }
 
-    double gridRangeTop = 0.0;
-    bool gridConductionEnabled = false;
-    double sampleRate = 0.0;
-    TubeSelector tubeSelector;
-    std::string tubeName;
-    Triode* model = nullptr;
+    double gain() const noexcept { return derived.gain; }
+    double outputImpedance() const noexcept { return derived.outputImpedance; }
+    double outputDivider() const noexcept { return derived.outputDivider; }
+    double cathodeImpedance() const noexcept { return derived.cathodeImpedance; }
+    double inputCapacitance() const noexcept { return derived.inputCapacitance; }
+    double acLoadResistance() const noexcept { return derived.acLoadResistance; }
+    double inverseGridResistor() const noexcept { return derived.inverseGridResistor; }
+    double conductionThreshold() const noexcept { return derived.conductionThreshold; }
+    double gridRangeTop() const noexcept { return derived.gridRangeTop; }
+    double relaxationFactor() const noexcept { return derived.relaxationFactor; }
 
-    // components
-    double supplyVoltage = 0.0;     // B+, V
-    double plateResistor = 0.0;     // Rp, ohm
-    double cathodeResistor = 0.0;   // Rk, ohm
-    double cathodeCapacitor = 0.0;  // Ck, F
-    double gridResistor = 0.0;      // Rg, ohm
-    double strayCapacitance = 0.0;  // F
-    double loadResistor = 0.0;      // ohm
-    double seriesResistor = 0.0;    // ohm
-    double couplingCapacitor = 0.0; // F
-    double plateCapacitor = 0.0;    // F
+    // Operating point and AC load line Vpk = (I - intercept) * slope.
+    struct OperatingPoint
+    {
+        double plateVoltage = 0.0;
+        double plateCurrent = 0.0;
+        double acLoadLineSlope = 0.0;
+        double acLoadLineIntercept = 0.0;
+    };
+    const OperatingPoint& operatingPoint() const noexcept { return point; }
 
-    // derived values
-    double inverseGridResistor = 0.0;
-    double acLoadResistance = 0.0;
-    double conductionThreshold = 0.0;
-    double gain = 0.0;
-    double outputImpedance = 0.0;
-    double cathodeImpedance = 0.0;
-    double inputCapacitance = 0.0;
-    double outputDivider = 0.0;
+    const GridLowPass& inputFilter() const noexcept { return filters.input; }
+    const CouplingHighPass& couplingFilter() const noexcept { return filters.coupling; }
+    const GridLowPass& plateFilter() const noexcept { return filters.plate; }
+    bool hasPlateFilter() const noexcept { return filters.hasPlate; }
 
-    // filters
-    CouplingHighPass couplingFilter;
-    GridLowPass inputFilter;
-    // Present only when hasPlateFilter (plateCapacitor > 0); otherwise its
-    // coefficient is 1 and it passes its input through.
-    GridLowPass plateFilter;
-    bool hasPlateFilter = false;
+    const SplineTable& plateCurrentTable() const noexcept { return tables.plateCurrent; }
+    const SplineTable& cathodeTable() const noexcept { return tables.cathode; }
+    const SplineTable& gridCurrentTable() const noexcept { return tables.gridCurrent; }
+    const SplineTable& transferTable() const noexcept { return tables.transfer; }
 
-    // operating point and AC load line Vpk = (I - intercept) * slope
-    double quiescentPlateVoltage = 0.0;
-    double quiescentPlateCurrent = 0.0;
-    double acLoadLineSlope = 0.0;
-    double acLoadLineIntercept = 0.0;
-
-    SplineTable plateCurrentTable;
-    SplineTable cathodeTable;
-    SplineTable gridCurrentTable;
-    SplineTable transferTable;
-
-    double relaxationFactor = 0.0;
-
-    // state
-    double cathodeVoltage = 0.0;
-    double gridCurrent = 0.0;
+    double cathodeVoltage() const noexcept { return signal.cathodeVoltage; }
+    double gridCurrent() const noexcept { return signal.gridCurrent; }
 
   protected:
     // Common construction, steps before the topology's values. An unknown
     // tube name falls back to ECC83 (tubeName keeps the given name), so that
     // a stage always has a model.
-    TriodeGainStage(std::string name, const StageComponents& c);
+    TriodeGainStage(std::string tubeName, const StageComponents& c);
     ~TriodeGainStage() = default;
 
     // Miller capacitance, filters, operating point and, unless the caller
@@ -217,10 +257,82 @@ class TriodeGainStage
     // Copy-construction part shared by the unbypassed and follower stages.
     void shareTablesOf(const TriodeGainStage& source);
 
+    // The transfer table over [lo, lo + (n - 1) step], one sample of
+    // transfer(x) each.
+    template <class Transfer> void tabulateTransfer(double lo, double step, int n, Transfer transfer);
+
+    void updateInputCapacitance() noexcept;
+
+    // The last two small-signal values, the same in every topology: the
+    // share of the output across the load rL (series + load resistor), and
+    // Rk || Ck at the stage's rate.
+    void completeTopologyValues(double rL) noexcept
+    {
+        derived.outputDivider = rL / (rL + derived.outputImpedance);
+        updateCathodeImpedance();
+    }
+    void updateCathodeImpedance() noexcept
+    {
+        derived.cathodeImpedance =
+            parts.cathodeResistor / (parts.cathodeResistor * parts.cathodeCapacitor * parts.sampleRate + 1.0);
+    }
+
+    // The grid under input x on the static curve: returns vg, and in ig the
+    // grid current, zero up to the conduction threshold.
+    double gridUnder(double x, double& ig) const noexcept
+    {
+        ig = 0.0;
+        if (x > derived.conductionThreshold)
+        {
+            ig = tables.gridCurrent.lookup(x);
+            x = x - parts.gridResistor * ig;
+        }
+        return x;
+    }
+
+    // inputs, with the current rate
+    StageComponents parts;
+    Derived derived;
+    Filters filters;
+    Tables tables;
+    Signal signal;
+
+
+
+
+  private:
+    // Table builders, each storing its table in the stage.
+    void buildPlateCurrentTable(double lo, double hi, double step);
+    void buildCathodeTable(double lo, double hi, double step);
+    void buildGridCurrentTable(double lo, double hi, double step);
+    void findConductionThreshold() noexcept;
+
     void createFilters() noexcept;
     void computeOperatingPoint() noexcept;
-    void updateInputCapacitance() noexcept;
 
     // One step of the grid-conduction solution used by the grid-current table.
     double gridIteration(double a) noexcept;
+
+    TubeSelector tubeSelector;
+    std::string name;
+    Triode* model = nullptr;
+    OperatingPoint point;
+    bool conductionWired = false;
 };
+
+template <class Transfer>
+void TriodeGainStage::tabulateTransfer(double lo, double step, int n, Transfer transfer)
+{
+    auto xsArray = std::make_shared<std::vector<double>>(n);
+    auto ysArray = std::make_shared<std::vector<double>>(n);
+    double* xs = xsArray->data();
+    double* ys = ysArray->data();
+    double a = lo;
+    for (int i = 0; i < n; ++i)
+    {
+        xs[i] = a;
+        ys[i] = transfer(a);
+        a += step;
+    }
+    tables.transfer = SplineTable(std::move(ysArray), step, n, std::move(xsArray));
+}

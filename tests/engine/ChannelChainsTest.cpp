@@ -90,11 +90,11 @@ TEST(ChannelChains, EngineCopyContinuesLikeItsSource)
         e->setChannel(0.0f); // the copy starts without a channel
         e->setChannel(1.0f);
     }
-    EXPECT_EQ(copy.circuit()->driverFollower.couplingFilter.previousOutput,
-              source.circuit()->driverFollower.couplingFilter.previousOutput);
+    EXPECT_EQ(copy.circuit()->driverFollower.couplingFilter().state().previousOutput,
+              source.circuit()->driverFollower.couplingFilter().state().previousOutput);
     // The tables are shared, not rebuilt.
-    EXPECT_TRUE(copy.circuit()->outputStage.transferTable.sharesSamplesWith(
-        source.circuit()->outputStage.transferTable));
+    EXPECT_TRUE(copy.circuit()->outputStage.transferTable().sharesSamplesWith(
+        source.circuit()->outputStage.transferTable()));
     EXPECT_NE(copy.circuit()->rhythmDriverPair.bypassed, source.circuit()->rhythmDriverPair.bypassed);
     EXPECT_EQ(copy.circuit()->leadToneStack.targetControls(),
               source.circuit()->leadToneStack.targetControls());
@@ -131,35 +131,35 @@ TEST(ChannelChains, LeadAfterCleanStartsFromTheSharedStates)
     applyDefaults(engine, 0.0f);
     run(engine, sine(20000, 110.0, 0.3));
     const ChannelBlocks& b = *engine.circuit();
-    const double inputY = b.inputStage.inputFilter.y;
-    const double inputA = b.inputStage.inputFilter.a;
-    const double driverVk = b.driverStage.cathodeVoltage;
-    const double followerIn = b.driverFollower.couplingFilter.previousInput;
-    const double outputFollowerIn = b.outputFollower.couplingFilter.previousInput;
-    const double outputFollowerOut = b.outputFollower.couplingFilter.previousOutput;
+    const double inputY = b.inputStage.inputFilter().state();
+    const double inputA = b.inputStage.inputFilter().coefficient();
+    const double driverVk = b.driverStage.cathodeVoltage();
+    const double followerIn = b.driverFollower.couplingFilter().state().previousInput;
+    const double outputFollowerIn = b.outputFollower.couplingFilter().state().previousInput;
+    const double outputFollowerOut = b.outputFollower.couplingFilter().state().previousOutput;
     engine.setChannel(1.0f);
-    EXPECT_EQ(b.driverStage.cathodeVoltage, driverVk);
-    EXPECT_EQ(b.outputFollower.couplingFilter.previousOutput, outputFollowerOut);
+    EXPECT_EQ(b.driverStage.cathodeVoltage(), driverVk);
+    EXPECT_EQ(b.outputFollower.couplingFilter().state().previousOutput, outputFollowerOut);
     EXPECT_NE(driverVk, 0.0);
     EXPECT_NE(followerIn, 0.0);
 
     const double x = 0.05;
     const double y = EngineInternals::processLead(engine, x);
-    EXPECT_EQ(b.inputStage.inputFilter.y, (x - inputY) * inputA + inputY + 1e-25);
+    EXPECT_EQ(b.inputStage.inputFilter().state(), (x - inputY) * inputA + inputY + 1e-25);
     // The output follower's high-pass went on from its Clean states.
-    const CouplingHighPass& f = b.outputFollower.couplingFilter;
-    EXPECT_EQ(y, (f.previousInput - outputFollowerIn + outputFollowerOut) * f.coefficient + 1e-25);
+    const CouplingHighPass& f = b.outputFollower.couplingFilter();
+    EXPECT_EQ(y, (f.state().previousInput - outputFollowerIn + outputFollowerOut) * f.coefficient() + 1e-25);
 }
 
 TEST(ChannelChains, BrightDividersPassTheirShareOfLowFrequencies)
 {
     ZRV4 engine(true);
     const ChannelBlocks& b = *engine.circuit();
-    EXPECT_EQ(b.cleanDivider.k2, 0.11540008041817451);
-    EXPECT_EQ(b.cleanDivider.k1, 0.8845999195818255);
-    EXPECT_EQ(b.rhythmDividerOn.k2, 0.5);
-    EXPECT_EQ(b.rhythmDividerOff.k2, b.cleanDivider.k2);
-    EXPECT_EQ(b.cleanDivider.sourceResistance, b.secondStage.outputImpedance);
+    EXPECT_EQ(b.cleanDivider.bottomShare(), 0.11540008041817451);
+    EXPECT_EQ(b.cleanDivider.topShare(), 0.8845999195818255);
+    EXPECT_EQ(b.rhythmDividerOn.bottomShare(), 0.5);
+    EXPECT_EQ(b.rhythmDividerOff.bottomShare(), b.cleanDivider.bottomShare());
+    EXPECT_EQ(b.cleanDivider.sourceResistance(), b.secondStage.outputImpedance());
 
     struct Case
     {
@@ -198,21 +198,21 @@ TEST(ChannelChains, CathodeCapacitorFollowsTheChannel)
 {
     ZRV4 engine(true);
     const TGSBypassedCathode& input = engine.circuit()->inputStage;
-    EXPECT_EQ(input.cathodeCapacitor, 1e-06);
+    EXPECT_EQ(input.components().cathodeCapacitor, 1e-06);
     engine.setChannel(0.1f);
-    EXPECT_EQ(input.cathodeCapacitor, 2.3e-05);
-    const double cleanImpedance = input.cathodeImpedance;
+    EXPECT_EQ(input.components().cathodeCapacitor, 2.3e-05);
+    const double cleanImpedance = input.cathodeImpedance();
     engine.setChannel(0.3f);
-    EXPECT_EQ(input.cathodeCapacitor, 1e-06);
-    EXPECT_GT(input.cathodeImpedance, cleanImpedance);
+    EXPECT_EQ(input.components().cathodeCapacitor, 1e-06);
+    EXPECT_GT(input.cathodeImpedance(), cleanImpedance);
     engine.setChannel(0.9f);
-    EXPECT_EQ(input.cathodeCapacitor, 1e-06);
+    EXPECT_EQ(input.components().cathodeCapacitor, 1e-06);
     engine.setChannel(0.0f);
     engine.setChannel(0.2f); // still Clean: nothing happens
-    EXPECT_EQ(input.cathodeCapacitor, 2.3e-05);
-    EXPECT_EQ(input.cathodeImpedance, cleanImpedance);
+    EXPECT_EQ(input.components().cathodeCapacitor, 2.3e-05);
+    EXPECT_EQ(input.cathodeImpedance(), cleanImpedance);
     engine.setChannel(-0.5f);
-    EXPECT_EQ(input.cathodeCapacitor, 2.3e-05);
+    EXPECT_EQ(input.components().cathodeCapacitor, 2.3e-05);
 }
 
 // setOversampling(8) then (4): states untouched, coefficients as before, so
@@ -228,17 +228,17 @@ TEST(ChannelChains, FactorRoundTripKeepsStatesAndCoefficients)
         run(switched, first);
         run(steady, first);
         const ChannelBlocks& b = *switched.circuit();
-        const double coupling = b.secondStage.couplingFilter.previousOutput;
-        const double vk = b.driverStage.cathodeVoltage;
-        const double a = b.leadThirdStage.inputFilter.a;
+        const double coupling = b.secondStage.couplingFilter().state().previousOutput;
+        const double vk = b.driverStage.cathodeVoltage();
+        const double a = b.leadThirdStage.inputFilter().coefficient();
         switched.setOversampling(8);
-        EXPECT_EQ(b.secondStage.couplingFilter.previousOutput, coupling);
-        EXPECT_EQ(b.driverStage.cathodeVoltage, vk);
-        EXPECT_EQ(b.leadThirdStage.sampleRate, 8 * rate);
-        EXPECT_NE(b.leadThirdStage.inputFilter.a, a);
+        EXPECT_EQ(b.secondStage.couplingFilter().state().previousOutput, coupling);
+        EXPECT_EQ(b.driverStage.cathodeVoltage(), vk);
+        EXPECT_EQ(b.leadThirdStage.sampleRate(), 8 * rate);
+        EXPECT_NE(b.leadThirdStage.inputFilter().coefficient(), a);
         EXPECT_EQ(b.cleanToneStack.innerRate(), 8 * rate);
         switched.setOversampling(4);
-        EXPECT_EQ(b.leadThirdStage.inputFilter.a, a);
+        EXPECT_EQ(b.leadThirdStage.inputFilter().coefficient(), a);
         EXPECT_TRUE(sameBits(run(switched, second), run(steady, second))) << channelNames[c];
     }
 }
@@ -459,8 +459,8 @@ TEST(ChannelChains, InstancesCreatedConcurrentlyAreTheSame)
     const std::vector<double> first = run(*engines[0], x);
     for (int i = 1; i < count; ++i)
     {
-        EXPECT_TRUE(engines[i]->circuit()->secondStage.transferTable.sharesSamplesWith(
-            engines[0]->circuit()->secondStage.transferTable));
+        EXPECT_TRUE(engines[i]->circuit()->secondStage.transferTable().sharesSamplesWith(
+            engines[0]->circuit()->secondStage.transferTable()));
         applyDefaults(*engines[i], 0.5f);
         EXPECT_TRUE(sameBits(run(*engines[i], x), first)) << i;
     }

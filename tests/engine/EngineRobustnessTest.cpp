@@ -76,7 +76,11 @@ TEST(EngineRobustness, NonFiniteStateRecoversWithinOneBlock)
         if (c == 0)
             b.cleanToneStack.digitalFilter().v[1] = std::numeric_limits<double>::quiet_NaN();
         else if (c == 1)
-            b.secondStage.couplingFilter.previousOutput = std::numeric_limits<double>::infinity();
+        {
+            TriodeGainStage::State s = b.secondStage.state();
+            s.coupling.previousOutput = std::numeric_limits<double>::infinity();
+            b.secondStage.setState(s);
+        }
         else
             b.leadToneStack.digitalFilter().v[0] = 1e308 * 10.0;
         run(engine, block);

@@ -37,9 +37,13 @@ inline StageComponents outputFollower()
 {
     return AmpCircuit::outputFollower.at(rate);
 }
-// One sample through stage s whose grid loads the coupling filter upstream,
-// as a chain runs it.
-template <class Stage> double processLoading(Stage& s, double x, CouplingHighPass& upstream)
+// A grid conducting at 1 V with 0.1 mA, for putting a coupling filter into
+// its conducting form.
+constexpr GridLoad someConduction{GridLoad::conduct, 1.0, 1e-4};
+
+// One sample through stage s whose grid loads the coupling filter of the
+// stage (or the filter) upstream, as a chain runs it.
+template <class Stage, class Upstream> double processLoading(Stage& s, double x, Upstream& upstream)
 {
     GridLoad load;
     const double y = s.processSample(x, load);
