@@ -49,7 +49,6 @@ template <class Tone> struct Tail
         else
             return *b.outputPair.follower;
     }
-    template <int j> inline TriodeGainStage* upstream() noexcept { return nullptr; }
     template <int j> inline double before(double x) noexcept
     {
         if constexpr (j == 1)
@@ -66,22 +65,13 @@ template <class Tone> struct Tail
     }
 };
 
-// The input stage, first of every chain.
-inline double inputStageBefore(ChannelBlocks& b, double x) noexcept
+// The segments between the input stage and the Tail of the Clean and Rhythm
+// chains: 0 the second stage, 1 the driver. The second stage has no input
+// filter: the gain network already carries the grid's input capacitance.
+template <class ToneStack, class Network> struct ThreeStageMiddle
 {
-    return b.inputStage.filterInput(x);
-}
-inline double inputStageAfter(ChannelBlocks& b, double y) noexcept
-{
-    return b.inputStage.coupleUndivided(y);
-}
-
-// Segment k of a chain whose segments 0 to 2 are its own and whose last
-// three are the Tail. The second stage has no input filter: the gain
-// network already carries the grid's input capacitance.
-template <class Tone, class Network> struct ThreeStageChain
-{
-    static constexpr int count = 6;
+    using Tone = ToneStack;
+    static constexpr int count = 2;
     ChannelBlocks& b;
     Network& network;
     StagePair& driver;
@@ -91,24 +81,18 @@ template <class Tone, class Network> struct ThreeStageChain
     // conducts.
     TriodeGainStage& driverUpstream;
 
-    Tail<Tone> tail() noexcept { return Tail<Tone>{b, driver, tone}; }
-
     template <int k> inline auto& stage() noexcept
     {
         if constexpr (k == 0)
-            return b.inputStage;
-        else if constexpr (k == 1)
             return b.secondStage;
-        else if constexpr (k == 2)
-            return *driver.bypassed;
         else
-            return tail().template stage<k - 3>();
+            return *driver.bypassed;
     }
     // The stage whose coupling filter segment k's grid loads when it
     // conducts.
     template <int k> inline TriodeGainStage* upstream() noexcept
     {
-        if constexpr (k == 2)
+        if constexpr (k == 1)
             return &driverUpstream;
         else
             return nullptr;
@@ -116,74 +100,43 @@ template <class Tone, class Network> struct ThreeStageChain
     template <int k> inline double before(double x) noexcept
     {
         if constexpr (k == 0)
-            return inputStageBefore(b, x);
-        else if constexpr (k == 1)
             return network.process(x);
-        else if constexpr (k == 2)
-            return driver.bypassed->filterInput(divider.process(x));
         else
-            return tail().template before<k - 3>(x);
+            return driver.bypassed->filterInput(divider.process(x));
     }
     template <int k> inline double after(double y) noexcept
     {
         if constexpr (k == 0)
-            return inputStageAfter(b, y);
-        else if constexpr (k == 1)
             return b.secondStage.couple(y);
-        else if constexpr (k == 2)
-            return y;
         else
-            return tail().template after<k - 3>(y);
+            return y;
     }
 };
 
-inline ThreeStageChain<CleanToneStack, CleanGainNetwork> cleanChain(ChannelBlocks& b) noexcept
+// The Lead chain's own segments: 0 its second stage, 1 its third, 2 the
+// driver.
+struct LeadMiddle
 {
-    // The driver is the Lead chain's: its grid loads the coupling filter of
-    // the Lead third stage, in Clean too.
-    return {b,
-            b.cleanGainNetwork,
-            b.driverPair,
-            b.cleanDivider,
-            b.cleanToneStack,
-            b.leadThirdStage};
-}
-
-inline ThreeStageChain<RhythmToneStack, RhythmGainNetwork> rhythmChain(ChannelBlocks& b) noexcept
-{
-    return {b,
-            b.rhythmGainNetwork,
-            b.rhythmDriverPair,
-            *b.rhythmModeDivider,
-            b.rhythmToneStack,
-            b.secondStage};
-}
-
-struct LeadChain
-{
-    static constexpr int count = 7;
+    using Tone = LeadToneStack;
+    static constexpr int count = 3;
     ChannelBlocks& b;
-
-    Tail<LeadToneStack> tail() noexcept { return Tail<LeadToneStack>{b, b.driverPair, b.leadToneStack}; }
+    StagePair& driver;
+    Tone& tone;
 
     template <int k> inline auto& stage() noexcept
     {
         if constexpr (k == 0)
-            return b.inputStage;
-        else if constexpr (k == 1)
             return b.leadSecondStage;
-        else if constexpr (k == 2)
+        else if constexpr (k == 1)
             return b.leadThirdStage;
-        else if constexpr (k == 3)
-            return *b.driverPair.bypassed;
         else
-            return tail().template stage<k - 4>();
+            return *driver.bypassed;
     }
     template <int k> inline TriodeGainStage* upstream() noexcept
     {
-        if constexpr (k == 2)
+        if constexpr (k == 1)
             return &b.leadSecondStage;
-        else if constexpr (k == 3)
+        else if constexpr (k == 2)
             return &b.leadThirdStage;
         else
             return nullptr;
@@ -191,34 +144,107 @@ struct LeadChain
     template <int k> inline double before(double x) noexcept
     {
         if constexpr (k == 0)
-            return inputStageBefore(b, x);
-        else if constexpr (k == 1)
             return b.leadGainNetwork.process(x);
-        else if constexpr (k == 2)
+        else if constexpr (k == 1)
             return b.leadThirdStage.filterInput(x);
-        else if constexpr (k == 3)
-            return b.driverPair.bypassed->filterInput(x);
         else
-            return tail().template before<k - 4>(x);
+            return driver.bypassed->filterInput(x);
+    }
+    template <int k> inline double after(double y) noexcept
+    {
+        // The second stage's coupling filter keeps its own output; the next
+        // grid sees the share of the load under the series resistor.
+        if constexpr (k == 0)
+            return b.leadSecondStage.couple(y) * AmpCircuit::leadSecondShare;
+        else if constexpr (k == 1)
+            return b.leadThirdStage.filterPlate(b.leadThirdStage.couple(y));
+        else
+            return y;
+    }
+};
+
+// A whole chain: segment 0 the input stage, then the channel's own
+// segments (Middle), then the Tail.
+template <class Middle> struct Chain
+{
+    static constexpr int own = Middle::count;
+    static constexpr int count = 1 + own + 3;
+    ChannelBlocks& b;
+    Middle middle;
+
+    Tail<typename Middle::Tone> tail() noexcept { return {b, middle.driver, middle.tone}; }
+
+    template <int k> inline auto& stage() noexcept
+    {
+        if constexpr (k == 0)
+            return b.inputStage;
+        else if constexpr (k <= own)
+            return middle.template stage<k - 1>();
+        else
+            return tail().template stage<k - 1 - own>();
+    }
+    template <int k> inline TriodeGainStage* upstream() noexcept
+    {
+        if constexpr (k >= 1 && k <= own)
+            return middle.template upstream<k - 1>();
+        else
+            return nullptr;
+    }
+    template <int k> inline double before(double x) noexcept
+    {
+        if constexpr (k == 0)
+            return b.inputStage.filterInput(x);
+        else if constexpr (k <= own)
+            return middle.template before<k - 1>(x);
+        else
+            return tail().template before<k - 1 - own>(x);
     }
     template <int k> inline double after(double y) noexcept
     {
         if constexpr (k == 0)
-            return inputStageAfter(b, y);
-        else if constexpr (k == 1)
-        {
-            // The coupling filter keeps its own output; the next grid sees
-            // the share of the load under the series resistor.
-            return b.leadSecondStage.couple(y) * AmpCircuit::leadSecondShare;
-        }
-        else if constexpr (k == 2)
-            return b.leadThirdStage.filterPlate(b.leadThirdStage.couple(y));
-        else if constexpr (k == 3)
-            return y;
+            return b.inputStage.coupleUndivided(y);
+        else if constexpr (k <= own)
+            return middle.template after<k - 1>(y);
         else
-            return tail().template after<k - 4>(y);
+            return tail().template after<k - 1 - own>(y);
     }
 };
+
+inline auto cleanChain(ChannelBlocks& b) noexcept
+{
+    // The driver is the Lead chain's: its grid loads the coupling filter of
+    // the Lead third stage, in Clean too.
+    using Middle = ThreeStageMiddle<CleanToneStack, CleanGainNetwork>;
+    return Chain<Middle>{
+        b, Middle{b, b.cleanGainNetwork, b.driverPair, b.cleanDivider, b.cleanToneStack, b.leadThirdStage}};
+}
+
+inline auto rhythmChain(ChannelBlocks& b) noexcept
+{
+    using Middle = ThreeStageMiddle<RhythmToneStack, RhythmGainNetwork>;
+    return Chain<Middle>{b, Middle{b, b.rhythmGainNetwork, b.rhythmDriverPair, *b.rhythmModeDivider,
+                                   b.rhythmToneStack, b.secondStage}};
+}
+
+inline Chain<LeadMiddle> leadChain(ChannelBlocks& b) noexcept
+{
+    return {b, LeadMiddle{b, b.driverPair, b.leadToneStack}};
+}
+
+// f(std::integral_constant<unsigned, S>{}) for the oversampling factor 2^S:
+// 2 and 8 by name, any other the default 4.
+template <class F> inline decltype(auto) atFactor(unsigned factor, F&& f) noexcept
+{
+    switch (factor)
+    {
+    case 2:
+        return f(std::integral_constant<unsigned, 1>{});
+    case 8:
+        return f(std::integral_constant<unsigned, 3>{});
+    default:
+        return f(std::integral_constant<unsigned, 2>{});
+    }
+}
 
 // Segment k on one inner sample.
 template <int k, class Chain> ZRV4_HOT double runSegment(Chain& c, double x) noexcept

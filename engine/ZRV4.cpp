@@ -291,7 +291,7 @@ double ZRV4::processRhythm(double x) noexcept
 
 double ZRV4::processLead(double x) noexcept
 {
-    return zrv4_chains::runPlain(zrv4_chains::LeadChain{*blocks}, x);
+    return zrv4_chains::runPlain(zrv4_chains::leadChain(*blocks), x);
 }
 
 // Every host sample: the level glide, the input, the 2^S inner samples
@@ -312,52 +312,44 @@ inline void ZRV4::monoLoop(const double* in, double* out, int n, Run run) noexce
     }
 }
 
-template <unsigned S> void ZRV4::processBlockAt(const double* in, double* out, int n) noexcept
+template <class F> inline bool ZRV4::forChannel(uint16_t channel, F f) noexcept
 {
     using namespace zrv4_chains;
-    constexpr int N = 1 << S;
-    // Channel 4 (no channel yet) passes the inner samples unchanged; an
-    // empty shell never leaves it.
-    switch (selectedChannel)
+    switch (channel)
     {
     case clean:
-    {
-        auto chain = cleanChain(*blocks);
-        monoLoop<S>(in, out, n, [&chain](double* v) noexcept { runSkewed<N>(chain, v); });
-        break;
-    }
+        f([](ChannelBlocks& b) noexcept { return cleanChain(b); });
+        return true;
     case rhythm:
-    {
-        auto chain = rhythmChain(*blocks);
-        monoLoop<S>(in, out, n, [&chain](double* v) noexcept { runSkewed<N>(chain, v); });
-        break;
-    }
+        f([](ChannelBlocks& b) noexcept { return rhythmChain(b); });
+        return true;
     case lead:
-    {
-        LeadChain chain{*blocks};
-        monoLoop<S>(in, out, n, [&chain](double* v) noexcept { runSkewed<N>(chain, v); });
-        break;
-    }
+        f([](ChannelBlocks& b) noexcept { return leadChain(b); });
+        return true;
     default:
-        monoLoop<S>(in, out, n, [](double*) noexcept {});
-        break;
+        return false;
     }
+}
+
+template <unsigned S> void ZRV4::processBlockAt(const double* in, double* out, int n) noexcept
+{
+    const bool ran = forChannel(selectedChannel,
+                                [&](auto make) noexcept
+                                {
+                                    auto chain = make(*blocks);
+                                    monoLoop<S>(in, out, n,
+                                                [&chain](double* v) noexcept
+                                                { zrv4_chains::runSkewed<(1 << S)>(chain, v); });
+                                });
+    // Channel 4 (no channel yet) passes the inner samples unchanged; an
+    // empty shell never leaves it.
+    if (!ran)
+        monoLoop<S>(in, out, n, [](double*) noexcept {});
 }
 
 void ZRV4::processBlock(const double* in, double* out, int n) noexcept
 {
-    switch (factor)
-    {
-    case 2:
-        processBlockAt<1>(in, out, n);
-        break;
-    case 8:
-        processBlockAt<3>(in, out, n);
-        break;
-    default:
-        processBlockAt<2>(in, out, n);
-        break;
-    }
+    zrv4_chains::atFactor(factor, [&](auto s) noexcept { processBlockAt<decltype(s)::value>(in, out, n); });
 }
 
 template <unsigned S, class Run>
@@ -388,39 +380,17 @@ template <unsigned S>
 void ZRV4::stereoBlockAt(ZRV4& l, ZRV4& r, const double* in0, const double* in1, double* out0, double* out1,
                          int n) noexcept
 {
-    using namespace zrv4_chains;
-    constexpr int N = 1 << S;
-    ChannelBlocks& bl = *l.blocks;
-    ChannelBlocks& br = *r.blocks;
-    switch (l.selectedChannel)
-    {
-    case clean:
-    {
-        auto c0 = cleanChain(bl);
-        auto c1 = cleanChain(br);
-        stereoLoop<S>(l, r, in0, in1, out0, out1, n,
-                      [&](double* v0, double* v1) noexcept { runSkewedPair<N>(c0, c1, v0, v1); });
-        break;
-    }
-    case rhythm:
-    {
-        auto c0 = rhythmChain(bl);
-        auto c1 = rhythmChain(br);
-        stereoLoop<S>(l, r, in0, in1, out0, out1, n,
-                      [&](double* v0, double* v1) noexcept { runSkewedPair<N>(c0, c1, v0, v1); });
-        break;
-    }
-    case lead:
-    {
-        LeadChain c0{bl}, c1{br};
-        stereoLoop<S>(l, r, in0, in1, out0, out1, n,
-                      [&](double* v0, double* v1) noexcept { runSkewedPair<N>(c0, c1, v0, v1); });
-        break;
-    }
-    default:
+    const bool ran = forChannel(l.selectedChannel,
+                                [&](auto make) noexcept
+                                {
+                                    auto c0 = make(*l.blocks);
+                                    auto c1 = make(*r.blocks);
+                                    stereoLoop<S>(l, r, in0, in1, out0, out1, n,
+                                                  [&](double* v0, double* v1) noexcept
+                                                  { zrv4_chains::runSkewedPair<(1 << S)>(c0, c1, v0, v1); });
+                                });
+    if (!ran)
         stereoLoop<S>(l, r, in0, in1, out0, out1, n, [](double*, double*) noexcept {});
-        break;
-    }
 }
 
 void ZRV4::processStereoBlock(ZRV4& left, ZRV4& right, const double* in0, const double* in1, double* out0,
@@ -444,16 +414,6 @@ void ZRV4::processStereoBlock(ZRV4& left, ZRV4& right, const double* in0, const 
         right.processBlock(in1, out1, n);
         return;
     }
-    switch (left.factor)
-    {
-    case 2:
-        stereoBlockAt<1>(left, right, in0, in1, out0, out1, n);
-        break;
-    case 8:
-        stereoBlockAt<3>(left, right, in0, in1, out0, out1, n);
-        break;
-    default:
-        stereoBlockAt<2>(left, right, in0, in1, out0, out1, n);
-        break;
-    }
+    zrv4_chains::atFactor(left.factor, [&](auto s) noexcept
+                          { stereoBlockAt<decltype(s)::value>(left, right, in0, in1, out0, out1, n); });
 }

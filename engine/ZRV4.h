@@ -154,6 +154,9 @@ class ZRV4
     double processRhythm(double x) noexcept;
     double processLead(double x) noexcept;
 
+    // f(make) with make(blocks) giving the channel's chain on those blocks;
+    // false, and f not called, for no channel.
+    template <class F> static inline bool forChannel(uint16_t channel, F f) noexcept;
     // The block at 2^S inner samples per host sample; run(inner) runs the
     // chain over them (the one or two engines' chains in the stereo form).
     template <unsigned S> void processBlockAt(const double* in, double* out, int n) noexcept;

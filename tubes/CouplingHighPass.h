@@ -67,8 +67,8 @@ class CouplingHighPass
     // the capacitor is charged to.
     CouplingHighPass(double rate, double sourceResistance, double loadResistance, double capacitance,
                      double presetInput = 0.0) noexcept
-        : R(sourceResistance + loadResistance), C(capacitance), rSource(sourceResistance), rLoad(loadResistance),
-          charge{presetInput, 0.0}
+        : R(sourceResistance + loadResistance), C(capacitance), rSource(sourceResistance),
+          rLoad(loadResistance), charge{presetInput, 0.0}
     {
         updateSampleRate(rate);
     }

@@ -74,7 +74,8 @@ class TGSBypassedCathode : public TriodeGainStage
     ZRV4_HOT double settle(double vk, double ig, double ip) noexcept
     {
         // Cathode current ip + ig into Rk parallel to Ck.
-        signal.cathodeVoltage = (parts.cathodeCapacitor * parts.sampleRate * vk + ip + ig) * derived.cathodeImpedance;
+        signal.cathodeVoltage =
+            (parts.cathodeCapacitor * parts.sampleRate * vk + ip + ig) * derived.cathodeImpedance;
         return parts.supplyVoltage - parts.plateResistor * ip;
     }
     void computeTopologyValues() noexcept;

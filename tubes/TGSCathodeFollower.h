@@ -21,7 +21,10 @@ class TGSCathodeFollower : public TriodeGainStage
     double staticTransfer(double x) const noexcept;
 
     // Its grid, driven directly by the previous plate, loads nothing.
-    ZRV4_HOT double processSample(double x, GridLoad&) noexcept { return highPass(tables.transfer.lookup(x)); }
+    ZRV4_HOT double processSample(double x, GridLoad&) noexcept
+    {
+        return highPass(tables.transfer.lookup(x));
+    }
     // A stage on its own, its grid's load dropped.
     double processSample(double x) noexcept
     {

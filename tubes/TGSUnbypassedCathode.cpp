@@ -30,7 +30,8 @@ void TGSUnbypassedCathode::computeTopologyValues() noexcept
     const double rk = parts.cathodeResistor;
     const double rL = parts.seriesResistor + parts.loadResistor;
     const double rAc = 1.0 / (1.0 / parts.plateResistor + 1.0 / rL);
-    derived.outputImpedance = (rp + (mu + 1.0) * rk) * parts.plateResistor / (rp + parts.plateResistor + (mu + 1.0) * rk);
+    derived.outputImpedance =
+        (rp + (mu + 1.0) * rk) * parts.plateResistor / (rp + parts.plateResistor + (mu + 1.0) * rk);
     derived.gain = mu * rAc / (rp + rAc + (mu + 1.0) * rk);
     completeTopologyValues(rL);
     derived.acLoadResistance = 1.0 / (1.0 / (parts.plateResistor + rk) + 1.0 / rL);

@@ -65,10 +65,11 @@ void TriodeGainStage::updateInputCapacitance() noexcept
 void TriodeGainStage::createFilters() noexcept
 {
     filters.input = GridLowPass(parts.gridResistor, derived.inputCapacitance, parts.sampleRate);
-    filters.coupling = CouplingHighPass(parts.sampleRate, derived.outputImpedance + parts.seriesResistor, parts.loadResistor,
-                                      parts.couplingCapacitor, parts.supplyVoltage);
+    filters.coupling = CouplingHighPass(parts.sampleRate, derived.outputImpedance + parts.seriesResistor,
+                                        parts.loadResistor, parts.couplingCapacitor, parts.supplyVoltage);
     filters.hasPlate = parts.plateCapacitor > 0.0;
-    filters.plate = GridLowPass(derived.outputImpedance, filters.hasPlate ? parts.plateCapacitor : 0.0, parts.sampleRate);
+    filters.plate =
+        GridLowPass(derived.outputImpedance, filters.hasPlate ? parts.plateCapacitor : 0.0, parts.sampleRate);
 }
 
 void TriodeGainStage::setSampleRate(double rate) noexcept
@@ -117,7 +118,8 @@ struct CurvePoint
 // Walks vpk up along the triode curve at vgk while gap(vpk, current) is
 // positive, and back to the last point below with a finer step when it turns
 // negative, until |gap| is within the tolerance.
-template <class Gap> CurvePoint walkCurve(const Triode& tube, double vgk, double vpkStart, double step, Gap gap)
+template <class Gap>
+CurvePoint walkCurve(const Triode& tube, double vgk, double vpkStart, double step, Gap gap)
 {
     double vpk = vpkStart;
     double lastBelow = vpkStart;

@@ -101,7 +101,10 @@ class TriodeGainStage
     // The filters around the kernel, one sample each.
     inline double filterInput(double x) noexcept { return filters.input.processInput(x); }
     // The plate through the output divider and the coupling filter.
-    inline double couple(double y) noexcept { return filters.coupling.processOutput(y * derived.outputDivider); }
+    inline double couple(double y) noexcept
+    {
+        return filters.coupling.processOutput(y * derived.outputDivider);
+    }
     // The plate through the coupling filter, for a load the next block
     // divides itself.
     inline double coupleUndivided(double y) noexcept { return filters.coupling.processOutput(y); }
@@ -296,9 +299,6 @@ class TriodeGainStage
     Filters filters;
     Tables tables;
     Signal signal;
-
-
-
 
   private:
     // Table builders, each storing its table in the stage.

@@ -19,19 +19,8 @@ struct EngineInternals
         if (e.gliding)
             e.glideLevels();
         const double v = e.inputOf(x);
-        double y;
-        switch (e.factor)
-        {
-        case 2:
-            y = plainTick<1>(e, v);
-            break;
-        case 8:
-            y = plainTick<3>(e, v);
-            break;
-        default:
-            y = plainTick<2>(e, v);
-            break;
-        }
+        const double y = zrv4_chains::atFactor(e.factor, [&](auto s) noexcept
+                                               { return plainTick<decltype(s)::value>(e, v); });
         e.lastOutput = e.outputOf(y);
         return e.lastOutput;
     }
@@ -47,7 +36,7 @@ struct EngineInternals
         case ZRV4::rhythm:
             return runPlain(rhythmChain(*e.blocks), w);
         case ZRV4::lead:
-            return runPlain(LeadChain{*e.blocks}, w);
+            return runPlain(leadChain(*e.blocks), w);
         default:
             return w;
         }

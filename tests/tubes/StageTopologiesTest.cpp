@@ -241,8 +241,8 @@ TEST_F(UnbypassedStage, ZeroOrNegativeGridCurrentLeavesTheUpstreamCoefficientSou
         int reached = 0;
         for (double x = s.conductionThreshold() + 1e-6; x < s.conductionThreshold() + 30; x += 0.01)
         {
-            const double vgk =
-                x - (s.components().cathodeResistor * reading + s.cathodeTable().lookup(x - s.components().gridResistor * reading));
+            const double vgk = x - (s.components().cathodeResistor * reading +
+                                    s.cathodeTable().lookup(x - s.components().gridResistor * reading));
             reached += vgk > 0;
             upstream.take(someConduction);
             EXPECT_TRUE(std::isfinite(processLoading(s, x, upstream)));

@@ -18,7 +18,10 @@ namespace
 double bisectLoadLineCurrent(const TriodeGainStage& s, double vgk)
 {
     auto excess = [&](double vpk)
-    { return vpk - (s.tube().plateCurrent(vgk, vpk) - s.operatingPoint().acLoadLineIntercept) * s.operatingPoint().acLoadLineSlope; };
+    {
+        return vpk - (s.tube().plateCurrent(vgk, vpk) - s.operatingPoint().acLoadLineIntercept) *
+                         s.operatingPoint().acLoadLineSlope;
+    };
     double lo = 0.0, hi = 2000.0;
     for (int i = 0; i < 200; ++i)
     {
@@ -38,7 +41,8 @@ std::vector<double> sequentialCathodeSamples(const TriodeGainStage& s, std::vect
     double a = lo, g = 0, previous = 0;
     while (static_cast<int>(ys.size()) < n)
     {
-        const double o = 0.5 * (r * s.components().cathodeResistor * s.plateCurrentTable().lookup(a - g) + (2 - r) * g);
+        const double o =
+            0.5 * (r * s.components().cathodeResistor * s.plateCurrentTable().lookup(a - g) + (2 - r) * g);
         if (std::fabs(o - previous) < 1e-6)
         {
             xs.push_back(a);
@@ -98,8 +102,10 @@ TEST(TriodeGainStage, OperatingPointOfTheInputStage)
     EXPECT_NEAR(s.operatingPoint().plateCurrent, 0.816e-3, 0.001e-3);
     EXPECT_NEAR(1800 * s.operatingPoint().plateCurrent, 1.47, 0.005);
     // On the DC load line, and the AC load line passes through it.
-    EXPECT_NEAR(s.operatingPoint().plateCurrent, (351 - s.operatingPoint().plateVoltage) / (220000 + 1800), 1e-12);
-    EXPECT_NEAR((s.operatingPoint().plateCurrent - s.operatingPoint().acLoadLineIntercept) * s.operatingPoint().acLoadLineSlope,
+    EXPECT_NEAR(s.operatingPoint().plateCurrent, (351 - s.operatingPoint().plateVoltage) / (220000 + 1800),
+                1e-12);
+    EXPECT_NEAR((s.operatingPoint().plateCurrent - s.operatingPoint().acLoadLineIntercept) *
+                    s.operatingPoint().acLoadLineSlope,
                 s.operatingPoint().plateVoltage, 1e-9);
     EXPECT_NEAR(s.operatingPoint().acLoadLineSlope, -s.acLoadResistance(), 1e-6);
 }
@@ -212,7 +218,8 @@ TEST(TriodeGainStage, FilterPresets)
     // Coupling R = Zout + series + load, C = coupling capacitor.
     const double rc = (empty.outputImpedance() + 324014.89) * 4.7e-8;
     EXPECT_NEAR(k, rc / (rc + 1 / rate), 1e-15);
-    EXPECT_NEAR(empty.inputFilter().coefficient(), (1 / rate) / (78000 * empty.inputCapacitance() + 1 / rate), 1e-15);
+    EXPECT_NEAR(empty.inputFilter().coefficient(), (1 / rate) / (78000 * empty.inputCapacitance() + 1 / rate),
+                1e-15);
     EXPECT_FALSE(empty.couplingFilter().conducting());
     EXPECT_FALSE(empty.gridConductionEnabled());
 }
@@ -253,7 +260,8 @@ TEST(TriodeGainStage, RateDoublingHalvesTInEveryCoefficientAndKeepsTheRest)
                 1e-9 * ratioLow(s.inputFilter().coefficient()));
     EXPECT_NEAR(ratioLow(s.plateFilter().coefficient()), 2 * ratioLow(before.plateFilter().coefficient()),
                 1e-9 * ratioLow(s.plateFilter().coefficient()));
-    EXPECT_NEAR(ratioHigh(s.couplingFilter().coefficient()), 2 * ratioHigh(before.couplingFilter().coefficient()),
+    EXPECT_NEAR(ratioHigh(s.couplingFilter().coefficient()),
+                2 * ratioHigh(before.couplingFilter().coefficient()),
                 1e-9 * ratioHigh(s.couplingFilter().coefficient()));
     EXPECT_EQ(s.couplingFilter().period(), 0.5 / rate);
     EXPECT_TRUE(s.couplingFilter().conducting());
@@ -282,7 +290,8 @@ TEST(TriodeGainStage, ReplacingTheGridResistorRederivesTheInputFilter)
     EXPECT_EQ(s.inverseGridResistor(), 1 / 750000.0);
     EXPECT_EQ(s.inputFilter().resistance(), 750000);
     EXPECT_EQ(s.inputFilter().capacitance(), s.inputCapacitance());
-    EXPECT_NEAR(s.inputFilter().coefficient(), (1 / rate) / (750000 * s.inputCapacitance() + 1 / rate), 1e-15);
+    EXPECT_NEAR(s.inputFilter().coefficient(), (1 / rate) / (750000 * s.inputCapacitance() + 1 / rate),
+                1e-15);
     EXPECT_EQ(s.inputFilter().state(), state);
 }
 
@@ -305,7 +314,8 @@ TEST(TriodeGainStage, UpstreamCouplingWhileTheGridConducts)
     // Independent: charging resistance source + (load || (series + vgk / ig)).
     const double rGrid = 470000 + 0.5 / 1e-4;
     const double rCharge = f.sourceResistance() + 1 / (1 / f.loadResistance() + 1 / rGrid);
-    EXPECT_NEAR(f.conductionCoefficient(), rCharge * f.capacitance() / (rCharge * f.capacitance() + f.period()), 1e-12);
+    EXPECT_NEAR(f.conductionCoefficient(),
+                rCharge * f.capacitance() / (rCharge * f.capacitance() + f.period()), 1e-12);
     EXPECT_LT(f.conductionCoefficient(), f.coefficient());
 
     TriodeGainStage::State rest = s.state();
