@@ -48,13 +48,8 @@ ZRV4::ZRV4(const ZRV4& src) : ZRV4(false)
 {
     // The levels come along so the copy sounds like its source before the
     // first program change reaches it.
-    inGain = src.inGain;
-    outGain = src.outGain;
-    inTarget = src.inTarget;
-    outTarget = src.outTarget;
-    gliding = src.gliding;
+    levels = src.levels;
     hostRate = src.hostRate;
-    levelStep = src.levelStep;
     if (src.blocks)
         blocks = std::make_unique<ChannelBlocks>(*src.blocks);
     // The blocks carry the coefficients of the source's inner rate; only a
@@ -103,7 +98,7 @@ void ZRV4::setSampleRate(float rate)
     if (!acceptsSampleRate(rate))
         return;
     hostRate = rate;
-    levelStep = levelStepFor(hostRate);
+    levels.levelStep = levelStepFor(hostRate);
     if (blocks)
         blocks->setSampleRate(hostRate * factor, factor);
 }
@@ -218,28 +213,28 @@ double ZRV4::levelStepFor(double rate) noexcept
 void ZRV4::setInputLevel(float v)
 {
     if (std::isfinite(v))
-        inGain = inTarget = ControlLaws::levelGain(v);
+        levels.inGain = levels.inTarget = ControlLaws::levelGain(v);
     updateGliding();
 }
 
 void ZRV4::setOutputLevel(float v)
 {
     if (std::isfinite(v))
-        outGain = outTarget = ControlLaws::levelGain(v);
+        levels.outGain = levels.outTarget = ControlLaws::levelGain(v);
     updateGliding();
 }
 
 void ZRV4::glideInputLevel(float v)
 {
     if (std::isfinite(v))
-        inTarget = ControlLaws::levelGain(v);
+        levels.inTarget = ControlLaws::levelGain(v);
     updateGliding();
 }
 
 void ZRV4::glideOutputLevel(float v)
 {
     if (std::isfinite(v))
-        outTarget = ControlLaws::levelGain(v);
+        levels.outTarget = ControlLaws::levelGain(v);
     updateGliding();
 }
 
@@ -262,12 +257,7 @@ void ZRV4::copyStateFrom(const ZRV4& src) noexcept
     }
     stages = src.stages;
     blocks->copyStatesFrom(*src.blocks);
-    inGain = src.inGain;
-    outGain = src.outGain;
-    inTarget = src.inTarget;
-    outTarget = src.outTarget;
-    levelStep = src.levelStep;
-    gliding = src.gliding;
+    levels = src.levels;
     lastOutput = src.lastOutput;
 }
 
@@ -301,7 +291,7 @@ inline void ZRV4::monoLoop(const double* in, double* out, int n, Run run) noexce
 {
     for (int i = 0; i < n; ++i)
     {
-        if (gliding)
+        if (levels.gliding)
             glideLevels();
         const double v = inputOf(in[i]);
         double inner[1u << S];
@@ -359,9 +349,9 @@ inline void ZRV4::stereoLoop(ZRV4& l, ZRV4& r, const double* in0, const double* 
     constexpr int N = 1 << S;
     for (int i = 0; i < n; ++i)
     {
-        if (l.gliding)
+        if (l.levels.gliding)
             l.glideLevels();
-        if (r.gliding)
+        if (r.levels.gliding)
             r.glideLevels();
         const double vl = l.inputOf(in0[i]);
         const double vr = r.inputOf(in1[i]);

@@ -70,7 +70,7 @@ class ZRV4
     // law's value to the bit.
     void glideInputLevel(float v);
     void glideOutputLevel(float v);
-    bool levelsGliding() const noexcept { return gliding; }
+    bool levelsGliding() const noexcept { return levels.gliding; }
     static constexpr double levelGlideSeconds = 0.01;
 
     // Every control at its setting now: the gain networks and tone stacks
@@ -129,8 +129,8 @@ class ZRV4
     unsigned channel() const { return selectedChannel; }
     unsigned oversamplingFactor() const { return factor; }
     double sampleRate() const { return hostRate; }
-    double inputGain() const { return inGain; }
-    double outputGain() const { return outGain; }
+    double inputGain() const { return levels.inGain; }
+    double outputGain() const { return levels.outGain; }
     // The circuit blocks, for inspection; null in an empty shell.
     const ChannelBlocks* circuit() const { return blocks.get(); }
 
@@ -170,7 +170,10 @@ class ZRV4
                                   double* out1, int n, Run run) noexcept;
     inline double inputOf(double x) const noexcept;
     inline void glideLevels() noexcept;
-    void updateGliding() noexcept { gliding = inGain != inTarget || outGain != outTarget; }
+    void updateGliding() noexcept
+    {
+        levels.gliding = levels.inGain != levels.inTarget || levels.outGain != levels.outTarget;
+    }
     inline double outputOf(double y) const noexcept;
 
     // Sets the input stage's cathode capacitor (farads) on a channel change.
@@ -185,12 +188,17 @@ class ZRV4
     unsigned factor = 4;
     OversamplingStages stages;
     std::unique_ptr<ChannelBlocks> blocks;
-    double inGain = 1.0;
-    double outGain = 1.0;
-    double inTarget = 1.0;
-    double outTarget = 1.0;
-    double levelStep = levelStepFor(44100.0);
-    bool gliding = false;
+    // The input and output levels and their glide, one value that copies
+    // take whole.
+    struct Levels
+    {
+        double inGain = 1.0;
+        double outGain = 1.0;
+        double inTarget = 1.0;
+        double outTarget = 1.0;
+        double levelStep = levelStepFor(44100.0);
+        bool gliding = false;
+    } levels;
     double lastOutput = 0.0;
     unsigned long recoveries = 0;
 
@@ -200,7 +208,7 @@ class ZRV4
 
 inline double ZRV4::inputOf(double x) const noexcept
 {
-    double v = inGain * x + 1e-25;
+    double v = levels.inGain * x + 1e-25;
     if (!(v >= -inputLimit && v <= inputLimit)) // also catches NaN
         v = v > inputLimit ? inputLimit : (v < -inputLimit ? -inputLimit : 0.0);
     return v;
@@ -212,16 +220,16 @@ inline void ZRV4::glideLevels() noexcept
     // absolute near silence) is far below hearing.
     auto glide = [this](double& gain, double target) noexcept
     {
-        gain += (target - gain) * levelStep;
+        gain += (target - gain) * levels.levelStep;
         if (std::fabs(target - gain) <= 1e-6 * target + 1e-12)
             gain = target;
     };
-    glide(inGain, inTarget);
-    glide(outGain, outTarget);
+    glide(levels.inGain, levels.inTarget);
+    glide(levels.outGain, levels.outTarget);
     updateGliding();
 }
 
 inline double ZRV4::outputOf(double y) const noexcept
 {
-    return outGain * y * 0.005 + 1e-25;
+    return levels.outGain * y * 0.005 + 1e-25;
 }

@@ -16,7 +16,7 @@ struct EngineInternals
 
     static double processSamplePlain(ZRV4& e, double x) noexcept
     {
-        if (e.gliding)
+        if (e.levels.gliding)
             e.glideLevels();
         const double v = e.inputOf(x);
         const double y = zrv4_chains::atFactor(e.factor, [&](auto s) noexcept
