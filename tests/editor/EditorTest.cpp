@@ -19,7 +19,7 @@
 #include "tests/MissingResource.h"
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
-#include "tests/editor/TestScreen.h"
+#include "tests/editor/EditorScreen.h"
 #include "toolkit/CAnimKnob.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/COnOffButton.h"
@@ -58,16 +58,21 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
 
 constexpr auto decode = decodeResource;
 
-class EditorTest : public testing::Test
+class EditorTest : public EditorScreen
 {
 protected:
     void SetUp() override
     {
-        if (!screen.available())
-            SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+        EditorScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         automation.clear();
         effect = VSTPluginMain(hostCallback);
         ASSERT_NE(effect, nullptr);
+        // The host's interface thread: a few rounds of idle, as a host's timer gives.
+        idleRound = [this] { dispatch(effEditIdle); };
+        idlePause = std::chrono::microseconds(3000);
+        idleRounds = 4;
     }
 
     void TearDown() override
@@ -77,8 +82,7 @@ protected:
             dispatch(effEditClose);
             dispatch(effClose);
         }
-        if (parent != 0)
-            screen.destroyWindow(parent);
+        EditorScreen::TearDown();
     }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
@@ -89,20 +93,10 @@ protected:
     bool open()
     {
         if (parent == 0)
-            parent = screen.createWindow(originX, originY, panelWidth, panelHeight);
+            makeParent(originX, originY, panelWidth, panelHeight);
         const bool opened = dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) == 1;
         idle();
         return opened;
-    }
-
-    // The host's interface thread: a few rounds of idle, as a host's timer gives.
-    void idle(int rounds = 4)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            dispatch(effEditIdle);
-            usleep(3000);
-        }
     }
 
     float param(VstInt32 index) { return effect->getParameter(effect, index); }
@@ -110,14 +104,6 @@ protected:
 
     AmpPanel& panel() { return dynamic_cast<ZRV4_GUI&>(*static_cast<AudioEffect*>(effect->object)->getEditor()).panel(); }
     long shownViews() { return panel().getFrame() != nullptr ? panel().getFrame()->getNbViews() : -1; }
-
-    void click(int x, int y)
-    {
-        screen.click(originX + x, originY + y);
-        idle();
-    }
-
-    std::vector<uint32_t> screenshot() { return screen.grab(parent, panelWidth, panelHeight); }
 
     std::vector<uint32_t> expected(bool back)
     {
@@ -130,7 +116,7 @@ protected:
     // Pixel for pixel, the window shows the face with every control's sub-image.
     void expectFace(bool back)
     {
-        EXPECT_EQ(differingPixels(screenshot(), expected(back)), 0) << (back ? "back" : "front") << " face";
+        EXPECT_EQ(differingPixels(grab(), expected(back)), 0) << (back ? "back" : "front") << " face";
     }
 
     bool automated(VstInt32 index, float value)
@@ -141,9 +127,7 @@ protected:
         return false;
     }
 
-    TestScreen screen;
     AEffect* effect = nullptr;
-    unsigned long parent = 0;
 };
 
 TEST_F(EditorTest, FrontFaceShowsItsControlsInTheEditorRectangle)
@@ -160,7 +144,7 @@ TEST_F(EditorTest, FrontFaceShowsItsControlsInTheEditorRectangle)
     ASSERT_TRUE(open());
     EXPECT_EQ(shownViews(), 25);
     EXPECT_FALSE(panel().isBackShown());
-    const std::vector<uint32_t> shot = screenshot();
+    const std::vector<uint32_t> shot = grab();
     EXPECT_TRUE(writePng("editor-front.png", shot, panelWidth, panelHeight));
     EXPECT_EQ(differingPixels(shot, expected(false)), 0);
     // The comparison sees one step of one knob: Gain Clean at 0.5 is sub-image 49, not 48.
@@ -176,7 +160,7 @@ TEST_F(EditorTest, BackFaceShowsItsControlsWhenPanelViewIsOne)
     ASSERT_TRUE(open());
     EXPECT_EQ(shownViews(), 5); // four parameters and the panel size selector
     EXPECT_TRUE(panel().isBackShown());
-    const std::vector<uint32_t> shot = screenshot();
+    const std::vector<uint32_t> shot = grab();
     EXPECT_TRUE(writePng("editor-back.png", shot, panelWidth, panelHeight));
     EXPECT_EQ(differingPixels(shot, expected(true)), 0);
 }
@@ -243,14 +227,7 @@ TEST_F(EditorTest, KnobDragFollowsTheMouseAndTheKnobMode)
 {
     ASSERT_TRUE(open());
     // Linear mode: 40 pixels up is a fifth of the travel.
-    screen.moveTo(originX + 164, originY + 49);
-    screen.button(true);
-    idle(1);
-    screen.moveTo(originX + 164, originY + 29);
-    idle(1);
-    screen.moveTo(originX + 164, originY + 9);
-    screen.button(false);
-    idle();
+    drag({{164, 49}, {164, 29}, {164, 9}});
     EXPECT_NEAR(param(16), 0.7f, 1e-5f);
     ASSERT_FALSE(automation.empty());
     EXPECT_EQ(automation.back().index, 16);
@@ -258,14 +235,7 @@ TEST_F(EditorTest, KnobDragFollowsTheMouseAndTheKnobMode)
     expectFace(false);
 
     // Shift moves ten times finer.
-    screen.moveTo(originX + 164, originY + 49);
-    screen.shift(true);
-    screen.button(true);
-    idle(1);
-    screen.moveTo(originX + 164, originY + 9);
-    screen.button(false);
-    screen.shift(false);
-    idle();
+    drag({{164, 49}, {164, 9}}, true);
     EXPECT_NEAR(param(16), 0.72f, 1e-5f);
 
     // Circular mode: a click right of the centre points the knob at 3 o'clock.
@@ -287,12 +257,7 @@ TEST_F(EditorTest, EditsReachTheHostAsGestures)
                            {audioMasterBeginEdit, 24}, {audioMasterAutomate, 24}, {audioMasterEndEdit, 24},
                            {audioMasterBeginEdit, 24}, {audioMasterAutomate, 24}, {audioMasterEndEdit, 24}}));
     gestures.clear();
-    screen.moveTo(originX + 164, originY + 49); // Gain Clean, dragged
-    screen.button(true);
-    idle(1);
-    screen.moveTo(originX + 164, originY + 29);
-    screen.button(false);
-    idle();
+    drag({{164, 49}, {164, 29}}); // Gain Clean
     ASSERT_GE(gestures.size(), 3u);
     EXPECT_EQ(gestures.front(), std::make_pair(static_cast<VstInt32>(audioMasterBeginEdit), 16));
     EXPECT_EQ(gestures.back(), std::make_pair(static_cast<VstInt32>(audioMasterEndEdit), 16));
@@ -419,7 +384,7 @@ TEST_F(EditorTest, OpensAndClosesAHundredTimes)
 // idled 0 to 3 times and closed moved controls that the close had freed.
 TEST_F(EditorTest, AutomationWhileTheEditorOpensAndCloses)
 {
-    parent = screen.createWindow(originX, originY, panelWidth, panelHeight);
+    makeParent(originX, originY, panelWidth, panelHeight);
     std::atomic<bool> stop{false};
     std::thread automation([&] {
         for (int round = 0; !stop; ++round)
@@ -443,8 +408,8 @@ TEST_F(EditorTest, TwoInstancesWithEditorsIdledFromAnotherThread)
 {
     AEffect* second = VSTPluginMain(hostCallback);
     ASSERT_NE(second, nullptr);
-    const unsigned long secondParent = screen.createWindow(originX, originY + 200, panelWidth, panelHeight);
-    parent = screen.createWindow(originX, originY, panelWidth, panelHeight);
+    const unsigned long secondParent = screen->createWindow(originX, originY + 200, panelWidth, panelHeight);
+    makeParent(originX, originY, panelWidth, panelHeight);
 
     std::atomic<bool> opened{false};
     std::atomic<bool> stop{false};
@@ -479,11 +444,11 @@ TEST_F(EditorTest, TwoInstancesWithEditorsIdledFromAnotherThread)
     float values[28];
     for (VstInt32 i = 0; i < 28; ++i)
         values[i] = second->getParameter(second, i);
-    EXPECT_EQ(differingPixels(screen.grab(secondParent, panelWidth, panelHeight), expectedPanel(decode, false, values)), 0);
+    EXPECT_EQ(differingPixels(screen->grab(secondParent, panelWidth, panelHeight), expectedPanel(decode, false, values)), 0);
 
     second->dispatcher(second, effEditClose, 0, 0, nullptr, 0);
     second->dispatcher(second, effClose, 0, 0, nullptr, 0);
-    screen.destroyWindow(secondParent);
+    screen->destroyWindow(secondParent);
 }
 } // namespace
 
@@ -494,7 +459,7 @@ namespace
 TEST_F(EditorTest, ParentWindowGoneOrBogusDoesNotEndTheHost)
 {
     ASSERT_TRUE(open());
-    screen.destroyWindow(parent);
+    screen->destroyWindow(parent);
     parent = 0;
     set(16, 0.9f);
     idle();

@@ -88,6 +88,17 @@ void TestScreen::destroyWindow(unsigned long window)
     XSync(dpy(display), False);
 }
 
+unsigned TestScreen::childWindows(unsigned long window)
+{
+    Display* d = dpy(display);
+    XSync(d, False);
+    Window root, up, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, window, &root, &up, &children, &count) && children)
+        XFree(children);
+    return count;
+}
+
 std::vector<uint32_t> TestScreen::grab(unsigned long window, int width, int height)
 {
     Display* d = dpy(display);

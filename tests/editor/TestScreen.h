@@ -27,6 +27,8 @@ public:
     // A mapped top-level window at (x, y) of the root, out of any window manager's hands.
     unsigned long createWindow(int x, int y, int width, int height);
     void destroyWindow(unsigned long window);
+    // How many windows window holds directly (an embedded editor's own).
+    unsigned childWindows(unsigned long window);
 
     // Pixels of window as 0x00RRGGBB, row by row.
     std::vector<uint32_t> grab(unsigned long window, int width, int height);

@@ -7,6 +7,7 @@
 // plug-in's output as it comes, delayed by the latency the plug-in reports,
 // and zrv4-render writes it so too: the two line up without a shift.
 #include "tests/MissingResource.h"
+#include "tests/host/ScannerRun.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -27,19 +28,6 @@
 
 namespace
 {
-
-std::string capture(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    status = pclose(pipe);
-    return output;
-}
 
 std::vector<float> readMono(const std::string& path)
 {
@@ -137,27 +125,29 @@ TEST(ArdourRender, RecordedOutputEqualsZrv4Render)
     const std::string session = home + "/session";
     // Ardour finds VST3 bundles in ~/.vst3, and loads what its scanner cached;
     // it lists the preset files of ~/.vst3/presets/<vendor>/<plug-in>.
-    ASSERT_EQ(std::system(("mkdir -p '" + home + "/.vst3/presets/Tolvane Amps' && ln -s '" ZRV4_VST3_BUNDLE "' '" +
-                           home + "/.vst3/' && ln -s '" ZRV4_VST3_PRESETS "' '" + home +
-                           "/.vst3/presets/Tolvane Amps/ZRV4'")
-                              .c_str()),
-              0);
-    const std::string env = "env HOME='" + home + "' XDG_CACHE_HOME='" + home + "/.cache' ";
-    int status = -1;
-    std::string output =
-        capture(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q '" + home +
-                    "/.vst3/zrv4.vst3'",
-                status);
-    ASSERT_EQ(status, 0) << output;
+    ASSERT_EQ(
+        std::system(("mkdir -p '" + home + "/.vst3/presets/Tolvane Amps' && ln -s '" ZRV4_VST3_BUNDLE "' '" +
+                     home + "/.vst3/' && ln -s '" ZRV4_VST3_PRESETS "' '" + home +
+                     "/.vst3/presets/Tolvane Amps/ZRV4'")
+                        .c_str()),
+        0);
+    const std::string env = "HOME='" + home + "' XDG_CACHE_HOME='" + home + "/.cache' ";
+    using scanner_run::runProgram;
+    scanner_run::ProgramRun run =
+        runProgram(env + "LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q '" + home +
+                   "/.vst3/zrv4.vst3'");
+    ASSERT_TRUE(run.succeeded()) << run.output;
     {
         std::ofstream lua(home + "/render.lua");
         lua << "local SESSION = \"" << session << "\"\n" << script;
     }
-    output = capture(env + "timeout 300 ardour7-lua '" + home + "/render.lua'", status);
+    run = runProgram(env + "ardour7-lua '" + home + "/render.lua'");
+    const std::string output = run.output;
     std::printf("%s", output.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    ASSERT_TRUE(run.succeeded()) << output;
     const std::regex listed("preset '");
-    EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), listed), std::sregex_iterator()), 12)
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(output.begin(), output.end(), listed), std::sregex_iterator()), 12)
         << "the factory presets in Ardour's list";
     std::smatch latencyMatch;
     ASSERT_TRUE(std::regex_search(output, latencyMatch, std::regex("latency\\s+(\\d+)"))) << output;
@@ -166,13 +156,12 @@ TEST(ArdourRender, RecordedOutputEqualsZrv4Render)
     const std::string takes = session + "/interchange/session/audiofiles";
     const std::string input = findFile(takes, "take 1-1%L");
     const std::string recorded = findFile(takes, "take 2-1%L");
-    ASSERT_FALSE(input.empty() || recorded.empty()) << capture("ls -R '" + session + "'", status);
+    ASSERT_FALSE(input.empty() || recorded.empty()) << runProgram("ls -R '" + session + "'").output;
     const std::string rendered = home + "/rendered.wav";
-    output =
-        capture("'" ZRV4_RENDER "' --quiet --format float --plugin '" ZRV4_VST3_BUNDLE "' --preset 'Searing Solo' '" +
-                    input + "' '" + rendered + "'",
-                status);
-    ASSERT_EQ(status, 0) << output;
+    run = runProgram("'" ZRV4_RENDER "' --quiet --format float --plugin '" ZRV4_VST3_BUNDLE
+                     "' --preset 'Searing Solo' '" +
+                     input + "' '" + rendered + "'");
+    ASSERT_TRUE(run.succeeded()) << run.output;
 
     const std::vector<float> x = readMono(input), y = readMono(recorded), z = readMono(rendered);
     ASSERT_GT(x.size(), 4 * 44100u + 16384);

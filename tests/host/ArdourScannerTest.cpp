@@ -3,13 +3,12 @@
 // found into a cache file under $XDG_CACHE_HOME (or $HOME/.cache)/ardourN/vst/;
 // both its output and that file are checked.
 #include "tests/MissingResource.h"
+#include "tests/host/ScannerRun.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,28 +21,6 @@
 
 namespace
 {
-// The scanner as Debian's ardour package installed it, in a folder named for
-// Ardour's major version; empty when the package or the program is missing.
-std::string installedScanner(const std::string& name = "/ardour-vst-scanner")
-{
-    FILE* pipe = popen("dpkg -L ardour 2>/dev/null", "r");
-    if (pipe == nullptr)
-        return {};
-    std::string found;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-    {
-        std::string path = line;
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-            path.pop_back();
-        if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
-            access(path.c_str(), X_OK) == 0)
-            found = path;
-    }
-    pclose(pipe);
-    return found;
-}
-
 void findFiles(const std::string& dir, const std::string& suffix, std::vector<std::string>& found)
 {
     DIR* d = opendir(dir.c_str());
@@ -80,19 +57,16 @@ struct Scan
 
 void scan(const std::string& scanner, const std::string& path, const std::string& cacheSuffix, Scan& result)
 {
+    using scanner_run::shellWord;
     const std::string libraries = scanner.substr(0, scanner.rfind('/'));
     char dirTemplate[] = "/tmp/zrv4-scan-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     result.home = dirTemplate;
-    const std::string command = "env HOME='" + result.home + "' XDG_CACHE_HOME='" + result.home +
-                                "/.cache' " + "LD_LIBRARY_PATH='" + libraries + "' timeout 300 '" + scanner +
-                                "' -v -f '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        result.output += buffer;
-    result.status = pclose(pipe);
+    const scanner_run::ProgramRun run = scanner_run::runProgram(
+        "HOME=" + shellWord(result.home) + " XDG_CACHE_HOME=" + shellWord(result.home + "/.cache") +
+        " LD_LIBRARY_PATH=" + shellWord(libraries) + " " + shellWord(scanner) + " -v -f " + shellWord(path));
+    result.output = run.output;
+    result.status = run.status;
     findFiles(result.home, cacheSuffix, result.caches);
 }
 
@@ -117,7 +91,7 @@ std::map<std::string, std::string> attributes(const std::string& element)
 
 TEST(ArdourScanner, AcceptsTheModule)
 {
-    const std::string scanner = installedScanner();
+    const std::string scanner = scanner_run::installedProgram("ardour", "/ardour-vst-scanner");
     if (scanner.empty())
         SKIP_OR_FAIL_WITHOUT("Ardour's VST scanner (Debian package ardour)");
     Scan result;
@@ -149,7 +123,7 @@ TEST(ArdourScanner, AcceptsTheModule)
 
 TEST(ArdourScanner, AcceptsTheVst3Bundle)
 {
-    const std::string scanner = installedScanner("/ardour-vst3-scanner");
+    const std::string scanner = scanner_run::installedProgram("ardour", "/ardour-vst3-scanner");
     if (scanner.empty())
         SKIP_OR_FAIL_WITHOUT("Ardour's VST3 scanner (Debian package ardour)");
     Scan result;

@@ -3,101 +3,37 @@
 // display connection, clicks reach the host as parameter events framed by
 // gestures, and many open/close rounds leave no window, timer or watch behind.
 #include "host/ClapPlugin.h"
-#include "tests/MissingResource.h"
+#include "tests/editor/EditorScreen.h"
 #include "tests/editor/ResourceImage.h"
-#include "tests/host/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace
 {
-PrivateXServer server;
-bool serverRunning = false;
-
-class ClapEditor : public ::testing::Test
+class ClapEditor : public HostedEditor<ClapPlugin>
 {
   protected:
-    static void SetUpTestSuite() { serverRunning = server.start(); }
-    static void TearDownTestSuite() { server.stop(); }
+    ClapEditor() : HostedEditor(ZRV4_CLAP_MODULE) {}
 
     void SetUp() override
     {
-        if (!serverRunning)
-            SKIP_OR_FAIL_WITHOUT("Xvfb (it could not be started)");
-        if (!(display = XOpenDisplay(nullptr)))
-            SKIP_OR_FAIL_WITHOUT("a connection to the private X server");
-        int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            SKIP_OR_FAIL_WITHOUT("the XTest extension of the private X server");
-        std::string message;
-        plugin = ClapPlugin::load(ZRV4_CLAP_MODULE, message);
-        ASSERT_NE(plugin, nullptr) << message;
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        parent = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 890, 162, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-        XMapRaised(display, parent);
-        XSync(display, False);
-    }
-
-    void TearDown() override
-    {
-        plugin.reset();
-        if (display)
-        {
-            if (parent)
-                XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-    }
-
-    // The host's timers fire, and its watch of the display connection, as
-    // its event loop would.
-    void idle(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i)
+        HostedEditor::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The host's timers fire, and its watch of the display connection,
+        // as its event loop would.
+        idleRound = [this]
         {
             plugin->fireFds();
             plugin->fireTimers();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        };
     }
 
-    void click(int x, int y)
-    {
-        int rootX = 0, rootY = 0;
-        Window child;
-        XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
-        XTestFakeButtonEvent(display, 1, True, 0);
-        XTestFakeButtonEvent(display, 1, False, 0);
-        XSync(display, False);
-        idle(20);
-    }
-
-    unsigned childWindows()
-    {
-        Window root, up, *children = nullptr;
-        unsigned count = 0;
-        XSync(display, False);
-        if (XQueryTree(display, parent, &root, &up, &children, &count) && children)
-            XFree(children);
-        return count;
-    }
-
-    Display* display = nullptr;
-    Window parent = 0;
-    std::unique_ptr<ClapPlugin> plugin;
+    unsigned childWindows() { return screen->childWindows(parent); }
 };
 } // namespace
 
@@ -180,24 +116,15 @@ TEST_F(ClapEditor, ClicksReachTheHostAsGesturesAndValues)
 // snaps to the offered sizes at the panel's aspect.
 TEST_F(ClapEditor, SetScaleAndDraggingSizeThePanelAndItsPicture)
 {
-    XResizeWindow(display, parent, 1780, 324);
-    XSync(display, False);
+    makeParent(0, 0, 1780, 324);
     ASSERT_TRUE(plugin->openGui(reinterpret_cast<void*>(parent), 2.0));
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(plugin->guiSize(width, height));
     EXPECT_EQ(width, 1780u);
     EXPECT_EQ(height, 324u);
     idle(10);
-    XSync(display, False);
-    XImage* image = XGetImage(display, parent, 0, 0, 1780, 324, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    const std::vector<uint32_t> expected = expected_panel::defaultFront(200);
-    long differing = 0;
-    for (int y = 0; y < 324; ++y)
-        for (int x = 0; x < 1780; ++x)
-            differing += (XGetPixel(image, x, y) & 0xFFFFFF) != expected[static_cast<size_t>(y) * 1780 + x];
-    XDestroyImage(image);
-    EXPECT_EQ(differing, 0) << "the panel drawn at 200 %";
+    EXPECT_EQ(expected_panel::differingPixels(grab(), expected_panel::defaultFront(200)), 0)
+        << "the panel drawn at 200 %";
 
     EXPECT_TRUE(plugin->setGuiScale(1.5));
     ASSERT_TRUE(plugin->guiSize(width, height));

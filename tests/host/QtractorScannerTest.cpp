@@ -4,10 +4,9 @@
 // scanner prints a line "CLAP|name|audio in:out|MIDI in:out|params in:out|
 // features|path|index|hash".
 #include "tests/MissingResource.h"
+#include "tests/host/ScannerRun.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -16,28 +15,6 @@
 
 namespace
 {
-// The scanner as Debian's qtractor package installs it; empty without it.
-std::string installedScanner()
-{
-    FILE* pipe = popen("dpkg -L qtractor 2>/dev/null", "r");
-    if (pipe == nullptr)
-        return {};
-    const std::string name = "/qtractor_plugin_scan";
-    std::string found;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-    {
-        std::string path = line;
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-            path.pop_back();
-        if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
-            access(path.c_str(), X_OK) == 0)
-            found = path;
-    }
-    pclose(pipe);
-    return found;
-}
-
 std::vector<std::string> fields(const std::string& line)
 {
     std::vector<std::string> result;
@@ -51,19 +28,14 @@ std::vector<std::string> fields(const std::string& line)
 
 TEST(QtractorScanner, ListsZRV4WithItsPortsAndParameters)
 {
-    const std::string scanner = installedScanner();
+    const std::string scanner = scanner_run::installedProgram("qtractor", "/qtractor_plugin_scan");
     if (scanner.empty())
         SKIP_OR_FAIL_WITHOUT("Qtractor's plug-in scanner (Debian package qtractor)");
-    const std::string command = "printf 'CLAP:%s\\n' '" ZRV4_CLAP_MODULE "' | " + scanner + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pclose(pipe);
+    const scanner_run::ProgramRun run = scanner_run::runProgram(
+        scanner_run::shellWord(scanner), std::string("CLAP:") + ZRV4_CLAP_MODULE + "\n");
+    const std::string& output = run.output;
     std::printf("%s", output.c_str());
-    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(run.succeeded()) << output;
 
     std::vector<std::string> listed;
     std::stringstream lines(output);

@@ -4,94 +4,27 @@
 // The test runs its own X server (Xvfb), so that no other test moving the
 // shared pointer at the same time can steal its clicks.
 #include "host/VstPlugin.h"
-#include "tests/MissingResource.h"
-#include "tests/host/PrivateXServer.h"
+#include "tests/editor/EditorScreen.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace
 {
-PrivateXServer server;
-bool serverRunning = false;
-
-class EditorHost : public ::testing::Test
+class EditorHost : public HostedEditor<VstPlugin>
 {
   protected:
-    static void SetUpTestSuite() { serverRunning = server.start(); }
-    static void TearDownTestSuite() { server.stop(); }
+    EditorHost() : HostedEditor(ZRV4_MODULE) {}
 
     void SetUp() override
     {
-        if (!serverRunning)
-            SKIP_OR_FAIL_WITHOUT("Xvfb (it could not be started)");
-        if (!(display = XOpenDisplay(nullptr)))
-            SKIP_OR_FAIL_WITHOUT("a connection to the private X server");
-        int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            SKIP_OR_FAIL_WITHOUT("the XTest extension of the private X server");
-        std::string message;
-        plugin = VstPlugin::load(ZRV4_MODULE, message);
-        ASSERT_NE(plugin, nullptr) << message;
+        HostedEditor::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         plugin->open();
-
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True; // placed exactly where asked, no window manager
-        parent = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 890, 162, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-        XMapRaised(display, parent);
-        XSync(display, False);
+        idleRound = [this] { plugin->idleEditor(); };
     }
-
-    void TearDown() override
-    {
-        if (plugin)
-            plugin.reset(); // closes the editor, then the effect
-        if (display)
-        {
-            if (parent)
-                XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-    }
-
-    void idle(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            plugin->idleEditor();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    // A left click at (x, y) of the host window.
-    void click(int x, int y)
-    {
-        int rootX = 0, rootY = 0;
-        Window child;
-        XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
-        XTestFakeButtonEvent(display, 1, True, 0);
-        XTestFakeButtonEvent(display, 1, False, 0);
-        XSync(display, False);
-        idle(20);
-    }
-
-    Display* display = nullptr;
-    Window parent = 0;
-    std::unique_ptr<VstPlugin> plugin;
 };
 } // namespace
 

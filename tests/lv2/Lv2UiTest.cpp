@@ -7,10 +7,8 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,8 +32,7 @@
 #include "shell/ParameterTable.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/ResourceImage.h"
-#include "tests/editor/TestScreen.h"
-#include "tests/host/PrivateXServer.h"
+#include "tests/editor/EditorScreen.h"
 
 namespace
 {
@@ -45,9 +42,6 @@ constexpr int height = 162;
 // Window positions on the private screen: the LV2 UI above, the VST editor below.
 constexpr int lv2Top = 0;
 constexpr int vstTop = 300;
-
-PrivateXServer server;
-bool serverRunning = false;
 
 struct Write
 {
@@ -67,12 +61,12 @@ LV2_URID_Map uridMap{nullptr, mapUri};
 // concern, not the UI's).
 std::string cabinetFolder;
 
-class Lv2Ui : public ::testing::Test
+class Lv2Ui : public EditorScreen
 {
   protected:
     static void SetUpTestSuite()
     {
-        serverRunning = server.start();
+        startPrivateServer();
         char pattern[] = "/tmp/zrv4-lv2ui-XXXXXX";
         const std::string data = mkdtemp(pattern);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -84,17 +78,15 @@ class Lv2Ui : public ::testing::Test
     }
     static void TearDownTestSuite()
     {
-        server.stop();
+        stopPrivateServer();
         std::system(("rm -rf '" + cabinetFolder.substr(0, cabinetFolder.size() - std::strlen("/zrv4/cabinets")) + "'").c_str());
     }
 
     void SetUp() override
     {
-        if (!serverRunning)
-            SKIP_OR_FAIL_WITHOUT("Xvfb (it could not be started)");
-        screen = std::make_unique<TestScreen>();
-        if (!screen->available())
-            SKIP_OR_FAIL_WITHOUT("a connection to the private X server with XTest");
+        EditorScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         library = dlopen(ZRV4_LV2_BUNDLE "/zrv4_ui.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
@@ -104,11 +96,11 @@ class Lv2Ui : public ::testing::Test
         EXPECT_STREQ(descriptor->URI, ZRV4_LV2_UI_URI);
         EXPECT_EQ(entry(1), nullptr);
 
-        lv2Parent = screen->createWindow(0, lv2Top, width, height);
-        const LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(lv2Parent)};
+        makeParent(0, lv2Top, width, height);
+        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
         const LV2_Feature mapFeature{LV2_URID__map, &uridMap};
-        const LV2_Feature* features[] = {&parent, &idleFeature, &mapFeature, nullptr};
+        const LV2_Feature* features[] = {&parentFeature, &idleFeature, &mapFeature, nullptr};
         LV2UI_Widget widget = nullptr;
         ui = descriptor->instantiate(descriptor, ZRV4_LV2_URI, ZRV4_LV2_BUNDLE, &Lv2Ui::write, this, &widget,
                                      features);
@@ -117,6 +109,13 @@ class Lv2Ui : public ::testing::Test
         idleInterface =
             static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idleInterface, nullptr);
+        idleRound = [this]
+        {
+            EXPECT_EQ(idleInterface->idle(ui), 0);
+            if (vst)
+                vst->idleEditor();
+        };
+        idleRounds = 6;
         // A host sends every control input's value once the UI is up.
         for (int32_t i = 0; i < kNumParameters; ++i)
             portEvent(i, Lv2Ports::control(i).defaultValue);
@@ -128,7 +127,7 @@ class Lv2Ui : public ::testing::Test
         if (ui != nullptr)
             descriptor->cleanup(ui);
         vst.reset();
-        screen.reset();
+        EditorScreen::TearDown();
         if (library != nullptr)
             dlclose(library);
     }
@@ -155,17 +154,6 @@ class Lv2Ui : public ::testing::Test
                                0, &value);
     }
 
-    void idle(int rounds = 6)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            EXPECT_EQ(idleInterface->idle(ui), 0);
-            if (vst)
-                vst->idleEditor();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
     // The VST module's editor below the LV2 UI, with Panel View as given.
     std::vector<uint32_t> vstPanel(float panelView)
     {
@@ -185,14 +173,12 @@ class Lv2Ui : public ::testing::Test
         return screen->grab(vstParent, width, height);
     }
 
-    std::vector<uint32_t> lv2Panel() { return screen->grab(lv2Parent, width, height); }
+    std::vector<uint32_t> lv2Panel() { return grab(); }
 
-    std::unique_ptr<TestScreen> screen;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle ui = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
-    unsigned long lv2Parent = 0;
     unsigned long vstParent = 0;
     std::unique_ptr<VstPlugin> vst;
     std::vector<Write> writes;
@@ -217,8 +203,7 @@ TEST_F(Lv2Ui, ChannelSelectorClicksWriteTheChannelPort)
     for (const auto& c : cases)
     {
         writes.clear();
-        screen->click(215 + c.offset, lv2Top + 78);
-        idle();
+        click(215 + c.offset, 78);
         ASSERT_EQ(writes.size(), 1u) << "offset " << c.offset;
         EXPECT_EQ(writes[0].port, Lv2Ports::firstParameter + kChannel);
         EXPECT_EQ(writes[0].value, c.port);
@@ -228,14 +213,7 @@ TEST_F(Lv2Ui, ChannelSelectorClicksWriteTheChannelPort)
 TEST_F(Lv2Ui, KnobDragsWriteKnobPositions)
 {
     // Gain Clean from 5: 40 pixels up is a fifth of the travel, 7 of 10.
-    screen->moveTo(164, lv2Top + 49);
-    screen->button(true);
-    idle(1);
-    screen->moveTo(164, lv2Top + 29);
-    idle(1);
-    screen->moveTo(164, lv2Top + 9);
-    screen->button(false);
-    idle();
+    drag({{164, 49}, {164, 29}, {164, 9}});
     ASSERT_GE(writes.size(), 2u);
     for (const Write& w : writes)
         EXPECT_EQ(w.port, Lv2Ports::firstParameter + kGainClean);
@@ -302,8 +280,7 @@ TEST_F(Lv2Ui, CabinetSelectorOffersTheUserFolderAndSetsTheFile)
     {
         writes.clear();
         atomWrites.clear();
-        screen->click(static_cast<int>(row.x) + 120, lv2Top + static_cast<int>(row.y) + 32);
-        idle();
+        click(static_cast<int>(row.x) + 120, static_cast<int>(row.y) + 32);
     };
     portEvent(kPanelView, 1.0f);
     portEvent(kCabinet, user);
@@ -369,12 +346,12 @@ TEST_F(Lv2Ui, ScaleFactorOptionSizesThePanelAndItsPicture)
     LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &factor},
                                     {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     const unsigned long window = screen->createWindow(0, 400, 1780, 324);
-    const LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(window)};
+    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(window)};
     const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
     const LV2_Feature mapFeature{LV2_URID__map, &map};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
     const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
-    const LV2_Feature* features[] = {&parent, &idleFeature, &mapFeature, &optionsFeature, &resizeFeature, nullptr};
+    const LV2_Feature* features[] = {&parentFeature, &idleFeature, &mapFeature, &optionsFeature, &resizeFeature, nullptr};
     LV2UI_Widget widget = nullptr;
     LV2UI_Handle scaled =
         descriptor->instantiate(descriptor, ZRV4_LV2_URI, ZRV4_LV2_BUNDLE, &Lv2Ui::write, this, &widget, features);
@@ -387,8 +364,7 @@ TEST_F(Lv2Ui, ScaleFactorOptionSizesThePanelAndItsPicture)
         descriptor->port_event(scaled, Lv2Ports::firstParameter + static_cast<uint32_t>(i), sizeof(float), 0,
                                &value);
     }
-    for (int i = 0; i < 6; ++i)
-        idleInterface->idle(scaled);
+    idle(6, [&] { idleInterface->idle(scaled); });
     EXPECT_EQ(expected_panel::differingPixels(screen->grab(window, 1780, 324), expected_panel::defaultFront(200)), 0);
 
     const auto* optionsInterface =
@@ -400,8 +376,7 @@ TEST_F(Lv2Ui, ScaleFactorOptionSizesThePanelAndItsPicture)
     const auto* hostSized = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
     ASSERT_NE(hostSized, nullptr);
     EXPECT_EQ(hostSized->ui_resize(scaled, 1000, 200), 0);
-    for (int i = 0; i < 6; ++i)
-        idleInterface->idle(scaled);
+    idle(6, [&] { idleInterface->idle(scaled); });
     EXPECT_EQ(expected_panel::differingPixels(screen->grab(window, 890, 162), expected_panel::defaultFront(100)), 0)
         << "a window too small for 150 % shows the panel at 100 %";
     descriptor->cleanup(scaled);
