@@ -4,6 +4,7 @@
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
+#include <utility>
 
 // Common-cathode stage with the cathode resistor bypassed by Ck. The cathode
 // node is a state updated every sample (backward Euler), so the stage needs
@@ -11,10 +12,16 @@
 class TGSBypassedCathode : public TriodeGainStage
 {
   public:
-    TGSBypassedCathode(std::string name, const StageComponents& c);
-    // Shares the source's plate-current table; filter states, cathodeVoltage
-    // and the wiring are those of a fresh stage.
-    TGSBypassedCathode(const TGSBypassedCathode& source);
+    TGSBypassedCathode(std::string name, const StageComponents& c)
+        : TriodeGainStage(smallSignal, std::move(name), c, nullptr)
+    {
+    }
+    // Shares the source's tables (only the plate-current one is built);
+    // filter states, cathodeVoltage and the wiring are those of a fresh stage.
+    TGSBypassedCathode(const TGSBypassedCathode& source)
+        : TriodeGainStage(smallSignal, source.tubeName(), source.components(), &source)
+    {
+    }
 
     // New Ck: re-derives gain, impedances, Miller capacitance and the input
     // filter; operating point, tables and states are kept.
@@ -78,5 +85,5 @@ class TGSBypassedCathode : public TriodeGainStage
             (parts.cathodeCapacitor * parts.sampleRate * vk + ip + ig) * derived.cathodeImpedance;
         return parts.supplyVoltage - parts.plateResistor * ip;
     }
-    void computeTopologyValues() noexcept;
+    static SmallSignal smallSignal(const StageComponents& p, const Triode& t) noexcept;
 };

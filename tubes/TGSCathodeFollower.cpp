@@ -5,34 +5,18 @@
 #include <utility>
 #include <vector>
 
-TGSCathodeFollower::TGSCathodeFollower(std::string name, const StageComponents& c)
-    : TriodeGainStage(std::move(name), c)
-{
-    computeTopologyValues();
-    completeConstruction(true);
-}
-
-TGSCathodeFollower::TGSCathodeFollower(const TGSCathodeFollower& source)
-    : TriodeGainStage(source.tubeName(), source.components())
-{
-    computeTopologyValues();
-    completeConstruction(false);
-    shareTablesOf(source);
-}
-
 // Rcl = RL || Rk:
 //   Zout = 1 / ((mu+1) / (rp + Rp) + 1/Rk),  gain = mu Rcl / (rp + (mu+1) Rcl)
-void TGSCathodeFollower::computeTopologyValues() noexcept
+TriodeGainStage::SmallSignal TGSCathodeFollower::smallSignal(const StageComponents& p,
+                                                             const Triode& t) noexcept
 {
-    const double mu = tube().mu;
-    const double rp = tube().rp;
-    const double rk = parts.cathodeResistor;
-    const double rL = parts.seriesResistor + parts.loadResistor;
+    const double mu = t.mu;
+    const double rp = t.rp;
+    const double rk = p.cathodeResistor;
+    const double rL = p.seriesResistor + p.loadResistor;
     const double rCl = 1.0 / (1.0 / rL + 1.0 / rk);
-    derived.outputImpedance = 1.0 / ((mu + 1.0) / (rp + parts.plateResistor) + 1.0 / rk);
-    derived.gain = mu * rCl / (rp + (mu + 1.0) * rCl);
-    completeTopologyValues(rL);
-    derived.acLoadResistance = 1.0 / (1.0 / (parts.plateResistor + rk) + 1.0 / rL);
+    return {1.0 / ((mu + 1.0) / (rp + p.plateResistor) + 1.0 / rk), mu * rCl / (rp + (mu + 1.0) * rCl),
+            1.0 / (1.0 / (p.plateResistor + rk) + 1.0 / rL)};
 }
 
 double TGSCathodeFollower::staticTransfer(double x) const noexcept

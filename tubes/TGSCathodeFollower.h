@@ -4,6 +4,7 @@
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
+#include <utility>
 
 // Cathode follower: the output is the cathode voltage, read from the transfer
 // table, followed by the stage's own coupling high-pass (always with its plain
@@ -11,9 +12,15 @@
 class TGSCathodeFollower : public TriodeGainStage
 {
   public:
-    TGSCathodeFollower(std::string name, const StageComponents& c);
+    TGSCathodeFollower(std::string name, const StageComponents& c)
+        : TriodeGainStage(smallSignal, std::move(name), c, nullptr)
+    {
+    }
     // Shares all four tables of the source; states and wiring are fresh.
-    TGSCathodeFollower(const TGSCathodeFollower& source);
+    TGSCathodeFollower(const TGSCathodeFollower& source)
+        : TriodeGainStage(smallSignal, source.tubeName(), source.components(), &source)
+    {
+    }
 
     void buildTables(double relaxation);
     void buildTransferTable();
@@ -46,5 +53,5 @@ class TGSCathodeFollower : public TriodeGainStage
   private:
     // The cathode voltage y through the follower's own coupling high-pass.
     ZRV4_HOT double highPass(double y) noexcept { return filters.coupling.processPlain(y); }
-    void computeTopologyValues() noexcept;
+    static SmallSignal smallSignal(const StageComponents& p, const Triode& t) noexcept;
 };

@@ -5,36 +5,19 @@
 #include <utility>
 #include <vector>
 
-TGSUnbypassedCathode::TGSUnbypassedCathode(std::string name, const StageComponents& c)
-    : TriodeGainStage(std::move(name), c)
-{
-    computeTopologyValues();
-    completeConstruction(true);
-}
-
-TGSUnbypassedCathode::TGSUnbypassedCathode(const TGSUnbypassedCathode& source)
-    : TriodeGainStage(source.tubeName(), source.components())
-{
-    computeTopologyValues();
-    completeConstruction(false);
-    shareTablesOf(source);
-}
-
 // Rac = Rp || RL; the unbypassed Rk multiplies into the plate circuit:
 //   Zout = (rp + (mu+1) Rk) Rp / (rp + Rp + (mu+1) Rk)
 //   gain = mu Rac / (rp + Rac + (mu+1) Rk)
-void TGSUnbypassedCathode::computeTopologyValues() noexcept
+TriodeGainStage::SmallSignal TGSUnbypassedCathode::smallSignal(const StageComponents& p,
+                                                               const Triode& t) noexcept
 {
-    const double mu = tube().mu;
-    const double rp = tube().rp;
-    const double rk = parts.cathodeResistor;
-    const double rL = parts.seriesResistor + parts.loadResistor;
-    const double rAc = 1.0 / (1.0 / parts.plateResistor + 1.0 / rL);
-    derived.outputImpedance =
-        (rp + (mu + 1.0) * rk) * parts.plateResistor / (rp + parts.plateResistor + (mu + 1.0) * rk);
-    derived.gain = mu * rAc / (rp + rAc + (mu + 1.0) * rk);
-    completeTopologyValues(rL);
-    derived.acLoadResistance = 1.0 / (1.0 / (parts.plateResistor + rk) + 1.0 / rL);
+    const double mu = t.mu;
+    const double rp = t.rp;
+    const double rk = p.cathodeResistor;
+    const double rL = p.seriesResistor + p.loadResistor;
+    const double rAc = 1.0 / (1.0 / p.plateResistor + 1.0 / rL);
+    return {(rp + (mu + 1.0) * rk) * p.plateResistor / (rp + p.plateResistor + (mu + 1.0) * rk),
+            mu * rAc / (rp + rAc + (mu + 1.0) * rk), 1.0 / (1.0 / (p.plateResistor + rk) + 1.0 / rL)};
 }
 
 double TGSUnbypassedCathode::staticTransfer(double x) const noexcept

@@ -4,6 +4,7 @@
 #include "tubes/TriodeGainStage.h"
 
 #include <string>
+#include <utility>
 
 // Common-cathode stage without bypass capacitor: the cathode follows the
 // signal (local feedback through Rk). Below the conduction threshold the
@@ -13,9 +14,15 @@
 class TGSUnbypassedCathode : public TriodeGainStage
 {
   public:
-    TGSUnbypassedCathode(std::string name, const StageComponents& c);
+    TGSUnbypassedCathode(std::string name, const StageComponents& c)
+        : TriodeGainStage(smallSignal, std::move(name), c, nullptr)
+    {
+    }
     // Shares all four tables of the source; states and wiring are fresh.
-    TGSUnbypassedCathode(const TGSUnbypassedCathode& source);
+    TGSUnbypassedCathode(const TGSUnbypassedCathode& source)
+        : TriodeGainStage(smallSignal, source.tubeName(), source.components(), &source)
+    {
+    }
 
     // Cathode and grid-current tables, conduction threshold, transfer table.
     // Must run before the stage processes; again replaces the tables.
@@ -70,5 +77,5 @@ class TGSUnbypassedCathode : public TriodeGainStage
             load = conductionLoad(vgk, ig);
         return parts.supplyVoltage - parts.plateResistor * tables.plateCurrent.lookup(vgk);
     }
-    void computeTopologyValues() noexcept;
+    static SmallSignal smallSignal(const StageComponents& p, const Triode& t) noexcept;
 };

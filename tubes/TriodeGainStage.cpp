@@ -36,7 +36,8 @@ void storeTable(SplineTable& table, SplineTable::Samples ys, double step, int st
 }
 } // namespace
 
-TriodeGainStage::TriodeGainStage(std::string tubeName, const StageComponents& c)
+TriodeGainStage::TriodeGainStage(SmallSignalLaw law, std::string tubeName, const StageComponents& c,
+                                 const TriodeGainStage* tableSource)
     : parts(c), name(std::move(tubeName))
 {
     model = tubeSelector.selectTube(name);
@@ -45,15 +46,25 @@ TriodeGainStage::TriodeGainStage(std::string tubeName, const StageComponents& c)
     derived.gridRangeTop = model->gridRangeTop;
     derived.conductionThreshold = parts.supplyVoltage;
     derived.inverseGridResistor = 1.0 / parts.gridResistor;
-}
 
-void TriodeGainStage::completeConstruction(bool tabulatePlateCurrent)
-{
+    setSmallSignal(law(parts, *model));
     updateInputCapacitance();
     createFilters();
     computeOperatingPoint();
-    if (tabulatePlateCurrent)
+    if (tableSource != nullptr)
+        shareTablesOf(*tableSource);
+    else
         buildPlateCurrentTable(-30.0, derived.gridRangeTop, 0.1);
+}
+
+void TriodeGainStage::setSmallSignal(const SmallSignal& v) noexcept
+{
+    const double rL = parts.seriesResistor + parts.loadResistor;
+    derived.outputImpedance = v.outputImpedance;
+    derived.gain = v.gain;
+    derived.outputDivider = rL / (rL + derived.outputImpedance);
+    updateCathodeImpedance();
+    derived.acLoadResistance = v.acLoadResistance;
 }
 
 void TriodeGainStage::updateInputCapacitance() noexcept

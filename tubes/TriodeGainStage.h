@@ -28,9 +28,8 @@
 //            |
 //           gnd
 //
-// A topology's constructor fills the small-signal values (outputImpedance,
-// gain, outputDivider, cathodeImpedance, acLoadResistance) and then calls
-// completeConstruction(). The class has no virtual operations; the engine
+// A topology hands its small-signal law (output impedance, gain, AC load)
+// to the constructor, which derives everything else from it. The class has no virtual operations; the engine
 // calls each topology's processSample on its concrete type, and the stage's
 // filters through the small operations below (filterInput, couple, take).
 class TriodeGainStage
@@ -243,22 +242,32 @@ class TriodeGainStage
     double gridCurrent() const noexcept { return signal.gridCurrent; }
 
   protected:
-    // Common construction, steps before the topology's values. An unknown
-    // tube name falls back to ECC83 (tubeName keeps the given name), so that
-    // a stage always has a model.
-    TriodeGainStage(std::string tubeName, const StageComponents& c);
+    // What a topology's own formulas give for its components and tube.
+    struct SmallSignal
+    {
+        double outputImpedance;
+        double gain;
+        double acLoadResistance;
+    };
+    using SmallSignalLaw = SmallSignal (*)(const StageComponents&, const Triode&);
+
+    // A topology's construction: its small-signal values by law, then the
+    // Miller capacitance, filters and operating point. A new stage tabulates
+    // its plate current; a copy shares every table of tableSource, which it
+    // has in common with its source since the tables depend only on the
+    // components. An unknown tube name falls back to ECC83 (tubeName keeps
+    // the given name), so that a stage always has a model.
+    TriodeGainStage(SmallSignalLaw law, std::string tubeName, const StageComponents& c,
+                    const TriodeGainStage* tableSource);
     ~TriodeGainStage() = default;
 
-    // Miller capacitance, filters, operating point and, unless the caller
-    // takes the plate-current table from a source stage, that table.
-    void completeConstruction(bool tabulatePlateCurrent);
+    // The small-signal values, the output divider across the load (series +
+    // load resistor) and the cathode impedance.
+    void setSmallSignal(const SmallSignal& v) noexcept;
 
     // Common part of buildTables: cathode and grid-current tables and the
     // conduction threshold; the topology then builds its transfer table.
     void buildCommonTables(double relaxation);
-
-    // Copy-construction part shared by the unbypassed and follower stages.
-    void shareTablesOf(const TriodeGainStage& source);
 
     // The transfer table over [lo, lo + (n - 1) step], one sample of
     // transfer(x) each.
@@ -266,14 +275,7 @@ class TriodeGainStage
 
     void updateInputCapacitance() noexcept;
 
-    // The last two small-signal values, the same in every topology: the
-    // share of the output across the load rL (series + load resistor), and
     // Rk || Ck at the stage's rate.
-    void completeTopologyValues(double rL) noexcept
-    {
-        derived.outputDivider = rL / (rL + derived.outputImpedance);
-        updateCathodeImpedance();
-    }
     void updateCathodeImpedance() noexcept
     {
         derived.cathodeImpedance =
@@ -307,6 +309,7 @@ class TriodeGainStage
     void buildGridCurrentTable(double lo, double hi, double step);
     void findConductionThreshold() noexcept;
 
+    void shareTablesOf(const TriodeGainStage& source);
     void createFilters() noexcept;
     void computeOperatingPoint() noexcept;
 
