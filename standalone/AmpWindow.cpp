@@ -20,12 +20,13 @@ void* holderOf(::Window window)
 }
 } // namespace
 
-struct AmpWindow::Impl : WindowContent::Windows
+// The content in the platform's windows.
+struct AmpWindow::Impl : WindowContent
 {
-    Impl(ZRV4Effect& effect, Callbacks callbacks) : content(effect, std::move(callbacks), *this) {}
-    ~Impl()
+    using WindowContent::WindowContent;
+    ~Impl() override
     {
-        content.close();
+        close();
         if (display != nullptr)
         {
             if (barWindow != 0)
@@ -68,7 +69,6 @@ struct AmpWindow::Impl : WindowContent::Windows
         XDestroyWindow(display, static_cast<::Window>(reinterpret_cast<uintptr_t>(holder)));
     }
 
-    WindowContent content;
     Display* display = nullptr;
     ::Window window = 0;
     ::Window barWindow = 0;
@@ -116,7 +116,7 @@ bool AmpWindow::open(std::string& error)
     XMapWindow(w.display, w.window);
     XSync(w.display, False);
 
-    return w.content.open(holderOf(w.window), error);
+    return w.open(holderOf(w.window), error);
 }
 
 bool AmpWindow::idle(const StatusBar::Status& status)
@@ -137,12 +137,12 @@ bool AmpWindow::idle(const StatusBar::Status& status)
             open = false;
         }
     }
-    return open && w.content.idle(status);
+    return open && w.idle(status);
 }
 
 void AmpWindow::showAudioSettings()
 {
-    impl->content.showSettings();
+    impl->showSettings();
 }
 
 uintptr_t AmpWindow::windowId() const

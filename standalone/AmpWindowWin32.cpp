@@ -23,12 +23,13 @@ constexpr UINT audioSettingsCommand = 0x0100;
 
 } // namespace
 
-struct AmpWindow::Impl : WindowContent::Windows
+// The content in the platform's windows.
+struct AmpWindow::Impl : WindowContent
 {
-    Impl(ZRV4Effect& effect, Callbacks callbacks) : content(effect, std::move(callbacks), *this) {}
-    ~Impl()
+    using WindowContent::WindowContent;
+    ~Impl() override
     {
-        content.close();
+        close();
         if (window != nullptr)
             DestroyWindow(window);
     }
@@ -49,16 +50,16 @@ struct AmpWindow::Impl : WindowContent::Windows
             case WM_QUERYENDSESSION:
                 return TRUE;
             case WM_ENDSESSION:
-                if (wParam && !w->sessionSaved && w->content.callbacks().sessionEnds)
+                if (wParam && !w->sessionSaved && w->callbacks().sessionEnds)
                 {
                     w->sessionSaved = true;
-                    w->content.callbacks().sessionEnds();
+                    w->callbacks().sessionEnds();
                 }
                 return 0;
             case WM_SYSCOMMAND:
                 if ((wParam & 0xFFF0) == audioSettingsCommand)
                 {
-                    w->content.toggleSettings();
+                    w->toggleSettings();
                     return 0;
                 }
                 break;
@@ -95,7 +96,6 @@ struct AmpWindow::Impl : WindowContent::Windows
     }
     void closeHolder(void* h) override { DestroyWindow(static_cast<HWND>(h)); }
 
-    WindowContent content;
     bool closeRequested = false;
     bool sessionSaved = false;
     HWND window = nullptr;
@@ -137,9 +137,9 @@ bool AmpWindow::open(std::string& error)
         return false;
     }
     w.barWindow = w.holder(AmpPanel::width, StatusBar::width, AmpPanel::height);
-    if (!w.content.open(w.window, error))
+    if (!w.open(w.window, error))
         return false;
-    const Callbacks& callbacks = w.content.callbacks();
+    const Callbacks& callbacks = w.callbacks();
     if (callbacks.audioChoices && !callbacks.audioChoices().empty())
         if (HMENU menu = GetSystemMenu(w.window, FALSE))
         {
@@ -162,12 +162,12 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     }
     if (w.window == nullptr || w.closeRequested)
         return false;
-    return w.content.idle(status);
+    return w.idle(status);
 }
 
 void AmpWindow::showAudioSettings()
 {
-    impl->content.showSettings();
+    impl->showSettings();
 }
 
 uintptr_t AmpWindow::windowId() const

@@ -3,10 +3,10 @@
 #include "toolkit/CFrame.h"
 #include "toolkit/ModuleResources.h"
 
-WindowContent::WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks, Windows& windows)
+WindowContent::WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks)
     : host(effect, callbacks.onEdit, callbacks.learn,
            {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet}),
-      panel(host), calls(std::move(callbacks)), windows(windows)
+      panel(host), calls(std::move(callbacks))
 {
 }
 
@@ -38,7 +38,7 @@ void WindowContent::openOverlay(Overlay& overlay, int width)
 {
     const int percent = panel.getScale();
     const int scaled = static_cast<int>(scaledLength(width, percent));
-    overlay.holder = windows.openHolder(panel.viewWidth() - scaled, scaled, panel.viewHeight());
+    overlay.holder = openHolder(panel.viewWidth() - scaled, scaled, panel.viewHeight());
     overlay.frame.reset(
         new CFrame(CRect(0, 0, width, AmpPanel::height), overlay.holder, nullptr, 100, percent));
 }
@@ -47,7 +47,7 @@ void WindowContent::closeOverlay(Overlay& overlay)
 {
     overlay.frame.reset();
     if (overlay.holder != nullptr)
-        windows.closeHolder(overlay.holder);
+        closeHolder(overlay.holder);
     overlay.holder = nullptr;
 }
 
@@ -61,7 +61,7 @@ bool WindowContent::layout()
     barFrame.reset();
     const int percent = panel.getScale();
     const int barWidth = static_cast<int>(scaledLength(StatusBar::width, percent));
-    void* barHolder = windows.fit(panel.viewWidth(), barWidth, panel.viewHeight());
+    void* barHolder = fit(panel.viewWidth(), barWidth, panel.viewHeight());
     barFrame.reset(
         new CFrame(CRect(0, 0, StatusBar::width, StatusBar::height), barHolder, nullptr, 100, percent));
     if (!barFrame->isValid())

@@ -1,9 +1,9 @@
 // What the standalone's window holds on every platform: the amplifier panel,
 // the status bar beside it at the panel's scale, and the preset list and the
-// audio settings face over the panel's right end. AmpWindow.cpp (X11) and
-// AmpWindowWin32.cpp give it their windows through Windows and call idle()
-// once their own events are handled; frames are made and destroyed there,
-// outside their own event handling.
+// audio settings face over the panel's right end. The platform's window
+// (AmpWindow.cpp on X11, AmpWindowWin32.cpp) derives from it, gives it its
+// windows and calls idle() once its own events are handled: frames are made
+// and destroyed there, outside their own event handling.
 #pragma once
 
 #include <memory>
@@ -19,25 +19,10 @@ class CFrame;
 class WindowContent
 {
   public:
-    // The platform's windows. A holder is what a CFrame takes as its parent
-    // (an X11 window id, an HWND).
-    class Windows
-    {
-      public:
-        // Sizes the top-level window for the panel and the bar beside it and
-        // moves the bar's holder there; gives that holder.
-        virtual void* fit(int panelWidth, int barWidth, int height) = 0;
-        // A holder in front of the panel, from x, width by height.
-        virtual void* openHolder(int x, int width, int height) = 0;
-        virtual void closeHolder(void* holder) = 0;
-
-      protected:
-        ~Windows() = default;
-    };
-
-    WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks, Windows& windows);
+    WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks);
     WindowContent(const WindowContent&) = delete;
     WindowContent& operator=(const WindowContent&) = delete;
+    virtual ~WindowContent() = default;
 
     // Opens the panel in the top-level window and the bar beside it; false
     // with a message.
@@ -58,6 +43,15 @@ class WindowContent
 
     const AmpWindow::Callbacks& callbacks() const { return calls; }
 
+  protected:
+    // The platform's windows; a holder is what a CFrame takes as its parent
+    // (an X11 window id, an HWND). fit() sizes the top-level window for the
+    // panel and the bar beside it, moves the bar's holder there and gives it.
+    virtual void* fit(int panelWidth, int barWidth, int height) = 0;
+    // A holder in front of the panel, from x, width by height.
+    virtual void* openHolder(int x, int width, int height) = 0;
+    virtual void closeHolder(void* holder) = 0;
+
   private:
     // A frame over the panel's right end, in a holder of its own.
     struct Overlay
@@ -76,7 +70,6 @@ class WindowContent
     EffectEditorHost host;
     AmpPanel panel;
     AmpWindow::Callbacks calls;
-    Windows& windows;
     int barScale = 0;
     std::unique_ptr<CFrame> barFrame;
     std::unique_ptr<StatusBar> bar;
