@@ -43,11 +43,18 @@ TEST(StandaloneWindows, SettingsLiveInAppDataAndAreReplacedWhole)
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
     const std::wstring appData =
-        std::wstring(temp) + L"zrv4-\u00e9t\u00e9-" + std::to_wstring(GetCurrentProcessId());
+        std::wstring(temp) + L"zrv4-\u00e9t\u00e9-\u0436-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_EQ(_wputenv_s(L"APPDATA", appData.c_str()), 0);
     const std::string folder = SettingsFile::folder();
     EXPECT_EQ(folder, utf8(appData) + "\\ZRV4");
     ASSERT_TRUE(SettingsFile::makeFolder(SettingsFile::presetFolder()));
+    // The panel's size choice lives there too, and is replaced whole.
+    const std::string panel = panel_settings::path();
+    EXPECT_EQ(panel, folder + "\\panel");
+    for (int percent : {150, 200})
+        EXPECT_TRUE(panel_settings::writeScale(panel, percent));
+    EXPECT_EQ(panel_settings::readScale(panel), 200);
+    EXPECT_TRUE(panel_settings::writeScale(panel, 0));
 
     float values[kNumParameters] = {};
     std::string problem;
