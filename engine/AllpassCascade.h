@@ -23,5 +23,6 @@ class AllpassCascade
         return x;
     }
 
+  private:
     std::array<AllpassSection, sectionCount> sections;
 };

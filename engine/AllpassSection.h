@@ -23,6 +23,7 @@ class AllpassSection
         return out;
     }
 
+  private:
     // inputs
     double coefficient;
     // state (x0, y0 newest)

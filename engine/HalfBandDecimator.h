@@ -21,6 +21,10 @@ class HalfBandDecimator
         return (a + heldB) * 0.5;
     }
 
+    bool isFinite() const noexcept { return phases.isFinite(); }
+    void reset() noexcept { phases.reset(); }
+
+  private:
     // cascade A on the phase of the second inputs, B on that of the first
     HalfBandPhase phases;
 };

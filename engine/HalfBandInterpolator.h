@@ -3,6 +3,8 @@
 #include "engine/HalfBandPhase.h"
 #include "engine/Oversampler.h"
 
+#include <cmath>
+
 // The interpolating use of the half-band filter, one host-side sample at a
 // time. The literal interpolator is fed 0.0 and then v; every section works
 // in z^-2, so the phase that only ever sees the zeros stays exactly 0.0 for
@@ -25,6 +27,14 @@ class HalfBandInterpolator
         second = (a + 0.0) * 0.5;
     }
 
+    bool isFinite() const noexcept { return phases.isFinite() && std::isfinite(heldB); }
+    void reset() noexcept
+    {
+        phases.reset();
+        heldB = 0.0;
+    }
+
+  private:
     HalfBandPhase phases; // cascades A and B, phase of the v inputs
     double heldB = 0.0;   // cascade B's output for the previous v
 };

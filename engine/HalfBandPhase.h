@@ -66,6 +66,7 @@ class HalfBandPhase
             y[i][0] = y[i][1] = 0.0;
     }
 
+  private:
     // inputs: [section][lane]
     double coefficient[sectionCount][2];
     // state: the first section's previous input, every section's previous output

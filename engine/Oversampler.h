@@ -29,6 +29,7 @@ class Oversampler
         return out;
     }
 
+  private:
     AllpassCascade cascadeA; // undelayed branch
     AllpassCascade cascadeB; // delayed branch
     double heldB = 0.0;      // cascade B's output for the previous input

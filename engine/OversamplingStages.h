@@ -57,7 +57,7 @@ class OversamplingStages
     {
         bool ok = true;
         for (unsigned s = 0; s < maxStages; ++s)
-            ok = ok && up[s].phases.isFinite() && std::isfinite(up[s].heldB) && down[s].phases.isFinite();
+            ok = ok && up[s].isFinite() && down[s].isFinite();
         return ok;
     }
 
@@ -66,9 +66,8 @@ class OversamplingStages
     {
         for (unsigned s = 0; s < maxStages; ++s)
         {
-            up[s].phases.reset();
-            up[s].heldB = 0.0;
-            down[s].phases.reset();
+            up[s].reset();
+            down[s].reset();
         }
     }
 
