@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "clap/ClapInterface.h"
 #include "editor/EditorHost.h"
+#include "interfaces/ClapInterface.h"
 
 class AmpPanel;
 

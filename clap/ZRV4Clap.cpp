@@ -9,10 +9,10 @@
 #include <memory>
 #include <new>
 
-#include "clap/ClapInterface.h"
 #include "clap/ClapParameters.h"
 #include "clap/ClapPresets.h"
 #include "editor/EditorHost.h"
+#include "interfaces/ClapInterface.h"
 #if ZRV4_WITH_IR_FILES
 #include "shell/CabinetList.h"
 #endif

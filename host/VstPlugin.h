@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 #include <memory>
 #include <mutex>

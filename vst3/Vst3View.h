@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "editor/EditorHost.h"
-#include "vst3/Vst3Interface.h"
+#include "interfaces/Vst3Interface.h"
 
 class ZRV4Vst3;
 class AmpPanel;

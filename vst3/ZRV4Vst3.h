@@ -17,8 +17,8 @@
 #if ZRV4_WITH_IR_FILES
 #include "shell/CabinetList.h"
 #endif
+#include "interfaces/Vst3Interface.h"
 #include "shell/ZRV4Effect.h"
-#include "vst3/Vst3Interface.h"
 
 class ZRV4Vst3 final : public vst3::IComponent,
                        public vst3::IAudioProcessor,
