@@ -1,7 +1,5 @@
 #include "vst3/ZRV4Vst3.h"
 
-#include <cstdio>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -653,18 +651,6 @@ void ZRV4Vst3::PanelLink::performEdit(int32_t index, float value)
     if (owner.handler != nullptr)
         owner.handler->performEdit(static_cast<ParamID>(index), taken);
 }
-
-#if ZRV4_WITH_IR_FILES
-void ZRV4Vst3::PanelLink::chooseCabinet(int entry)
-{
-    std::string message;
-    const int choice = cabinets.choose(entry, message);
-    if (!message.empty())
-        std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
-    if (choice >= 0)
-        EditorHost::chooseCabinet(choice);
-}
-#endif
 
 void ZRV4Vst3::PanelLink::endEdit(int32_t index)
 {
