@@ -140,11 +140,8 @@ bool ClapEditor::setSize(uint32_t width, uint32_t height)
 {
     if (!created)
         return false;
-    const int percent = AmpPanel::scaleToFit(width, height);
-    if (width != static_cast<uint32_t>(AmpPanel::widthAt(percent)) ||
-        height != static_cast<uint32_t>(AmpPanel::heightAt(percent)))
-        return false;
-    return panel->setScale(percent);
+    const int percent = AmpPanel::scaleOfSize(width, height);
+    return percent != 0 && panel->setScale(percent);
 }
 
 bool ClapEditor::resizeHints(clap_gui_resize_hints* hints)

@@ -131,9 +131,8 @@ tresult Vst3View::onSize(ViewRect* newSize)
         return kInvalidArgument;
     // The host sized the window: to a scale's size after checkSizeConstraint,
     // or back to the size the view asked for.
-    const int width = newSize->right - newSize->left, height = newSize->bottom - newSize->top;
-    const int percent = AmpPanel::scaleToFit(width, height);
-    if (width != AmpPanel::widthAt(percent) || height != AmpPanel::heightAt(percent))
+    const int percent = AmpPanel::scaleOfSize(newSize->right - newSize->left, newSize->bottom - newSize->top);
+    if (percent == 0)
         return kResultFalse;
     panel->setScale(percent);
     return kResultOk;
