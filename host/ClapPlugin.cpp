@@ -14,6 +14,16 @@ ClapPlugin* owner(const clap_host* host)
     return host != nullptr ? static_cast<ClapPlugin*>(host->host_data) : nullptr;
 }
 
+// Ends one registration (a timer, a descriptor): false where there was none.
+template <typename T> bool unregister(std::vector<T>& registered, T value)
+{
+    auto it = std::find(registered.begin(), registered.end(), value);
+    if (it == registered.end())
+        return false;
+    registered.erase(it);
+    return true;
+}
+
 // Event lists over a vector of events laid out as the interface wants them.
 struct InputList
 {
@@ -149,11 +159,7 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
             if (p == nullptr)
                 return false;
             std::lock_guard<std::mutex> guard(p->lock);
-            auto it = std::find(p->timers.begin(), p->timers.end(), id);
-            if (it == p->timers.end())
-                return false;
-            p->timers.erase(it);
-            return true;
+            return unregister(p->timers, id);
         },
     };
     static const clap_host_posix_fd_support fds = {
@@ -171,6 +177,8 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
         [](const clap_host* h, int fd, uint32_t)
         {
             ClapPlugin* p = owner(h);
+            if (p == nullptr)
+                return false;
             std::lock_guard<std::mutex> guard(p->lock);
             return std::find(p->fds.begin(), p->fds.end(), fd) != p->fds.end();
         },
@@ -180,11 +188,7 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
             if (p == nullptr)
                 return false;
             std::lock_guard<std::mutex> guard(p->lock);
-            auto it = std::find(p->fds.begin(), p->fds.end(), fd);
-            if (it == p->fds.end())
-                return false;
-            p->fds.erase(it);
-            return true;
+            return unregister(p->fds, fd);
         },
     };
     static const clap_host_state state = {[](const clap_host*) {}};
