@@ -1,17 +1,23 @@
 #pragma once
 
+#include "tone/generated/CleanGainNetworkPolynomials.h"
+#include "tone/generated/LeadGainNetworkPolynomials.h"
+#include "tone/generated/RhythmGainNetworkPolynomials.h"
 #include "tubes/StageComponents.h"
 
 // The amplifier's circuit by name: each stage's parts, the resistors between
 // the stages, the bright dividers and the per-channel parts. ChannelBlocks
 // builds the three channels from it; the stage tests and benchmarks take
 // their stages from it. A grid resistance that depends on the output
-// impedance of an earlier stage is a function of that impedance.
+// impedance of an earlier stage is a function of that impedance. Parts that
+// belong to a tone circuit's netlist are read from its generated header.
 //
-//   Clean   input - cleanGain  - second - cleanDivider      - driver+follower       - cleanTone  -
-//   output+follower Rhythm  input - rhythmGain - second - rhythm divider    - rhythmDriver+follower -
-//   rhythmTone - output+follower Lead    input - leadGain   - leadSecond - leadThird     - driver+follower -
-//   leadTone   - output+follower
+// Clean:  input, cleanGain, second, cleanDivider, driver + follower,
+//         cleanTone, output + follower
+// Rhythm: input, rhythmGain, second, rhythm divider of the mode,
+//         rhythmDriver + follower, rhythmTone, output + follower
+// Lead:   input, leadGain, leadSecond, leadThird, driver + follower,
+//         leadTone, output + follower
 namespace AmpCircuit
 {
 constexpr const char* tube = "ECC83";
@@ -37,12 +43,13 @@ constexpr double rhythmInputBypass = 1e-06;
 constexpr double leadInputBypass = 1e-06;
 
 // The gain networks' potentiometer, and the leak from the Clean and Rhythm
-// second grid to ground.
+// second grid to ground (the gain networks' load).
 constexpr double gainPotentiometer = 500000.0;
-constexpr double secondGridLeak = 2200000.0;
+constexpr double secondGridLeak = CleanGainNetworkPolynomials::loadResistor;
+static_assert(secondGridLeak == RhythmGainNetworkPolynomials::loadResistor);
 
-// The Lead second grid sits 470 kOhm behind the input stage's coupling node.
-constexpr double leadSecondGridResistor = 470000.0;
+// The Lead second grid sits behind the Lead gain network's grid resistor.
+constexpr double leadSecondGridResistor = LeadGainNetworkPolynomials::gridResistor;
 // The driver grids sit 220 kOhm behind their coupling node.
 constexpr double driverGridResistor = 220000.0;
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -123,4 +124,39 @@ class EditorScreen : public testing::Test
         static int state = 0;
         return state;
     }
+};
+
+// The host layer's plug-in (VstPlugin, Vst3Plugin, ClapPlugin) with its
+// editor's parent window, on a private X server. A derived SetUp calls
+// HostedEditor::SetUp, returns on a fatal failure or a skip, then sets
+// idleRound; the plug-in closes its editor and goes before the screen.
+template <class Plugin> class HostedEditor : public EditorScreen
+{
+  protected:
+    explicit HostedEditor(const char* path_) : path(path_) {}
+
+    static void SetUpTestSuite() { startPrivateServer(); }
+    static void TearDownTestSuite() { stopPrivateServer(); }
+
+    void SetUp() override
+    {
+        EditorScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string message;
+        plugin = Plugin::load(path, message);
+        ASSERT_NE(plugin, nullptr) << message;
+        makeParent(0, 0);
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        EditorScreen::TearDown();
+    }
+
+    std::unique_ptr<Plugin> plugin;
+
+  private:
+    const char* path;
 };

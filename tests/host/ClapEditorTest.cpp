@@ -14,21 +14,16 @@
 
 namespace
 {
-class ClapEditor : public EditorScreen
+class ClapEditor : public HostedEditor<ClapPlugin>
 {
   protected:
-    static void SetUpTestSuite() { startPrivateServer(); }
-    static void TearDownTestSuite() { stopPrivateServer(); }
+    ClapEditor() : HostedEditor(ZRV4_CLAP_MODULE) {}
 
     void SetUp() override
     {
-        EditorScreen::SetUp();
+        HostedEditor::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string message;
-        plugin = ClapPlugin::load(ZRV4_CLAP_MODULE, message);
-        ASSERT_NE(plugin, nullptr) << message;
-        makeParent(0, 0);
         // The host's timers fire, and its watch of the display connection,
         // as its event loop would.
         idleRound = [this]
@@ -38,15 +33,7 @@ class ClapEditor : public EditorScreen
         };
     }
 
-    void TearDown() override
-    {
-        plugin.reset();
-        EditorScreen::TearDown();
-    }
-
     unsigned childWindows() { return screen->childWindows(parent); }
-
-    std::unique_ptr<ClapPlugin> plugin;
 };
 } // namespace
 

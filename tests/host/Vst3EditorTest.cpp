@@ -17,32 +17,19 @@
 
 namespace
 {
-class Vst3Editor : public EditorScreen
+class Vst3Editor : public HostedEditor<Vst3Plugin>
 {
   protected:
-    static void SetUpTestSuite() { startPrivateServer(); }
-    static void TearDownTestSuite() { stopPrivateServer(); }
+    Vst3Editor() : HostedEditor(ZRV4_VST3_BUNDLE) {}
 
     void SetUp() override
     {
-        EditorScreen::SetUp();
+        HostedEditor::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string message;
-        plugin = Vst3Plugin::load(ZRV4_VST3_BUNDLE, message);
-        ASSERT_NE(plugin, nullptr) << message;
-        makeParent(0, 0);
         idleRound = [this] { plugin->idleEditor(); };
         idlePause = std::chrono::milliseconds(10);
     }
-
-    void TearDown() override
-    {
-        plugin.reset(); // closes the view, then the effect
-        EditorScreen::TearDown();
-    }
-
-    std::unique_ptr<Vst3Plugin> plugin;
 };
 } // namespace
 

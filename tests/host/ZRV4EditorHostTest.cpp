@@ -12,32 +12,19 @@
 
 namespace
 {
-class EditorHost : public EditorScreen
+class EditorHost : public HostedEditor<VstPlugin>
 {
   protected:
-    static void SetUpTestSuite() { startPrivateServer(); }
-    static void TearDownTestSuite() { stopPrivateServer(); }
+    EditorHost() : HostedEditor(ZRV4_MODULE) {}
 
     void SetUp() override
     {
-        EditorScreen::SetUp();
+        HostedEditor::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string message;
-        plugin = VstPlugin::load(ZRV4_MODULE, message);
-        ASSERT_NE(plugin, nullptr) << message;
         plugin->open();
-        makeParent(0, 0);
         idleRound = [this] { plugin->idleEditor(); };
     }
-
-    void TearDown() override
-    {
-        plugin.reset(); // closes the editor, then the effect
-        EditorScreen::TearDown();
-    }
-
-    std::unique_ptr<VstPlugin> plugin;
 };
 } // namespace
 

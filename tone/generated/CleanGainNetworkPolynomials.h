@@ -13,6 +13,14 @@ struct CleanGainNetworkPolynomials
 {
     static constexpr int order = 2;
 
+    // Fixed element values of the network, ohms or farads.
+    static constexpr double shuntResistor = 970000.0;
+    static constexpr double shuntBranchResistor = 470000.0;
+    static constexpr double seriesResistor1 = 470000.0;
+    static constexpr double seriesResistor2 = 470000.0;
+    static constexpr double dividerResistor = 39000.0;
+    static constexpr double loadResistor = 2200000.0;
+
     // Variable element values of the network.
     struct Values
     {

@@ -13,6 +13,16 @@ struct CleanToneStackPolynomials
 {
     static constexpr int order = 4;
 
+    // Fixed element values of the network, ohms or farads.
+    static constexpr double sourceResistance = 532.0;
+    static constexpr double couplingCapacitor = 2.2e-08;
+    static constexpr double leakResistor = 2200000.0;
+    static constexpr double trebleCapacitor = 1.5e-10;
+    static constexpr double slopeResistor = 47000.0;
+    static constexpr double bassCapacitor = 2.2e-08;
+    static constexpr double middleCapacitor = 2.2e-08;
+    static constexpr double loadResistor = 470000.0;
+
     // Variable element values of the network.
     struct Values
     {

@@ -13,6 +13,12 @@ struct LeadGainNetworkPolynomials
 {
     static constexpr int order = 3;
 
+    // Fixed element values of the network, ohms or farads.
+    static constexpr double shuntResistor = 486539.62382863514;
+    static constexpr double seriesResistor = 470000.0;
+    static constexpr double seriesCapacitor = 2.2e-09;
+    static constexpr double gridResistor = 470000.0;
+
     // Variable element values of the network.
     struct Values
     {

@@ -13,6 +13,18 @@ struct LeadToneStackPolynomials
 {
     static constexpr int order = 5;
 
+    // Fixed element values of the network, ohms or farads.
+    static constexpr double sourceResistance = 532.0;
+    static constexpr double couplingCapacitor = 2.2e-08;
+    static constexpr double leakResistor = 2200000.0;
+    static constexpr double slopeResistor = 47000.0;
+    static constexpr double bassCapacitor = 2.2e-08;
+    static constexpr double middleCapacitor = 2.2e-08;
+    static constexpr double seriesResistor = 470000.0;
+    static constexpr double shuntResistor = 470000.0;
+    static constexpr double presenceCapacitor = 1e-09;
+    static constexpr double loadResistor = 470000.0;
+
     // Variable element values of the network.
     struct Values
     {

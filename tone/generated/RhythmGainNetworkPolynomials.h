@@ -13,6 +13,11 @@ struct RhythmGainNetworkPolynomials
 {
     static constexpr int order = 2;
 
+    // Fixed element values of the network, ohms or farads.
+    static constexpr double shuntResistor = 486539.62382863514;
+    static constexpr double seriesResistor = 470000.0;
+    static constexpr double loadResistor = 2200000.0;
+
     // Variable element values of the network.
     struct Values
     {

@@ -119,6 +119,10 @@ def emit(net, source_name):
     fields = []
     for name, comment in net.inputs:
         fields.append(f"        double {name}; // {comment}")
+    # The fixed elements by name, so that code outside the tone circuits
+    # which needs one of these parts reads it from here.
+    fixed = [f"    static constexpr double {e.name} = {cxx_number(e.value)};"
+             for e in net.elements if e.value.is_Rational]
     header = "\n".join(
         header_note
         + [
@@ -133,6 +137,11 @@ def emit(net, source_name):
             f"struct {struct}",
             "{",
             f"    static constexpr int order = {order};",
+            "",
+            "    // Fixed element values of the network, ohms or farads.",
+        ]
+        + fixed
+        + [
             "",
             "    // Variable element values of the network.",
             "    struct Values",
