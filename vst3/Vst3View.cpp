@@ -76,15 +76,12 @@ tresult Vst3View::queryInterface(const TUID iid, void** obj)
 
 uint32 Vst3View::addRef()
 {
-    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+    return references.add();
 }
 
 uint32 Vst3View::release()
 {
-    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return references.release(this);
 }
 
 tresult Vst3View::isPlatformTypeSupported(FIDString type)

@@ -67,15 +67,12 @@ tresult ZRV4Vst3::queryInterface(const TUID iid, void** obj)
 
 uint32 ZRV4Vst3::addRef()
 {
-    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+    return references.add();
 }
 
 uint32 ZRV4Vst3::release()
 {
-    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return references.release(this);
 }
 
 // The host may initialise the object once as component and once as

@@ -16,6 +16,7 @@
 #include "editor/CabinetListHost.h"
 #include "interfaces/Vst3Interface.h"
 #include "shell/ZRV4Effect.h"
+#include "vst3/Vst3References.h"
 
 class ZRV4Vst3 final : public vst3::IComponent,
                        public vst3::IAudioProcessor,
@@ -118,6 +119,7 @@ class ZRV4Vst3 final : public vst3::IComponent,
         ZRV4Vst3& owner;
     };
 
+    friend class vst3::References; // deletes it with the last reference
     ~ZRV4Vst3();
 
     template <typename T> void processAudio(vst3::ProcessData& data);
@@ -134,7 +136,7 @@ class ZRV4Vst3 final : public vst3::IComponent,
     // side, and the discarded second output of a mono output.
     static constexpr int32_t scratchFrames = 512;
 
-    std::atomic<vst3::uint32> references{1};
+    vst3::References references;
     ZRV4Effect core;
     PanelLink panelLink{*this};
     std::atomic<float> shown[kNumParameters];
