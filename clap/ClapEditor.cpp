@@ -1,40 +1,15 @@
 #include "clap/ClapEditor.h"
 
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 
 #include "editor/AmpPanel.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace
 {
 
 // Idle period: often enough for smooth knobs, rare enough to cost nothing.
 constexpr uint32_t idleMilliseconds = 30;
-
-#if defined(_WIN32)
-// Thread timers carry no context: their ids find their editor.
-std::mutex ownTimersLock;
-std::map<UINT_PTR, ClapEditor*> ownTimers;
-
-void CALLBACK onOwnTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ClapEditor* editor = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(ownTimersLock);
-        auto it = ownTimers.find(id);
-        if (it != ownTimers.end())
-            editor = it->second;
-    }
-    if (editor != nullptr)
-        editor->idle();
-}
-#endif
 
 } // namespace
 
@@ -179,12 +154,7 @@ void ClapEditor::startTimer()
         return;
     }
 #if defined(_WIN32)
-    ownTimer = SetTimer(nullptr, 0, idleMilliseconds, onOwnTimer);
-    if (ownTimer != 0)
-    {
-        std::lock_guard<std::mutex> lock(ownTimersLock);
-        ownTimers[ownTimer] = this;
-    }
+    ownTimer.start(idleMilliseconds, [this] { idle(); });
 #endif
 }
 
@@ -195,14 +165,8 @@ void ClapEditor::stopTimer()
     hostTimer = false;
     timerId = CLAP_INVALID_ID;
 #if defined(_WIN32)
-    if (ownTimer != 0)
-    {
-        KillTimer(nullptr, ownTimer);
-        std::lock_guard<std::mutex> lock(ownTimersLock);
-        ownTimers.erase(ownTimer);
-    }
+    ownTimer.stop();
 #endif
-    ownTimer = 0;
 }
 
 void ClapEditor::watchFd()

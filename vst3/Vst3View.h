@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "editor/EditorHost.h"
+#include "editor/WindowsTimer.h"
 #include "interfaces/Vst3Interface.h"
 #include "vst3/Vst3References.h"
 
@@ -75,6 +76,8 @@ class Vst3View final : public vst3::IPlugView,
     bool watchingFd = false;
     vst3::IPlugFrame* frame = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
-    uintptr_t windowsTimer = 0;
+#if defined(_WIN32)
+    WindowsTimer windowsTimer;
+#endif
     bool open = false;
 };
