@@ -14,6 +14,14 @@ ClapPlugin* owner(const clap_host* host)
     return host != nullptr ? static_cast<ClapPlugin*>(host->host_data) : nullptr;
 }
 
+// The registrations (timers, descriptors) as they are now: the plug-in may
+// change them from its callbacks.
+template <typename T> std::vector<T> copyOf(std::mutex& lock, const std::vector<T>& registered)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return registered;
+}
+
 // Ends one registration (a timer, a descriptor): false where there was none.
 template <typename T> bool unregister(std::vector<T>& registered, T value)
 {
@@ -568,13 +576,8 @@ void ClapPlugin::closeGui()
 void ClapPlugin::fireTimers()
 {
     const auto* ext = static_cast<const clap_plugin_timer_support*>(extension(CLAP_EXT_TIMER_SUPPORT));
-    std::vector<clap_id> ids;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ids = timers;
-    }
     if (ext != nullptr)
-        for (clap_id id : ids)
+        for (clap_id id : copyOf(lock, timers))
             ext->on_timer(instance, id);
 }
 
@@ -587,13 +590,8 @@ size_t ClapPlugin::timerCount() const
 void ClapPlugin::fireFds()
 {
     const auto* ext = static_cast<const clap_plugin_posix_fd_support*>(extension(CLAP_EXT_POSIX_FD_SUPPORT));
-    std::vector<int> watched;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        watched = fds;
-    }
     if (ext != nullptr)
-        for (int fd : watched)
+        for (int fd : copyOf(lock, fds))
             ext->on_fd(instance, fd, CLAP_POSIX_FD_READ);
 }
 
