@@ -6,14 +6,20 @@
 
 #include "toolkit/ModuleResources.h"
 
+#if defined(_WIN32)
+#include "shell/WideText.h"
+#endif
+
 namespace panel_settings
 {
 std::string path()
 {
 #if defined(_WIN32)
-    const char* appData = std::getenv("APPDATA");
-    if (appData != nullptr && appData[0] != '\0')
-        return std::string(appData) + "\\ZRV4\\panel";
+    // Wide, then UTF-8: a narrow %APPDATA% loses a user name outside the
+    // code page.
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    if (appData != nullptr && appData[0] != L'\0')
+        return WideText::narrow(appData) + "\\ZRV4\\panel";
 #else
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && xdg[0] == '/')
@@ -29,7 +35,7 @@ int readScale(const std::string& file)
 {
     if (file.empty())
         return 0;
-    std::ifstream in(file);
+    std::ifstream in(std::filesystem::u8path(file));
     std::string line;
     // A few short lines at most: a huge or foreign file is not read through.
     for (int n = 0; n < 64 && std::getline(in, line); ++n)
@@ -51,7 +57,7 @@ bool writeScale(const std::string& file, int percent)
         return false;
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path target(file);
+    const fs::path target = fs::u8path(file);
     // No choice is no file.
     if (percent == 0)
     {
@@ -59,7 +65,7 @@ bool writeScale(const std::string& file, int percent)
         return !error;
     }
     fs::create_directories(target.parent_path(), error);
-    const fs::path temporary = fs::path(file + ".new");
+    const fs::path temporary = fs::u8path(file + ".new");
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << "# ZRV4 panel settings\n";

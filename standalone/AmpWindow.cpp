@@ -10,25 +10,23 @@
 #include <cstring>
 
 #include "editor/AmpPanel.h"
-#include "shell/ZRV4Effect.h"
-#include "standalone/EffectEditorHost.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/ModuleResources.h"
+#include "standalone/WindowContent.h"
 
-struct AmpWindow::Impl
+namespace
 {
-    Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks.onEdit, callbacks.learn,
-               {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet}),
-          panel(host), callbacks(std::move(callbacks))
+void* holderOf(::Window window)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
+}
+} // namespace
+
+// The content in the platform's windows.
+struct AmpWindow::Impl : WindowContent
+{
+    using WindowContent::WindowContent;
+    ~Impl() override
     {
-    }
-    ~Impl()
-    {
-        closeMenu();
-        panel.close();
-        bar.reset();
-        barFrame.reset();
+        close();
         if (display != nullptr)
         {
             if (barWindow != 0)
@@ -39,41 +37,8 @@ struct AmpWindow::Impl
         }
     }
 
-    // The preset list over the panel's right end, next to the bar, at the
-    // panel's scale.
-    void openMenu(const std::string& current)
+    void* fit(int panelWidth, int barWidth, int height) override
     {
-        const int percent = panel.getScale();
-        const int menuWidth = static_cast<int>(scaledLength(PresetMenu::width, percent));
-        menuWindow = XCreateSimpleWindow(display, window, panel.viewWidth() - menuWidth, 0, menuWidth,
-                                         panel.viewHeight(), 0, 0, 0);
-        XMapRaised(display, menuWindow);
-        XSync(display, False);
-        menuFrame.reset(new CFrame(CRect(0, 0, PresetMenu::width, AmpPanel::height),
-                                   reinterpret_cast<void*>(static_cast<uintptr_t>(menuWindow)), nullptr, 100,
-                                   percent));
-        menu.reset(
-            new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
-    }
-    void closeMenu()
-    {
-        menu.reset();
-        menuFrame.reset();
-        if (menuWindow != 0)
-            XDestroyWindow(display, menuWindow);
-        menuWindow = 0;
-    }
-
-    // Sizes the window for the panel at its scale and makes the bar anew,
-    // magnified to the same scale beside it.
-    bool layout()
-    {
-        closeMenu();
-        bar.reset();
-        barFrame.reset();
-        const int percent = panel.getScale();
-        const int panelWidth = panel.viewWidth(), height = panel.viewHeight();
-        const int barWidth = static_cast<int>(scaledLength(StatusBar::width, percent));
         const int width = panelWidth + barWidth;
         // A fixed size at each scale: the player chooses the scale on the panel.
         XSizeHints* hints = XAllocSizeHints();
@@ -89,37 +54,25 @@ struct AmpWindow::Impl
         XMoveResizeWindow(display, barWindow, panelWidth, 0, static_cast<unsigned>(barWidth),
                           static_cast<unsigned>(height));
         XSync(display, False);
-        barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, StatusBar::height),
-                                  reinterpret_cast<void*>(static_cast<uintptr_t>(barWindow)), nullptr, 100, percent));
-        if (!barFrame->isValid())
-            return false;
-        bar.reset(new StatusBar(*barFrame,
-                                [this](StatusBar::Action a)
-                                {
-                                    if (a == StatusBar::Action::menu)
-                                        menuRequested = true;
-                                    else
-                                        callbacks.onAction(a);
-                                }));
-        barScale = percent;
-        return true;
+        return holderOf(barWindow);
+    }
+    void* openHolder(int x, int width, int height) override
+    {
+        const ::Window holder = XCreateSimpleWindow(display, window, x, 0, static_cast<unsigned>(width),
+                                                    static_cast<unsigned>(height), 0, 0, 0);
+        XMapRaised(display, holder);
+        XSync(display, False);
+        return holderOf(holder);
+    }
+    void closeHolder(void* holder) override
+    {
+        XDestroyWindow(display, static_cast<::Window>(reinterpret_cast<uintptr_t>(holder)));
     }
 
-    EffectEditorHost host;
-    AmpPanel panel;
-    int barScale = 0;
-    Callbacks callbacks;
-    bool menuRequested = false;
-    int chosen = -1;
-    ::Window menuWindow = 0;
-    std::unique_ptr<CFrame> menuFrame;
-    std::unique_ptr<PresetMenu> menu;
     Display* display = nullptr;
     ::Window window = 0;
     ::Window barWindow = 0;
     Atom deleteWindow = 0;
-    std::unique_ptr<CFrame> barFrame;
-    std::unique_ptr<StatusBar> bar;
 };
 
 AmpWindow::AmpWindow(ZRV4Effect& effect, Callbacks callbacks) : impl(new Impl(effect, std::move(callbacks)))
@@ -137,7 +90,7 @@ bool AmpWindow::open(std::string& error)
         error = "cannot open the X display (is DISPLAY set?); --no-gui runs without a window";
         return false;
     }
-    // Made at 100 %; layout() sizes it once the panel knows its scale.
+    // Made at 100 %; the content sizes it once the panel knows its scale.
     const int width = AmpPanel::width + StatusBar::width, height = AmpPanel::height;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(w.display, DefaultScreen(w.display));
@@ -157,23 +110,13 @@ bool AmpWindow::open(std::string& error)
     w.deleteWindow = XInternAtom(w.display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(w.display, w.window, &w.deleteWindow, 1);
 
-    w.barWindow = XCreateSimpleWindow(w.display, w.window, AmpPanel::width, 0, StatusBar::width, height, 0, 0, 0);
+    w.barWindow =
+        XCreateSimpleWindow(w.display, w.window, AmpPanel::width, 0, StatusBar::width, height, 0, 0, 0);
     XMapWindow(w.display, w.barWindow);
     XMapWindow(w.display, w.window);
     XSync(w.display, False);
 
-    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(w.window));
-    if (!w.panel.open(parent))
-    {
-        error = "the amplifier panel could not open";
-        return false;
-    }
-    if (!w.layout())
-    {
-        error = "the status bar could not open";
-        return false;
-    }
-    return true;
+    return w.open(holderOf(w.window), error);
 }
 
 bool AmpWindow::idle(const StatusBar::Status& status)
@@ -194,36 +137,13 @@ bool AmpWindow::idle(const StatusBar::Status& status)
             open = false;
         }
     }
-    if (!open)
-        return false;
-    w.panel.idle();
-    // The player chose another size on the panel: the window and bar follow.
-    if (w.panel.getScale() != w.barScale && !w.layout())
-        return false;
-    w.bar->show(status);
-    w.barFrame->idle();
-    // Frames are made and destroyed here, outside their own event handling.
-    if (w.menuFrame)
-        w.menuFrame->idle();
-    if (w.chosen >= 0)
-    {
-        const int i = w.chosen;
-        w.chosen = -1;
-        w.closeMenu();
-        w.callbacks.choosePreset(i);
-    }
-    if (w.menuRequested)
-    {
-        w.menuRequested = false;
-        if (w.menuFrame)
-            w.closeMenu();
-        else
-            w.openMenu(status.preset);
-    }
-    return true;
+    return open && w.idle(status);
 }
 
-void AmpWindow::showAudioSettings() {}
+void AmpWindow::showAudioSettings()
+{
+    impl->showSettings();
+}
 
 uintptr_t AmpWindow::windowId() const
 {

@@ -1,5 +1,6 @@
 // The standalone's window: a top-level window holding the amplifier panel
-// and the status bar beside it (AmpWindow.cpp on X11, AmpWindowWin32.cpp). The panel is the plug-in's editor,
+// and the status bar beside it (AmpWindow.cpp on X11, AmpWindowWin32.cpp;
+// what they show is WindowContent's on both). The panel is the plug-in's editor,
 // linked to the effect core through EditorHost; the window is driven by
 // idle() from the main loop. The bar is shown at the panel's scale, and the
 // window takes the size of both whenever the player changes the scale.
@@ -50,7 +51,7 @@ class AmpWindow
     // Handles events and redraws; false once the user closed the window.
     bool idle(const StatusBar::Status& status);
     // Opens the audio settings face at the next idle (when the owner offers
-    // audioChoices; the X11 window, under JACK, has none).
+    // audioChoices; JACK has none to choose).
     void showAudioSettings();
     // The top-level window's X11 id or HWND (0 while closed).
     uintptr_t windowId() const;

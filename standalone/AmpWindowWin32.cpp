@@ -11,10 +11,7 @@
 #include <cstdint>
 
 #include "editor/AmpPanel.h"
-#include "shell/ZRV4Effect.h"
-#include "standalone/EffectEditorHost.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/ModuleResources.h"
+#include "standalone/WindowContent.h"
 
 namespace
 {
@@ -26,21 +23,13 @@ constexpr UINT audioSettingsCommand = 0x0100;
 
 } // namespace
 
-struct AmpWindow::Impl
+// The content in the platform's windows.
+struct AmpWindow::Impl : WindowContent
 {
-    Impl(ZRV4Effect& effect, Callbacks callbacks)
-        : host(effect, callbacks.onEdit, callbacks.learn,
-               {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet}),
-          panel(host), callbacks(std::move(callbacks))
+    using WindowContent::WindowContent;
+    ~Impl() override
     {
-    }
-    ~Impl()
-    {
-        closeFace();
-        closeMenu();
-        panel.close();
-        bar.reset();
-        barFrame.reset();
+        close();
         if (window != nullptr)
             DestroyWindow(window);
     }
@@ -61,16 +50,16 @@ struct AmpWindow::Impl
             case WM_QUERYENDSESSION:
                 return TRUE;
             case WM_ENDSESSION:
-                if (wParam && !w->sessionSaved && w->callbacks.sessionEnds)
+                if (wParam && !w->sessionSaved && w->callbacks().sessionEnds)
                 {
                     w->sessionSaved = true;
-                    w->callbacks.sessionEnds();
+                    w->callbacks().sessionEnds();
                 }
                 return 0;
             case WM_SYSCOMMAND:
                 if ((wParam & 0xFFF0) == audioSettingsCommand)
                 {
-                    w->faceRequested = true;
+                    w->toggleSettings();
                     return 0;
                 }
                 break;
@@ -84,110 +73,33 @@ struct AmpWindow::Impl
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
-    HWND holder(int x, int width)
+    HWND holder(int x, int width, int height)
     {
         return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, 0, width,
-                               panel.viewHeight(), window, nullptr, GetModuleHandleW(nullptr), nullptr);
+                               height, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
 
-    // A holder over the panel's right end for views laid out width x
-    // AmpPanel::height at 100 %, and its frame, magnified to the panel's scale.
-    HWND overPanel(int width, std::unique_ptr<CFrame>& frame)
+    void* fit(int panelWidth, int barWidth, int height) override
     {
-        const int percent = panel.getScale();
-        const int scaled = static_cast<int>(scaledLength(width, percent));
-        HWND h = holder(panel.viewWidth() - scaled, scaled);
-        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        frame.reset(new CFrame(CRect(0, 0, width, AmpPanel::height), h, nullptr, 100, percent));
-        return h;
-    }
-
-    // Sizes the window for the panel at its scale and makes the bar anew,
-    // magnified to the same scale beside it.
-    bool layout()
-    {
-        closeFace();
-        closeMenu();
-        bar.reset();
-        barFrame.reset();
-        const int percent = panel.getScale();
-        const int panelWidth = panel.viewWidth(), height = panel.viewHeight();
-        const int barWidth = static_cast<int>(scaledLength(StatusBar::width, percent));
         RECT r{0, 0, panelWidth + barWidth, height};
         AdjustWindowRectEx(&r, windowStyle, FALSE, 0);
         SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(barWindow, nullptr, panelWidth, 0, barWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        barFrame.reset(new CFrame(CRect(0, 0, StatusBar::width, StatusBar::height), barWindow, nullptr, 100, percent));
-        if (!barFrame->isValid())
-            return false;
-        bar.reset(new StatusBar(*barFrame,
-                                [this](StatusBar::Action a)
-                                {
-                                    if (a == StatusBar::Action::menu)
-                                        menuRequested = true;
-                                    else
-                                        callbacks.onAction(a);
-                                }));
-        barScale = percent;
-        return true;
+        return barWindow;
     }
+    void* openHolder(int x, int width, int height) override
+    {
+        HWND h = holder(x, width, height);
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        return h;
+    }
+    void closeHolder(void* h) override { DestroyWindow(static_cast<HWND>(h)); }
 
-    void openMenu(const std::string& current)
-    {
-        menuWindow = overPanel(PresetMenu::width, menuFrame);
-        menu.reset(
-            new PresetMenu(*menuFrame, callbacks.presetNames(), current, [this](int i) { chosen = i; }));
-    }
-    void closeMenu()
-    {
-        menu.reset();
-        menuFrame.reset();
-        if (menuWindow != nullptr)
-            DestroyWindow(menuWindow);
-        menuWindow = nullptr;
-    }
-
-    // The settings face over the panel's right end; note is its last line.
-    void openFace(const std::string& note)
-    {
-        closeFace();
-        closeMenu();
-        faceWindow = overPanel(SettingsFace::width, faceFrame);
-        face.reset(new SettingsFace(
-            *faceFrame, callbacks.audioChoices(), note,
-            [this](const std::vector<int>& chosen) { applied = chosen; }, [this] { faceClosing = true; }));
-    }
-    void closeFace()
-    {
-        face.reset();
-        faceFrame.reset();
-        if (faceWindow != nullptr)
-            DestroyWindow(faceWindow);
-        faceWindow = nullptr;
-    }
-
-    EffectEditorHost host;
-    AmpPanel panel;
-    int barScale = 0;
-    Callbacks callbacks;
-    bool menuRequested = false;
     bool closeRequested = false;
     bool sessionSaved = false;
-    bool faceRequested = false;
-    bool faceClosing = false;
-    std::vector<int> applied;
-    HWND faceWindow = nullptr;
-    std::unique_ptr<CFrame> faceFrame;
-    std::unique_ptr<SettingsFace> face;
-    int chosen = -1;
     HWND window = nullptr;
     HWND barWindow = nullptr;
-    HWND menuWindow = nullptr;
-    std::unique_ptr<CFrame> menuFrame;
-    std::unique_ptr<PresetMenu> menu;
-    std::unique_ptr<CFrame> barFrame;
-    std::unique_ptr<StatusBar> bar;
 };
 
 AmpWindow::AmpWindow(ZRV4Effect& effect, Callbacks callbacks) : impl(new Impl(effect, std::move(callbacks)))
@@ -214,7 +126,7 @@ bool AmpWindow::open(std::string& error)
         error = "the window class could not be registered";
         return false;
     }
-    // Made at 100 %; layout() sizes it once the panel knows its scale.
+    // Made at 100 %; the content sizes it once the panel knows its scale.
     RECT r{0, 0, AmpPanel::width + StatusBar::width, AmpPanel::height};
     AdjustWindowRectEx(&r, windowStyle, FALSE, 0);
     w.window = CreateWindowExW(0, windowClass, L"ZRV4", windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -224,18 +136,11 @@ bool AmpWindow::open(std::string& error)
         error = "the window could not be made";
         return false;
     }
-    w.barWindow = w.holder(AmpPanel::width, StatusBar::width);
-    if (!w.panel.open(w.window))
-    {
-        error = "the amplifier panel could not open";
+    w.barWindow = w.holder(AmpPanel::width, StatusBar::width, AmpPanel::height);
+    if (!w.open(w.window, error))
         return false;
-    }
-    if (!w.layout())
-    {
-        error = "the status bar could not open";
-        return false;
-    }
-    if (w.callbacks.audioChoices && !w.callbacks.audioChoices().empty())
+    const Callbacks& callbacks = w.callbacks();
+    if (callbacks.audioChoices && !callbacks.audioChoices().empty())
         if (HMENU menu = GetSystemMenu(w.window, FALSE))
         {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -257,58 +162,12 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     }
     if (w.window == nullptr || w.closeRequested)
         return false;
-    w.panel.idle();
-    // The player chose another size on the panel: the window and bar follow.
-    if (w.panel.getScale() != w.barScale && !w.layout())
-        return false;
-    w.bar->show(status);
-    w.barFrame->idle();
-    if (w.menuFrame)
-        w.menuFrame->idle();
-    if (w.chosen >= 0)
-    {
-        const int i = w.chosen;
-        w.chosen = -1;
-        w.closeMenu();
-        w.callbacks.choosePreset(i);
-    }
-    if (w.faceFrame)
-        w.faceFrame->idle();
-    // Frames are made and destroyed here, outside their own event handling.
-    if (!w.applied.empty())
-    {
-        const std::vector<int> chosen = w.applied;
-        w.applied.clear();
-        w.openFace(w.callbacks.applyAudio(chosen));
-    }
-    if (w.faceClosing)
-    {
-        w.faceClosing = false;
-        w.closeFace();
-    }
-    if (w.faceRequested)
-    {
-        w.faceRequested = false;
-        if (w.faceFrame)
-            w.closeFace();
-        else if (w.callbacks.audioChoices)
-            w.openFace(w.callbacks.audioNote ? w.callbacks.audioNote() : "");
-    }
-    if (w.menuRequested)
-    {
-        w.menuRequested = false;
-        if (w.menuFrame)
-            w.closeMenu();
-        else
-            w.openMenu(status.preset);
-    }
-    return true;
+    return w.idle(status);
 }
 
 void AmpWindow::showAudioSettings()
 {
-    if (!impl->faceFrame)
-        impl->faceRequested = true;
+    impl->showSettings();
 }
 
 uintptr_t AmpWindow::windowId() const

@@ -28,6 +28,10 @@ class AudioBackend
         lost        // nothing more will play: the application quits
     };
 
+    // A backend owns its device and audio thread: it is never copied.
+    AudioBackend() = default;
+    AudioBackend(const AudioBackend&) = delete;
+    AudioBackend& operator=(const AudioBackend&) = delete;
     virtual ~AudioBackend() = default;
     // Opens the device and tells the player its rate; false with a message.
     virtual bool open(std::string& error) = 0;

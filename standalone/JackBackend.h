@@ -30,8 +30,6 @@ class JackBackend : public AudioBackend
 
     JackBackend(Player& player, Options options);
     ~JackBackend() override;
-    JackBackend(const JackBackend&) = delete;
-    JackBackend& operator=(const JackBackend&) = delete;
 
     // Opens the client (never starts a server) and registers the ports;
     // false with a message when no server answers.

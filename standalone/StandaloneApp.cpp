@@ -196,6 +196,23 @@ bool parse(int argc, char** argv, Options& o, const PlatformOption& platform, st
     return true;
 }
 
+int answerArguments(const Options& options, const std::string& error, const char* usage, const char* usageEnd)
+{
+    if (!error.empty())
+    {
+        std::fprintf(stderr, "zrv4-standalone: %s\nzrv4-standalone --help shows the usage.\n", error.c_str());
+        return 2;
+    }
+    if (options.help)
+    {
+        std::fputs(usage, stdout);
+        std::fputs(sharedUsage, stdout);
+        std::fputs(usageEnd, stdout);
+        return 0;
+    }
+    return -1;
+}
+
 int run(const Options& options, const std::function<std::unique_ptr<AudioBackend>(Player&)>& makeBackend)
 {
     std::string error;

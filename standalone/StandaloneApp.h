@@ -38,8 +38,11 @@ using PlatformOption = std::function<int(int argc, char** argv, int i, std::stri
 // --cabinet, --midi-monitor) and hands the rest to `platform`.
 bool parse(int argc, char** argv, Options& options, const PlatformOption& platform, std::string& error);
 
-// The shared part of --help.
-extern const char* const sharedUsage;
+// What the program does after parse(): with an error, prints it and returns
+// 2; with --help, prints the platform's usage, the shared options and
+// usageEnd and returns 0; else -1 (the program goes on).
+int answerArguments(const Options& options, const std::string& error, const char* usage,
+                    const char* usageEnd);
 
 // Runs until a quit request, a closed window or a lost device, then saves the
 // last settings; the exit status.

@@ -91,7 +91,7 @@ class StatusBar::Text : public CView
         context->setClip(clip);
     }
 
-  private:
+  protected:
     std::string text;
     uint32_t colour;
 };
@@ -254,31 +254,25 @@ class StatusBar::TunerDisplay : public CView
 };
 
 // The preset name: a click opens the list.
-class StatusBar::NameField : public CView
+class StatusBar::NameField : public StatusBar::Text
 {
   public:
-    NameField(const CRect& size, std::function<void()> onPress) : CView(size), onPress(std::move(onPress)) {}
-    void set(const std::string& t)
+    NameField(const CRect& size, std::function<void()> onPress)
+        : Text(size, textColour), onPress(std::move(onPress))
     {
-        if (t != text)
-        {
-            text = t;
-            setDirty();
-        }
     }
     void draw(CDrawContext* context) override
     {
         context->fillRect(size, panelColour);
         const CRect clip = context->getClip();
         context->setClip(CRect(size.left, size.top, size.right - 10, size.bottom).intersection(clip));
-        drawBarText(*context, size.left + 3, size.top + (size.height() - 7) / 2, text, textColour);
+        drawBarText(*context, size.left + 3, size.top + (size.height() - 7) / 2, text, colour);
         context->setClip(clip);
         drawBarText(*context, size.right - 9, size.top + (size.height() - 7) / 2, "V", dimText);
     }
     void onMouseDown(const CPoint&, long) override { onPress(); }
 
   private:
-    std::string text;
     std::function<void()> onPress;
 };
 

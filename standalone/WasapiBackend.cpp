@@ -796,6 +796,14 @@ const unsigned rates[] = {44100, 48000, 88200, 96000};
 const unsigned buffers[] = {32, 64, 128, 256, 512, 1024};
 const char* const deviceDefault = "WINDOWS DEFAULT";
 const char* const deviceChoice = "DEVICE'S OWN";
+
+// Adds an option to a row, chosen when it is the one in use.
+void offer(SettingsFace::Row& row, const std::string& option, bool inUse)
+{
+    row.options.push_back(option);
+    if (inUse)
+        row.chosen = static_cast<int>(row.options.size()) - 1;
+}
 } // namespace
 
 std::vector<SettingsFace::Row> WasapiBackend::choices() const
@@ -806,12 +814,8 @@ std::vector<SettingsFace::Row> WasapiBackend::choices() const
     for (int r = 0; r < 2; ++r)
         rows[static_cast<size_t>(r)].options.push_back(deviceDefault);
     for (const Device& d : devices())
-    {
-        SettingsFace::Row& row = rows[d.output ? 0 : 1];
-        row.options.push_back(d.name);
-        if (d.name == (d.output ? options.outputDevice : options.inputDevice))
-            row.chosen = static_cast<int>(row.options.size()) - 1;
-    }
+        offer(rows[d.output ? 0 : 1], d.name,
+              d.name == (d.output ? options.outputDevice : options.inputDevice));
     rows[2].name = "CHANNEL";
     const unsigned channels = stream ? std::max(2u, stream->inFormat.channels) : 2u;
     for (unsigned c = 1; c <= channels; ++c)
@@ -820,19 +824,11 @@ std::vector<SettingsFace::Row> WasapiBackend::choices() const
     rows[3].name = "RATE";
     rows[3].options.push_back(deviceChoice);
     for (unsigned r : rates)
-    {
-        rows[3].options.push_back(std::to_string(r) + " HZ");
-        if (r == options.rate)
-            rows[3].chosen = static_cast<int>(rows[3].options.size()) - 1;
-    }
+        offer(rows[3], std::to_string(r) + " HZ", r == options.rate);
     rows[4].name = "BUFFER";
     rows[4].options.push_back(deviceChoice);
     for (unsigned b : buffers)
-    {
-        rows[4].options.push_back(std::to_string(b) + " FRAMES");
-        if (b == options.buffer)
-            rows[4].chosen = static_cast<int>(rows[4].options.size()) - 1;
-    }
+        offer(rows[4], std::to_string(b) + " FRAMES", b == options.buffer);
     rows[5].name = "MODE";
     rows[5].options = {"SHARED", "EXCLUSIVE"};
     rows[5].chosen = options.exclusive ? 1 : 0;
@@ -840,11 +836,7 @@ std::vector<SettingsFace::Row> WasapiBackend::choices() const
     midiRow.name = "MIDI";
     midiRow.options.push_back("NONE");
     for (const std::string& name : WinMidiInput::devices())
-    {
-        midiRow.options.push_back(name);
-        if (options.midi && name == midi.name())
-            midiRow.chosen = static_cast<int>(midiRow.options.size()) - 1;
-    }
+        offer(midiRow, name, options.midi && name == midi.name());
     rows.push_back(midiRow);
     return rows;
 }

@@ -45,8 +45,6 @@ class WasapiBackend : public AudioBackend
 
     WasapiBackend(Player& player, Options options);
     ~WasapiBackend() override;
-    WasapiBackend(const WasapiBackend&) = delete;
-    WasapiBackend& operator=(const WasapiBackend&) = delete;
 
     bool open(std::string& error) override;
     bool start(std::string& error) override;

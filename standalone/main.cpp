@@ -99,18 +99,9 @@ int main(int argc, char** argv)
         [&](int n, char** args, int i, std::string& e) { return jackOption(jack, n, args, i, e); }, error);
     if (parsed && !jack.connect && (!jack.inputs.empty() || !jack.outputs.empty()))
         error = "--no-connect and --input/--output exclude each other";
-    if (!error.empty())
-    {
-        std::fprintf(stderr, "zrv4-standalone: %s\nzrv4-standalone --help shows the usage.\n", error.c_str());
-        return 2;
-    }
-    if (options.help)
-    {
-        std::fputs(usage, stdout);
-        std::fputs(StandaloneApp::sharedUsage, stdout);
-        std::fputs(usageEnd, stdout);
-        return 0;
-    }
+    const int answered = StandaloneApp::answerArguments(options, error, usage, usageEnd);
+    if (answered >= 0)
+        return answered;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onSignal;

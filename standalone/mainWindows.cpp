@@ -173,22 +173,14 @@ int main()
     WasapiBackend::Options audio;
     bool listDevices = false;
     std::string error;
-    if (!StandaloneApp::parse(
-            argc, argv.data(), options,
-            [&](int n, char** a, int i, std::string& e)
-            { return windowsOption(audio, options, listDevices, n, a, i, e); },
-            error))
-    {
-        std::fprintf(stderr, "zrv4-standalone: %s\nzrv4-standalone --help shows the usage.\n", error.c_str());
-        return 2;
-    }
-    if (options.help)
-    {
-        std::fputs(usage, stdout);
-        std::fputs(StandaloneApp::sharedUsage, stdout);
-        std::fputs(usageEnd, stdout);
-        return 0;
-    }
+    StandaloneApp::parse(
+        argc, argv.data(), options,
+        [&](int n, char** a, int i, std::string& e)
+        { return windowsOption(audio, options, listDevices, n, a, i, e); },
+        error);
+    const int answered = StandaloneApp::answerArguments(options, error, usage, usageEnd);
+    if (answered >= 0)
+        return answered;
     if (listDevices)
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);

@@ -280,19 +280,31 @@ bool matches(const std::vector<float>& take, const std::vector<float>& reference
     return worst <= tolerance && peak > 0.01 && take.size() >= reference.size();
 }
 
+// Reads a file and the reference it is compared with, less the reference's
+// first `skip` frames; false when they differ in length or rate.
+bool readPair(const char* path, const char* refPath, size_t skip, std::vector<float>& samples,
+              std::vector<float>& reference, int& rate)
+{
+    int refRate = 0;
+    samples = readMono(path, rate);
+    reference = readMono(refPath, refRate);
+    if (skip <= reference.size())
+        reference.erase(reference.begin(), reference.begin() + static_cast<long>(skip));
+    if (samples.empty() || reference.size() != samples.size() || rate != refRate)
+    {
+        std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", path, refPath);
+        return false;
+    }
+    return true;
+}
+
 int play(const char* inPath, const char* to, const char* from, const char* refPath, size_t skip,
          int expectedLatency)
 {
-    int rate = 0, refRate = 0;
-    const std::vector<float> signal = readMono(inPath, rate);
-    std::vector<float> reference = readMono(refPath, refRate);
-    if (skip <= reference.size())
-        reference.erase(reference.begin(), reference.begin() + static_cast<long>(skip));
-    if (signal.empty() || reference.size() != signal.size() || rate != refRate)
-    {
-        std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", inPath, refPath);
+    int rate = 0;
+    std::vector<float> signal, reference;
+    if (!readPair(inPath, refPath, skip, signal, reference, rate))
         return 1;
-    }
     std::vector<float> take;
     jack_latency_range_t range{};
     if (!playAndRecord(signal, rate, to, from, take, range))
@@ -323,17 +335,10 @@ int record(const char* inPath, const char* to, const char* from, const char* out
 
 int compare(const char* takePath, const char* refPath, size_t skip, double tolerance)
 {
-    int rate = 0, refRate = 0;
-    const std::vector<float> take = readMono(takePath, rate);
-    std::vector<float> reference = readMono(refPath, refRate);
-    if (skip <= reference.size())
-        reference.erase(reference.begin(), reference.begin() + static_cast<long>(skip));
-    if (take.empty() || take.size() != reference.size() || rate != refRate)
-    {
-        std::fprintf(stderr, "cannot read %s and %s as files of the same length and rate\n", takePath,
-                     refPath);
+    int rate = 0;
+    std::vector<float> take, reference;
+    if (!readPair(takePath, refPath, skip, take, reference, rate))
         return 1;
-    }
     return matches(take, reference, tolerance) ? 0 : 1;
 }
 

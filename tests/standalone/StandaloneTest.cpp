@@ -26,6 +26,7 @@
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/editor/TestScreen.h"
+#include "tests/standalone/DrawnWindow.h"
 #include "toolkit/ModuleResources.h"
 
 bool sendCloseRequest(unsigned long window);
@@ -148,6 +149,24 @@ TEST_F(Settings, UserPresetsAreListedByValidNamesOnly)
 
 constexpr auto decode = decodeResource;
 
+// The bar of a player on Singing Lead through a cabinet, the tuner reading an
+// A string 3.2 cents sharp, a MIDI message shown.
+StatusBar::Status singingLeadStatus()
+{
+    StatusBar::Status status;
+    status.preset = "Singing Lead";
+    status.cabinet = "4x12 Closed Back Off Axis";
+    status.rate = 48000;
+    status.buffer = 256;
+    status.load = 3.5f;
+    status.tuning = true;
+    status.reading = true;
+    status.note = "A2";
+    status.cents = 3.2f;
+    status.midi[0] = "CC 20=100";
+    return status;
+}
+
 TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
 {
     TestScreen screen;
@@ -155,40 +174,19 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
         SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
     ZRV4Effect effect;
     ASSERT_TRUE(FactoryPresets::apply(FactoryPresets::find("Singing Lead"), effect));
-    StatusBar::Status status;
-    status.preset = "Singing Lead";
-    status.cabinet = "4x12 Closed Back Off Axis";
-    status.rate = 48000;
-    status.buffer = 256;
+    StatusBar::Status status = singingLeadStatus();
     status.inputPeakDb = -6.0f;
     status.clip = true;
     status.latency = 8;
-    status.load = 3.5f;
-    // The tuner listening to an A string 3.2 cents sharp; a MIDI message.
-    status.tuning = true;
-    status.reading = true;
-    status.note = "A2";
-    status.cents = 3.2f;
-    status.midi[0] = "CC 20=100";
     status.midi[1] = "GAIN LEAD 7.9";
     int chosen = -1;
     int32_t learnt = -1;
-    AmpWindow::Callbacks callbacks;
-    callbacks.onAction = [](StatusBar::Action) {};
-    callbacks.onEdit = [] {};
-    callbacks.presetNames = [] {
-        return std::vector<std::string>{"Sparkling Clean", "Singing Lead", "User 1"};
-    };
+    AmpWindow::Callbacks callbacks = quietCallbacks({"Sparkling Clean", "Singing Lead", "User 1"});
     callbacks.choosePreset = [&](int i) { chosen = i; };
     callbacks.learn = [&](int32_t index) { learnt = index; };
     AmpWindow window(effect, callbacks);
-    std::string error;
-    ASSERT_TRUE(window.open(error)) << error;
-    for (int i = 0; i < 10; ++i)
-    {
-        ASSERT_TRUE(window.idle(status));
-        usleep(20000);
-    }
+    ASSERT_TRUE(openWindow(window));
+    ASSERT_TRUE(idleRounds(window, status, 10));
     constexpr int width = expected_panel::panelWidth + StatusBar::width, height = expected_panel::panelHeight;
     const std::vector<uint32_t> shot = screen.grab(window.windowId(), width, height);
     ASSERT_EQ(shot.size(), static_cast<size_t>(width * height));
@@ -202,10 +200,8 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
         bar.insert(bar.end(), shot.begin() + y * width + expected_panel::panelWidth,
                    shot.begin() + (y + 1) * width);
     }
-    float values[kNumParameters];
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        values[i] = effect.getParameter(i);
-    EXPECT_EQ(expected_panel::differingPixels(panel, expected_panel::expectedPanel(decode, false, values)),
+    EXPECT_EQ(expected_panel::differingPixels(
+                  panel, expected_panel::expectedPanel(decode, false, parameterValues(effect).data())),
               0);
     // The bar: text, the lit clip lamp and the meter's green are drawn.
     auto count = [&](uint32_t colour) { return std::count(bar.begin(), bar.end(), colour); };
@@ -236,14 +232,6 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
 
     // A click on the preset name opens the list over the panel's right end;
     // a click on its third row chooses that preset and closes the list.
-    auto idleRounds = [&](int rounds)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            EXPECT_TRUE(window.idle(status));
-            usleep(20000);
-        }
-    };
     auto panelPart = [&](const std::vector<uint32_t>& whole)
     {
         std::vector<uint32_t> left;
@@ -254,12 +242,12 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     };
     const int menuLeft = expected_panel::panelWidth - PresetMenu::width;
     screen.click(expected_panel::panelWidth + 40, 22);
-    idleRounds(5);
+    EXPECT_TRUE(idleRounds(window, status, 5));
     const std::vector<uint32_t> withMenu = screen.grab(window.windowId(), width, height);
     EXPECT_TRUE(writePng("standalone-menu.png", withMenu, width, height));
     EXPECT_GT(expected_panel::differingPixels(panelPart(withMenu), panel), 1000);
     screen.click(menuLeft + 30, 2 * PresetMenu::rowHeight + 6);
-    idleRounds(5);
+    EXPECT_TRUE(idleRounds(window, status, 5));
     EXPECT_EQ(chosen, 2);
     EXPECT_EQ(
         expected_panel::differingPixels(panelPart(screen.grab(window.windowId(), width, height)), panel), 0);
@@ -287,42 +275,20 @@ TEST_F(ConfigFolder, StandaloneWindowTakesThePlayersScaleWithItsBar)
         SKIP_OR_FAIL_WITHOUT("a screen 2340 pixels wide (xvfb-run -s \"-screen 0 2560x1440x24\")");
     ZRV4Effect effect;
     ASSERT_TRUE(FactoryPresets::apply(FactoryPresets::find("Singing Lead"), effect));
-    StatusBar::Status status;
-    status.preset = "Singing Lead";
-    status.cabinet = "4x12 Closed Back Off Axis";
-    status.rate = 48000;
-    status.buffer = 256;
+    StatusBar::Status status = singingLeadStatus();
     status.inputPeakDb = -9.0f;
-    status.load = 3.5f;
-    status.tuning = true;
-    status.reading = true;
-    status.note = "A2";
-    status.cents = 3.2f;
-    status.midi[0] = "CC 20=100";
-    AmpWindow::Callbacks callbacks;
-    callbacks.onAction = [](StatusBar::Action) {};
-    callbacks.onEdit = [] {};
-    callbacks.presetNames = [] { return std::vector<std::string>{}; };
-    callbacks.choosePreset = [](int) {};
-    callbacks.learn = [](int32_t) {};
+    const AmpWindow::Callbacks callbacks = quietCallbacks();
     auto shoot = [&](int width, int height)
     {
         AmpWindow window(effect, callbacks);
-        std::string error;
-        EXPECT_TRUE(window.open(error)) << error;
-        for (int i = 0; i < 10; ++i)
-        {
-            EXPECT_TRUE(window.idle(status));
-            usleep(20000);
-        }
+        EXPECT_TRUE(openWindow(window));
+        EXPECT_TRUE(idleRounds(window, status, 10));
         return screen.grab(window.windowId(), width, height);
     };
     const int barWidth = StatusBar::width, barHeight = StatusBar::height;
     const std::vector<uint32_t> small = shoot(AmpPanel::width + barWidth, barHeight);
     ASSERT_GT(std::count(small.begin(), small.end(), 0xe8e0c8u), 200) << "the bar's lettering";
-    float values[kNumParameters];
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        values[i] = effect.getParameter(i);
+    const std::array<float, kNumParameters> values = parameterValues(effect);
     for (const int percent : {150, 200})
     {
         SCOPED_TRACE(percent);
@@ -339,7 +305,7 @@ TEST_F(ConfigFolder, StandaloneWindowTakesThePlayersScaleWithItsBar)
         for (int y = 0; y < height; ++y)
             panel.insert(panel.end(), large.begin() + y * width, large.begin() + y * width + panelWidth);
         EXPECT_EQ(expected_panel::differingPixels(
-                      panel, expected_panel::expectedPanel(decode, false, values, -1, 0, percent)),
+                      panel, expected_panel::expectedPanel(decode, false, values.data(), -1, 0, percent)),
                   0);
         // The 100 % pixel that each magnified pixel shows, across and down.
         auto source = [percent](int length)

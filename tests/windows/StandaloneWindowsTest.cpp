@@ -18,6 +18,7 @@
 #include "standalone/Player.h"
 #include "standalone/SettingsFile.h"
 #include "standalone/WinMidiInput.h"
+#include "tests/standalone/DrawnWindow.h"
 #include "tests/windows/ToolkitImages.h"
 #include "tests/windows/Win32TestScreen.h"
 
@@ -42,11 +43,18 @@ TEST(StandaloneWindows, SettingsLiveInAppDataAndAreReplacedWhole)
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
     const std::wstring appData =
-        std::wstring(temp) + L"zrv4-\u00e9t\u00e9-" + std::to_wstring(GetCurrentProcessId());
+        std::wstring(temp) + L"zrv4-\u00e9t\u00e9-\u0436-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_EQ(_wputenv_s(L"APPDATA", appData.c_str()), 0);
     const std::string folder = SettingsFile::folder();
     EXPECT_EQ(folder, utf8(appData) + "\\ZRV4");
     ASSERT_TRUE(SettingsFile::makeFolder(SettingsFile::presetFolder()));
+    // The panel's size choice lives there too, and is replaced whole.
+    const std::string panel = panel_settings::path();
+    EXPECT_EQ(panel, folder + "\\panel");
+    for (int percent : {150, 200})
+        EXPECT_TRUE(panel_settings::writeScale(panel, percent));
+    EXPECT_EQ(panel_settings::readScale(panel), 200);
+    EXPECT_TRUE(panel_settings::writeScale(panel, 0));
 
     float values[kNumParameters] = {};
     std::string problem;
@@ -124,6 +132,37 @@ TEST(StandaloneWindows, WinMmShortMessagesReachTheMidiMapAsOnJack)
     EXPECT_FLOAT_EQ(effect.getParameter(kGainLead), 60.0f / 127.0f);
 }
 
+// Opens the window in front of the others, where the tests grab it, and lets
+// it draw.
+testing::AssertionResult openOnTop(AmpWindow& window, const StatusBar::Status& status, HWND& top)
+{
+    const testing::AssertionResult opened = openWindow(window);
+    if (!opened)
+        return opened;
+    top = reinterpret_cast<HWND>(window.windowId());
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    return idleRounds(window, status, 10);
+}
+
+void expectClientSize(HWND top, int width, int height)
+{
+    int w = 0, h = 0;
+    ASSERT_TRUE(Win32TestScreen::clientSize(top, w, h));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+}
+
+// A child window's place in its top-level window's client area.
+RECT placeIn(HWND top, HWND child)
+{
+    RECT r;
+    GetWindowRect(child, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(top, &corners[0]);
+    ScreenToClient(top, &corners[1]);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
 TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
 {
     Win32TestScreen screen;
@@ -136,7 +175,7 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     status.clip = true;
     int sessionEnds = 0;
     std::vector<int> applied;
-    AmpWindow::Callbacks callbacks;
+    AmpWindow::Callbacks callbacks = quietCallbacks({"Sparkling Clean"});
     callbacks.audioChoices = []
     {
         return std::vector<SettingsFace::Row>{{"OUTPUT", {"WINDOWS DEFAULT", "Speakers (USB Audio)"}, 1},
@@ -149,26 +188,11 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
         return std::string("PLAYING");
     };
     callbacks.audioNote = [] { return std::string("48000 HZ, 480 FRAMES; ROUND TRIP 21.0 MS"); };
-    callbacks.onAction = [](StatusBar::Action) {};
-    callbacks.onEdit = [] {};
-    callbacks.presetNames = [] { return std::vector<std::string>{"Sparkling Clean"}; };
-    callbacks.choosePreset = [](int) {};
-    callbacks.learn = [](int32_t) {};
     callbacks.sessionEnds = [&] { ++sessionEnds; };
     AmpWindow window(effect, callbacks);
-    std::string error;
-    ASSERT_TRUE(window.open(error)) << error;
-    HWND top = reinterpret_cast<HWND>(window.windowId());
-    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
-    for (int i = 0; i < 10; ++i)
-    {
-        ASSERT_TRUE(window.idle(status));
-        Sleep(20);
-    }
-    int width = 0, height = 0;
-    ASSERT_TRUE(Win32TestScreen::clientSize(top, width, height));
-    EXPECT_EQ(width, expected_panel::panelWidth + StatusBar::width);
-    EXPECT_EQ(height, expected_panel::panelHeight);
+    HWND top = nullptr;
+    ASSERT_TRUE(openOnTop(window, status, top));
+    expectClientSize(top, expected_panel::panelWidth + StatusBar::width, expected_panel::panelHeight);
     EXPECT_EQ(Win32TestScreen::childCount(top), 2);
     // The program's icon (this test carries the same icon resource).
     EXPECT_NE(GetClassLongPtrW(top, GCLP_HICON), 0u);
@@ -177,23 +201,16 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     HWND panel = nullptr, bar = nullptr;
     for (HWND child = GetWindow(top, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
     {
-        RECT r;
-        GetWindowRect(child, &r);
-        POINT origin{r.left, r.top};
-        ScreenToClient(top, &origin);
-        if (origin.x == 0)
+        if (placeIn(top, child).left == 0)
             panel = child;
         else
             bar = static_cast<HWND>(Win32TestScreen::firstChild(child));
     }
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(bar, nullptr);
-    float values[kNumParameters];
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        values[i] = effect.getParameter(i);
     EXPECT_EQ(expected_panel::differingPixels(
                   screen.grab(panel, expected_panel::panelWidth, expected_panel::panelHeight),
-                  expected_panel::expectedPanel(decode, false, values)),
+                  expected_panel::expectedPanel(decode, false, parameterValues(effect).data())),
               0);
     const std::vector<uint32_t> barPixels = screen.grab(bar, StatusBar::width, expected_panel::panelHeight);
     auto count = [&](uint32_t colour) { return std::count(barPixels.begin(), barPixels.end(), colour); };
@@ -213,14 +230,8 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     auto findFace = [&]
     {
         for (HWND child = GetWindow(top, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        {
-            RECT r;
-            GetWindowRect(child, &r);
-            POINT origin{r.left, r.top};
-            ScreenToClient(top, &origin);
-            if (origin.x == expected_panel::panelWidth - SettingsFace::width)
+            if (placeIn(top, child).left == expected_panel::panelWidth - SettingsFace::width)
                 return static_cast<HWND>(Win32TestScreen::firstChild(child));
-        }
         return HWND(nullptr);
     };
     HWND face = findFace();
@@ -299,45 +310,25 @@ TEST(StandaloneWindows, WindowTakesThePlayersScale)
     Win32TestScreen screen;
     ZRV4Effect effect;
     StatusBar::Status status;
-    AmpWindow::Callbacks callbacks;
-    callbacks.onAction = [](StatusBar::Action) {};
-    callbacks.onEdit = [] {};
-    callbacks.presetNames = [] { return std::vector<std::string>{}; };
-    callbacks.choosePreset = [](int) {};
-    callbacks.learn = [](int32_t) {};
     {
-        AmpWindow window(effect, callbacks);
-        std::string error;
-        ASSERT_TRUE(window.open(error)) << error;
-        HWND top = reinterpret_cast<HWND>(window.windowId());
-        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
-        for (int i = 0; i < 10; ++i)
-        {
-            ASSERT_TRUE(window.idle(status));
-            Sleep(20);
-        }
-        int width = 0, height = 0;
-        ASSERT_TRUE(Win32TestScreen::clientSize(top, width, height));
-        EXPECT_EQ(width, 2 * (AmpPanel::width + StatusBar::width));
-        EXPECT_EQ(height, 2 * AmpPanel::height);
+        AmpWindow window(effect, quietCallbacks());
+        HWND top = nullptr;
+        ASSERT_TRUE(openOnTop(window, status, top));
+        expectClientSize(top, 2 * (AmpPanel::width + StatusBar::width), 2 * AmpPanel::height);
         HWND panel = static_cast<HWND>(Win32TestScreen::firstChild(top));
         for (HWND child = panel; child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
         {
-            RECT r;
-            GetWindowRect(child, &r);
-            POINT origin{r.left, r.top};
-            ScreenToClient(top, &origin);
-            if (origin.x == 0)
+            const RECT r = placeIn(top, child);
+            if (r.left == 0)
                 panel = child;
             else
                 EXPECT_EQ(r.right - r.left, 2 * StatusBar::width) << "the bar's holder";
         }
-        float values[kNumParameters];
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            values[i] = effect.getParameter(i);
-        EXPECT_EQ(expected_panel::differingPixels(screen.grab(panel, AmpPanel::widthAt(200), AmpPanel::heightAt(200)),
-                                                  expected_panel::expectedPanel(decode, false, values, -1, 0, 200)),
-                  0);
+        EXPECT_EQ(
+            expected_panel::differingPixels(
+                screen.grab(panel, AmpPanel::widthAt(200), AmpPanel::heightAt(200)),
+                expected_panel::expectedPanel(decode, false, parameterValues(effect).data(), -1, 0, 200)),
+            0);
     }
 }
 
