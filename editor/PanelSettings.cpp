@@ -10,7 +10,7 @@ namespace panel_settings
 {
 std::string path()
 {
-    return UserFolders::inside(UserFolders::settings(), "panel");
+    return UserFolders::inside(UserFolders::settingsFolder(), "panel");
 }
 
 int readScale(const std::string& file)

@@ -18,9 +18,9 @@ namespace UserCabinetFolder
 std::string path()
 {
 #if defined(_WIN32)
-    return UserFolders::inside(UserFolders::data(), "Cabinets");
+    return UserFolders::inside(UserFolders::dataFolder(), "Cabinets");
 #else
-    return UserFolders::inside(UserFolders::data(), "cabinets");
+    return UserFolders::inside(UserFolders::dataFolder(), "cabinets");
 #endif
 }
 

@@ -31,7 +31,7 @@ std::string underHome(const char* variable, const char* homeRelative)
 #endif
 } // namespace
 
-std::string settings()
+std::string settingsFolder()
 {
 #if defined(_WIN32)
     return appData();
@@ -40,7 +40,7 @@ std::string settings()
 #endif
 }
 
-std::string data()
+std::string dataFolder()
 {
 #if defined(_WIN32)
     return appData();

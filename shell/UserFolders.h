@@ -10,8 +10,8 @@
 
 namespace UserFolders
 {
-std::string settings();
-std::string data();
+std::string settingsFolder();
+std::string dataFolder();
 
 // folder + the platform's separator + name; empty when folder is.
 std::string inside(const std::string& folder, const std::string& name);

@@ -75,7 +75,7 @@ namespace SettingsFile
 
 std::string folder()
 {
-    return UserFolders::settings();
+    return UserFolders::settingsFolder();
 }
 
 #ifdef _WIN32
