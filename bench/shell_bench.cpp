@@ -1,21 +1,18 @@
-// Cost of the effect's block processing per second of audio: float and
+// Cost of the effect core's block processing per second of audio: float and
 // double entries, mono and stereo, each oversampling factor, 512-frame
 // blocks of a guitar-like tone at 44100 Hz. Prints milliseconds of CPU per
 // second of audio and the ratios between variants of the same run.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
-#include "vst2/VST_ZRV4.h"
+#include "shell/ParameterTable.h"
+#include "shell/ZRV4Effect.h"
 
 namespace
 {
-
-VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 constexpr int rate = 44100;
 constexpr int seconds = 5;
@@ -23,13 +20,11 @@ constexpr int block = 512;
 
 template <typename T> double msPerSecond(float pluginMode, float oversampling, double& sink)
 {
-    VST_ZRV4* fx = new VST_ZRV4(benchHost);
-    AEffect* e = fx->getAeffect();
-    e->setParameter(e, kPluginMode, pluginMode);
-    e->setParameter(e, kOversampling, oversampling);
+    auto fx = std::make_unique<ZRV4Effect>();
+    fx->setSampleRate(rate);
+    fx->setParameter(kPluginMode, pluginMode);
+    fx->setParameter(kOversampling, oversampling);
     std::vector<T> in0(block), in1(block), out0(block), out1(block);
-    T* ins[2] = {in0.data(), in1.data()};
-    T* outs[2] = {out0.data(), out1.data()};
     const int blocks = rate * seconds / block;
     double phase = 0.0;
     const double w = 2.0 * 3.14159265358979323846 * 110.0 / rate;
@@ -42,20 +37,16 @@ template <typename T> double msPerSecond(float pluginMode, float oversampling, d
         }
     };
     fill();
-    fx->processDoubleReplacing(nullptr, nullptr, 0); // sends the rate
+    fx->process(static_cast<const double*>(nullptr), nullptr, nullptr, nullptr, 0); // applies the settings
     double elapsed = 0.0;
     for (int b = 0; b < blocks; ++b)
     {
         fill();
         const auto start = std::chrono::steady_clock::now();
-        if constexpr (sizeof(T) == sizeof(float))
-            e->processReplacing(e, ins, outs, block);
-        else
-            e->processDoubleReplacing(e, ins, outs, block);
+        fx->process(in0.data(), in1.data(), out0.data(), out1.data(), block);
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         sink += static_cast<double>(out0[block - 1]) + static_cast<double>(out1[block / 2]);
     }
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
     return elapsed * 1000.0 / seconds;
 }
 

@@ -1,40 +1,15 @@
 #include "clap/ClapEditor.h"
 
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 
 #include "editor/AmpPanel.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace
 {
 
 // Idle period: often enough for smooth knobs, rare enough to cost nothing.
 constexpr uint32_t idleMilliseconds = 30;
-
-#if defined(_WIN32)
-// Thread timers carry no context: their ids find their editor.
-std::mutex ownTimersLock;
-std::map<UINT_PTR, ClapEditor*> ownTimers;
-
-void CALLBACK onOwnTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ClapEditor* editor = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(ownTimersLock);
-        auto it = ownTimers.find(id);
-        if (it != ownTimers.end())
-            editor = it->second;
-    }
-    if (editor != nullptr)
-        editor->idle();
-}
-#endif
 
 } // namespace
 
@@ -140,11 +115,8 @@ bool ClapEditor::setSize(uint32_t width, uint32_t height)
 {
     if (!created)
         return false;
-    const int percent = AmpPanel::scaleToFit(width, height);
-    if (width != static_cast<uint32_t>(AmpPanel::widthAt(percent)) ||
-        height != static_cast<uint32_t>(AmpPanel::heightAt(percent)))
-        return false;
-    return panel->setScale(percent);
+    const int percent = AmpPanel::scaleOfSize(width, height);
+    return percent != 0 && panel->setScale(percent);
 }
 
 bool ClapEditor::resizeHints(clap_gui_resize_hints* hints)
@@ -182,12 +154,7 @@ void ClapEditor::startTimer()
         return;
     }
 #if defined(_WIN32)
-    ownTimer = SetTimer(nullptr, 0, idleMilliseconds, onOwnTimer);
-    if (ownTimer != 0)
-    {
-        std::lock_guard<std::mutex> lock(ownTimersLock);
-        ownTimers[ownTimer] = this;
-    }
+    ownTimer.start(idleMilliseconds, [this] { idle(); });
 #endif
 }
 
@@ -198,14 +165,8 @@ void ClapEditor::stopTimer()
     hostTimer = false;
     timerId = CLAP_INVALID_ID;
 #if defined(_WIN32)
-    if (ownTimer != 0)
-    {
-        KillTimer(nullptr, ownTimer);
-        std::lock_guard<std::mutex> lock(ownTimersLock);
-        ownTimers.erase(ownTimer);
-    }
+    ownTimer.stop();
 #endif
-    ownTimer = 0;
 }
 
 void ClapEditor::watchFd()

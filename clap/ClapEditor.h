@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "clap/ClapInterface.h"
 #include "editor/EditorHost.h"
+#include "editor/WindowsTimer.h"
+#include "interfaces/ClapInterface.h"
 
 class AmpPanel;
 
@@ -61,6 +62,8 @@ class ClapEditor
     bool created = false;
     bool hostTimer = false;
     clap_id timerId = CLAP_INVALID_ID;
-    uintptr_t ownTimer = 0;
+#if defined(_WIN32)
+    WindowsTimer ownTimer;
+#endif
     int watchedFd = -1;
 };

@@ -4,7 +4,7 @@
 // name.
 #pragma once
 
-#include "clap/ClapInterface.h"
+#include "interfaces/ClapInterface.h"
 
 namespace ClapPresets
 {

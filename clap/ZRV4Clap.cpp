@@ -9,13 +9,10 @@
 #include <memory>
 #include <new>
 
-#include "clap/ClapInterface.h"
 #include "clap/ClapParameters.h"
 #include "clap/ClapPresets.h"
-#include "editor/EditorHost.h"
-#if ZRV4_WITH_IR_FILES
-#include "shell/CabinetList.h"
-#endif
+#include "editor/CabinetListHost.h"
+#include "interfaces/ClapInterface.h"
 #include "shell/FactoryPresets.h"
 #include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
@@ -385,9 +382,9 @@ class ZRV4Clap
     std::atomic<bool> restartRequested{false};
 
     // The panel's link: values from the core, edits to the core and the host.
-    struct PanelLink : EditorHost
+    struct PanelLink : CabinetListHost
     {
-        explicit PanelLink(ZRV4Clap& owner) : owner(owner) {}
+        explicit PanelLink(ZRV4Clap& owner) : CabinetListHost(owner.core), owner(owner) {}
         float getParameter(int32_t index) override { return owner.parameter(index); }
         void beginEdit(int32_t index) override { owner.edit(CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0f); }
         void performEdit(int32_t index, float value) override
@@ -395,24 +392,7 @@ class ZRV4Clap
             owner.edit(CLAP_EVENT_PARAM_VALUE, index, value);
         }
         void endEdit(int32_t index) override { owner.edit(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0f); }
-#if ZRV4_WITH_IR_FILES
-        // Off, the cabinets, the player's response, the user cabinet folder.
-        std::vector<std::string> cabinetNames() override { return cabinets.names(); }
-        int currentCabinet() override { return cabinets.current(EditorHost::currentCabinet()); }
-        void chooseCabinet(int entry) override
-        {
-            std::string message;
-            const int choice = cabinets.choose(entry, message);
-            if (!message.empty())
-                std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
-            if (choice >= 0)
-                EditorHost::chooseCabinet(choice);
-        }
-#endif
         ZRV4Clap& owner;
-#if ZRV4_WITH_IR_FILES
-        CabinetList cabinets{owner.core};
-#endif
     } panelLink{*this};
 
 #if ZRV4_WITH_EDITOR

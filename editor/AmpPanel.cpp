@@ -90,6 +90,12 @@ int AmpPanel::scaleToFit(long w, long h)
     return best;
 }
 
+int AmpPanel::scaleOfSize(long w, long h)
+{
+    const int percent = scaleToFit(w, h);
+    return widthAt(percent) == w && heightAt(percent) == h ? percent : 0;
+}
+
 bool AmpPanel::setScale(int percent)
 {
     if (!isImageScale(percent))

@@ -44,6 +44,9 @@ class AmpPanel : public CControlListener, public CFrameOwner
     // The offered scale whose window fits within width x height pixels best:
     // the largest that fits, else 100 %.
     static int scaleToFit(long width, long height);
+    // The offered scale whose window is exactly width x height pixels, or 0:
+    // a window size that a host may give the panel.
+    static int scaleOfSize(long width, long height);
 
     explicit AmpPanel(EditorHost& host);
     ~AmpPanel() override;

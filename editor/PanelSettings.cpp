@@ -1,34 +1,16 @@
 #include "editor/PanelSettings.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "shell/UserFolders.h"
 #include "toolkit/ModuleResources.h"
-
-#if defined(_WIN32)
-#include "shell/WideText.h"
-#endif
 
 namespace panel_settings
 {
 std::string path()
 {
-#if defined(_WIN32)
-    // Wide, then UTF-8: a narrow %APPDATA% loses a user name outside the
-    // code page.
-    const wchar_t* appData = _wgetenv(L"APPDATA");
-    if (appData != nullptr && appData[0] != L'\0')
-        return WideText::narrow(appData) + "\\ZRV4\\panel";
-#else
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/zrv4/panel";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/zrv4/panel";
-#endif
-    return "";
+    return UserFolders::inside(UserFolders::settingsFolder(), "panel");
 }
 
 int readScale(const std::string& file)

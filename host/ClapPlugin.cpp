@@ -14,6 +14,24 @@ ClapPlugin* owner(const clap_host* host)
     return host != nullptr ? static_cast<ClapPlugin*>(host->host_data) : nullptr;
 }
 
+// The registrations (timers, descriptors) as they are now: the plug-in may
+// change them from its callbacks.
+template <typename T> std::vector<T> copyOf(std::mutex& lock, const std::vector<T>& registered)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return registered;
+}
+
+// Ends one registration (a timer, a descriptor): false where there was none.
+template <typename T> bool unregister(std::vector<T>& registered, T value)
+{
+    auto it = std::find(registered.begin(), registered.end(), value);
+    if (it == registered.end())
+        return false;
+    registered.erase(it);
+    return true;
+}
+
 // Event lists over a vector of events laid out as the interface wants them.
 struct InputList
 {
@@ -149,11 +167,7 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
             if (p == nullptr)
                 return false;
             std::lock_guard<std::mutex> guard(p->lock);
-            auto it = std::find(p->timers.begin(), p->timers.end(), id);
-            if (it == p->timers.end())
-                return false;
-            p->timers.erase(it);
-            return true;
+            return unregister(p->timers, id);
         },
     };
     static const clap_host_posix_fd_support fds = {
@@ -171,6 +185,8 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
         [](const clap_host* h, int fd, uint32_t)
         {
             ClapPlugin* p = owner(h);
+            if (p == nullptr)
+                return false;
             std::lock_guard<std::mutex> guard(p->lock);
             return std::find(p->fds.begin(), p->fds.end(), fd) != p->fds.end();
         },
@@ -180,11 +196,7 @@ const void* ClapPlugin::hostExtension(const clap_host*, const char* id)
             if (p == nullptr)
                 return false;
             std::lock_guard<std::mutex> guard(p->lock);
-            auto it = std::find(p->fds.begin(), p->fds.end(), fd);
-            if (it == p->fds.end())
-                return false;
-            p->fds.erase(it);
-            return true;
+            return unregister(p->fds, fd);
         },
     };
     static const clap_host_state state = {[](const clap_host*) {}};
@@ -564,13 +576,8 @@ void ClapPlugin::closeGui()
 void ClapPlugin::fireTimers()
 {
     const auto* ext = static_cast<const clap_plugin_timer_support*>(extension(CLAP_EXT_TIMER_SUPPORT));
-    std::vector<clap_id> ids;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ids = timers;
-    }
     if (ext != nullptr)
-        for (clap_id id : ids)
+        for (clap_id id : copyOf(lock, timers))
             ext->on_timer(instance, id);
 }
 
@@ -583,13 +590,8 @@ size_t ClapPlugin::timerCount() const
 void ClapPlugin::fireFds()
 {
     const auto* ext = static_cast<const clap_plugin_posix_fd_support*>(extension(CLAP_EXT_POSIX_FD_SUPPORT));
-    std::vector<int> watched;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        watched = fds;
-    }
     if (ext != nullptr)
-        for (int fd : watched)
+        for (int fd : copyOf(lock, fds))
             ext->on_fd(instance, fd, CLAP_POSIX_FD_READ);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clap/ClapInterface.h"
+#include "interfaces/ClapInterface.h"
 
 #include <atomic>
 #include <cstdint>

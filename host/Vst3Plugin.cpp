@@ -257,6 +257,15 @@ struct Vst3Plugin::HostObjects
         std::vector<Watch> watches;
         std::vector<std::pair<int, int>> resized;
 
+        // Drops every timer or watch of a handler.
+        template <typename Entry, typename Handler>
+        static void forget(std::vector<Entry>& entries, Handler* handler)
+        {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [handler](const Entry& e) { return e.handler == handler; }),
+                          entries.end());
+        }
+
         tresult ZRV4_VST3_CALL queryInterface(const TUID iid, void** obj) override
         {
             if (obj == nullptr)
@@ -294,9 +303,7 @@ struct Vst3Plugin::HostObjects
         }
         tresult ZRV4_VST3_CALL unregisterEventHandler(IEventHandler* handler) override
         {
-            watches.erase(std::remove_if(watches.begin(), watches.end(),
-                                         [handler](const Watch& w) { return w.handler == handler; }),
-                          watches.end());
+            forget(watches, handler);
             return kResultOk;
         }
         tresult ZRV4_VST3_CALL registerTimer(ITimerHandler* handler, uint64 ms) override
@@ -309,9 +316,7 @@ struct Vst3Plugin::HostObjects
         }
         tresult ZRV4_VST3_CALL unregisterTimer(ITimerHandler* handler) override
         {
-            timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                        [handler](const Timer& t) { return t.handler == handler; }),
-                         timers.end());
+            forget(timers, handler);
             return kResultOk;
         }
         // One turn of the loop: ready descriptors, then due timers. A handler

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vst3/Vst3Interface.h"
+#include "interfaces/Vst3Interface.h"
 
 class ModuleLibrary;
 

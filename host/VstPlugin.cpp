@@ -255,39 +255,6 @@ int VstPlugin::canDo(const std::string& what)
     return static_cast<int>(dispatch(effCanDo, 0, 0, const_cast<char*>(what.c_str())));
 }
 
-int VstPlugin::flags() const
-{
-    return aeffect ? aeffect->flags : 0;
-}
-int VstPlugin::numPrograms() const
-{
-    return aeffect ? aeffect->numPrograms : 0;
-}
-int VstPlugin::numParams() const
-{
-    return aeffect ? aeffect->numParams : 0;
-}
-int VstPlugin::numInputs() const
-{
-    return aeffect ? aeffect->numInputs : 0;
-}
-int VstPlugin::numOutputs() const
-{
-    return aeffect ? aeffect->numOutputs : 0;
-}
-int VstPlugin::uniqueID() const
-{
-    return aeffect ? aeffect->uniqueID : 0;
-}
-int VstPlugin::version() const
-{
-    return aeffect ? aeffect->version : 0;
-}
-int VstPlugin::initialDelay() const
-{
-    return aeffect ? aeffect->initialDelay : 0;
-}
-
 bool VstPlugin::openEditor(void* parent)
 {
     if (!hasEditor() || editorOpen)

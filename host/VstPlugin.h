@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 #include <memory>
 #include <mutex>
@@ -85,17 +85,18 @@ class VstPlugin
     // effCanDo: 1 yes, -1 no, 0 does not know.
     int canDo(const std::string& what);
 
-    int flags() const;
+    // The effect record's fields (0 without a record).
+    int flags() const { return field(&AEffect::flags); }
     bool canReplacing() const { return (flags() & effFlagsCanReplacing) != 0; }
     bool canDoubleReplacing() const { return (flags() & effFlagsCanDoubleReplacing) != 0; }
     bool hasEditor() const { return (flags() & effFlagsHasEditor) != 0; }
-    int numPrograms() const;
-    int numParams() const;
-    int numInputs() const;
-    int numOutputs() const;
-    int uniqueID() const;
-    int version() const;
-    int initialDelay() const;
+    int numPrograms() const { return field(&AEffect::numPrograms); }
+    int numParams() const { return field(&AEffect::numParams); }
+    int numInputs() const { return field(&AEffect::numInputs); }
+    int numOutputs() const { return field(&AEffect::numOutputs); }
+    int uniqueID() const { return field(&AEffect::uniqueID); }
+    int version() const { return field(&AEffect::version); }
+    int initialDelay() const { return field(&AEffect::initialDelay); }
 
     // Editor: open into a native parent window (an X11 Window id on Linux, an HWND on Windows).
     bool openEditor(void* parent);
@@ -120,6 +121,7 @@ class VstPlugin
 
   private:
     VstPlugin() = default;
+    int field(VstInt32 AEffect::*member) const { return aeffect ? aeffect->*member : 0; }
     static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                               VstIntPtr value, void* ptr, float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);

@@ -45,22 +45,6 @@ ControlPort describe(int32_t parameter)
     return port;
 }
 
-struct ControlTable
-{
-    ControlPort ports[kNumParameters];
-    ControlTable()
-    {
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            ports[i] = describe(i);
-    }
-};
-
-const ControlTable& controls()
-{
-    static const ControlTable table;
-    return table;
-}
-
 } // namespace
 
 const AudioPort& audio(uint32_t port)
@@ -70,7 +54,8 @@ const AudioPort& audio(uint32_t port)
 
 const ControlPort& control(int32_t parameter)
 {
-    return controls().ports[parameter];
+    static const PerParameter<ControlPort> ports(describe);
+    return ports[parameter];
 }
 
 float parameterValue(int32_t parameter, float p)

@@ -282,16 +282,6 @@ PlainRange describe(int32_t index)
     return range;
 }
 
-struct PlainTable
-{
-    PlainRange ranges[kNumParameters];
-    PlainTable()
-    {
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            ranges[i] = describe(i);
-    }
-};
-
 // The level in dB of a value, unbounded below (-inf for 0).
 double levelDb(float v)
 {
@@ -343,8 +333,8 @@ int ParameterTable::stepCount(int32_t index)
 
 const PlainRange& ParameterTable::plain(int32_t index)
 {
-    static const PlainTable plainTable;
-    return plainTable.ranges[index];
+    static const PerParameter<PlainRange> ranges(describe);
+    return ranges[index];
 }
 
 float ParameterTable::toPlain(int32_t index, float v)

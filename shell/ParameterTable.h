@@ -169,3 +169,17 @@ class ParameterTable
     static const char* groupName(ParameterGroup group);
     static int groupSize(ParameterGroup group);
 };
+
+// One entry per parameter, each made by describe(index) when the table is
+// made: what a front end derives from this table once and then looks up.
+template <typename Entry> struct PerParameter
+{
+    template <typename Describe> explicit PerParameter(Describe describe)
+    {
+        for (int32_t i = 0; i < kNumParameters; ++i)
+            entries[i] = describe(i);
+    }
+    const Entry& operator[](int32_t index) const { return entries[index]; }
+
+    Entry entries[kNumParameters];
+};

@@ -10,6 +10,7 @@
 #endif
 
 #include "shell/ParameterTable.h"
+#include "shell/UserFolders.h"
 
 namespace UserCabinetFolder
 {
@@ -17,15 +18,9 @@ namespace UserCabinetFolder
 std::string path()
 {
 #if defined(_WIN32)
-    // The wide variable: a user name outside the ANSI code page stays whole.
-    const wchar_t* appData = _wgetenv(L"APPDATA");
-    return appData != nullptr && *appData != L'\0' ? WideText::narrow(appData) + "\\ZRV4\\Cabinets" : std::string();
+    return UserFolders::inside(UserFolders::dataFolder(), "Cabinets");
 #else
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && *data == '/')
-        return std::string(data) + "/zrv4/cabinets";
-    const char* home = std::getenv("HOME");
-    return home != nullptr && *home != '\0' ? std::string(home) + "/.local/share/zrv4/cabinets" : std::string();
+    return UserFolders::inside(UserFolders::dataFolder(), "cabinets");
 #endif
 }
 

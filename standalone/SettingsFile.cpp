@@ -1,5 +1,7 @@
 #include "standalone/SettingsFile.h"
 
+#include "shell/UserFolders.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -71,15 +73,12 @@ FILE* openFile(const std::string& path, const char* mode)
 namespace SettingsFile
 {
 
-#ifdef _WIN32
 std::string folder()
 {
-    const wchar_t* appData = _wgetenv(L"APPDATA");
-    if (appData == nullptr || appData[0] == L'\0')
-        return "";
-    return WideText::narrow(appData) + "\\ZRV4";
+    return UserFolders::settingsFolder();
 }
 
+#ifdef _WIN32
 bool makeFolder(const std::string& path)
 {
     if (path.empty())
@@ -93,17 +92,6 @@ bool makeFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 #else
-std::string folder()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/zrv4";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/zrv4";
-    return "";
-}
-
 bool makeFolder(const std::string& path)
 {
     if (path.empty())

@@ -2,7 +2,7 @@
 // effEdit* requests of its dispatcher to the editor it has registered.
 #pragma once
 
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 class AudioEffect;
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 class AEffEditor;
 

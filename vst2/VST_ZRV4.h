@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/ProgramRecord.h"
 #include "shell/ZRV4Effect.h"
 #include "vst/AudioEffectX.h"
+#include "vst2/ProgramRecord.h"
 
 class VstEditorHost;
 

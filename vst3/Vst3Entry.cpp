@@ -3,6 +3,7 @@
 // Windows hosts InitDll and ExitDll; GetPluginFactory is the same on both.
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "vst3/Vst3Strings.h"
 #include "vst3/ZRV4Vst3.h"
@@ -29,18 +30,35 @@ constexpr const char* subCategories = "Fx|Distortion";
 // The interface version the declarations follow.
 constexpr const char* sdkVersion = "VST 3.7.9";
 
-template <size_t N> void copyText(char (&to)[N], const char* text)
-{
-    std::strncpy(to, text, N - 1);
-    to[N - 1] = '\0';
-}
-
-template <size_t N> void copyWide(char16 (&to)[N], const char* text)
+// Cut to the field and NUL-terminated; the texts are ASCII, so widening each
+// character gives the UTF-16 text.
+template <typename Char, size_t N> void copyText(Char (&to)[N], const char* text)
 {
     size_t i = 0;
     for (; text[i] != '\0' && i + 1 < N; ++i)
-        to[i] = static_cast<char16>(text[i]);
+        to[i] = static_cast<Char>(text[i]);
     to[i] = 0;
+}
+
+// The class's description in each of the three records: PClassInfo2 adds four
+// fields to PClassInfo, and PClassInfoW has them as UTF-16 text.
+template <typename Info> tresult describeClass(int32 index, Info* info)
+{
+    if (index != 0 || info == nullptr)
+        return kInvalidArgument;
+    std::memset(info, 0, sizeof *info);
+    std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
+    info->cardinality = PClassInfo::kManyInstances;
+    copyText(info->category, category);
+    copyText(info->name, effectName);
+    if constexpr (!std::is_same_v<Info, PClassInfo>)
+    {
+        copyText(info->subCategories, subCategories);
+        copyText(info->vendor, vendor);
+        copyText(info->version, ZRV4_VERSION);
+        copyText(info->sdkVersion, sdkVersion);
+    }
+    return kResultOk;
 }
 
 // A static object: reference counting has nothing to free.
@@ -75,44 +93,15 @@ class Factory final : public IPluginFactory3
     int32 ZRV4_VST3_CALL countClasses() override { return 1; }
     tresult ZRV4_VST3_CALL getClassInfo(int32 index, PClassInfo* info) override
     {
-        if (index != 0 || info == nullptr)
-            return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, category);
-        copyText(info->name, effectName);
-        return kResultOk;
+        return describeClass(index, info);
     }
     tresult ZRV4_VST3_CALL getClassInfo2(int32 index, PClassInfo2* info) override
     {
-        if (index != 0 || info == nullptr)
-            return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, category);
-        copyText(info->name, effectName);
-        copyText(info->subCategories, subCategories);
-        copyText(info->vendor, vendor);
-        copyText(info->version, ZRV4_VERSION);
-        copyText(info->sdkVersion, sdkVersion);
-        return kResultOk;
+        return describeClass(index, info);
     }
     tresult ZRV4_VST3_CALL getClassInfoUnicode(int32 index, PClassInfoW* info) override
     {
-        if (index != 0 || info == nullptr)
-            return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, ZRV4Vst3::classId.bytes, 16);
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, category);
-        copyWide(info->name, effectName);
-        copyText(info->subCategories, subCategories);
-        copyWide(info->vendor, vendor);
-        copyWide(info->version, ZRV4_VERSION);
-        copyWide(info->sdkVersion, sdkVersion);
-        return kResultOk;
+        return describeClass(index, info);
     }
     tresult ZRV4_VST3_CALL setHostContext(FUnknown* /*context*/) override { return kResultOk; }
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "vst3/Vst3Interface.h"
+#include "interfaces/Vst3Interface.h"
 
 namespace vst3
 {

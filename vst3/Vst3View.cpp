@@ -5,10 +5,6 @@
 #include "editor/AmpPanel.h"
 #include "vst3/ZRV4Vst3.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 using namespace vst3;
 
 namespace
@@ -16,23 +12,6 @@ namespace
 
 #if defined(_WIN32)
 constexpr FIDString platformType = kPlatformTypeHWND;
-
-// Thread timers carry no user data: their IDs find the view. Views open at
-// once are few; the table is only touched on the interface thread.
-constexpr int maxTimers = 32;
-struct TimerSlot
-{
-    UINT_PTR id;
-    Vst3View* view;
-};
-TimerSlot timers[maxTimers];
-
-void CALLBACK onWindowsTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    for (TimerSlot& slot : timers)
-        if (slot.id == id && slot.view != nullptr)
-            slot.view->onTimer();
-}
 #else
 constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
 #endif
@@ -76,15 +55,12 @@ tresult Vst3View::queryInterface(const TUID iid, void** obj)
 
 uint32 Vst3View::addRef()
 {
-    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+    return references.add();
 }
 
 uint32 Vst3View::release()
 {
-    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return references.release(this);
 }
 
 tresult Vst3View::isPlatformTypeSupported(FIDString type)
@@ -131,9 +107,8 @@ tresult Vst3View::onSize(ViewRect* newSize)
         return kInvalidArgument;
     // The host sized the window: to a scale's size after checkSizeConstraint,
     // or back to the size the view asked for.
-    const int width = newSize->right - newSize->left, height = newSize->bottom - newSize->top;
-    const int percent = AmpPanel::scaleToFit(width, height);
-    if (width != AmpPanel::widthAt(percent) || height != AmpPanel::heightAt(percent))
+    const int percent = AmpPanel::scaleOfSize(newSize->right - newSize->left, newSize->bottom - newSize->top);
+    if (percent == 0)
         return kResultFalse;
     panel->setScale(percent);
     return kResultOk;
@@ -198,17 +173,7 @@ bool Vst3View::isOpen() const
 void Vst3View::startTimer()
 {
 #if defined(_WIN32)
-    for (TimerSlot& slot : timers)
-        if (slot.view == nullptr)
-        {
-            slot.id = SetTimer(nullptr, 0, idleInterval, onWindowsTimer);
-            if (slot.id != 0)
-            {
-                slot.view = this;
-                windowsTimer = slot.id;
-            }
-            break;
-        }
+    windowsTimer.start(idleInterval, [this] { onTimer(); });
 #else
     if (frame == nullptr)
         return;
@@ -231,14 +196,7 @@ void Vst3View::startTimer()
 void Vst3View::stopTimer()
 {
 #if defined(_WIN32)
-    if (windowsTimer != 0)
-    {
-        KillTimer(nullptr, windowsTimer);
-        for (TimerSlot& slot : timers)
-            if (slot.id == windowsTimer)
-                slot = TimerSlot{0, nullptr};
-        windowsTimer = 0;
-    }
+    windowsTimer.stop();
 #else
     if (runLoop != nullptr)
     {

@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "editor/EditorHost.h"
-#include "vst3/Vst3Interface.h"
+#include "editor/WindowsTimer.h"
+#include "interfaces/Vst3Interface.h"
+#include "vst3/Vst3References.h"
 
 class ZRV4Vst3;
 class AmpPanel;
@@ -60,19 +62,22 @@ class Vst3View final : public vst3::IPlugView,
     bool isOpen() const;
 
   private:
+    friend class vst3::References; // deletes it with the last reference
     ~Vst3View();
     void startTimer();
     void stopTimer();
     // Asks the host's frame for the panel's size at its current scale.
     void askHostForSize();
 
-    std::atomic<vst3::uint32> references{1};
+    vst3::References references;
     ZRV4Vst3& controller;
     SizedEditorHost link;
     std::unique_ptr<AmpPanel> panel;
     bool watchingFd = false;
     vst3::IPlugFrame* frame = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
-    uintptr_t windowsTimer = 0;
+#if defined(_WIN32)
+    WindowsTimer windowsTimer;
+#endif
     bool open = false;
 };

@@ -1,7 +1,5 @@
 #include "vst3/ZRV4Vst3.h"
 
-#include <cstdio>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -69,15 +67,12 @@ tresult ZRV4Vst3::queryInterface(const TUID iid, void** obj)
 
 uint32 ZRV4Vst3::addRef()
 {
-    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+    return references.add();
 }
 
 uint32 ZRV4Vst3::release()
 {
-    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return references.release(this);
 }
 
 // The host may initialise the object once as component and once as
@@ -653,18 +648,6 @@ void ZRV4Vst3::PanelLink::performEdit(int32_t index, float value)
     if (owner.handler != nullptr)
         owner.handler->performEdit(static_cast<ParamID>(index), taken);
 }
-
-#if ZRV4_WITH_IR_FILES
-void ZRV4Vst3::PanelLink::chooseCabinet(int entry)
-{
-    std::string message;
-    const int choice = cabinets.choose(entry, message);
-    if (!message.empty())
-        std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
-    if (choice >= 0)
-        EditorHost::chooseCabinet(choice);
-}
-#endif
 
 void ZRV4Vst3::PanelLink::endEdit(int32_t index)
 {

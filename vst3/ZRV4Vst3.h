@@ -13,12 +13,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "editor/EditorHost.h"
-#if ZRV4_WITH_IR_FILES
-#include "shell/CabinetList.h"
-#endif
+#include "editor/CabinetListHost.h"
+#include "interfaces/Vst3Interface.h"
 #include "shell/ZRV4Effect.h"
-#include "vst3/Vst3Interface.h"
+#include "vst3/Vst3References.h"
 
 class ZRV4Vst3 final : public vst3::IComponent,
                        public vst3::IAudioProcessor,
@@ -108,28 +106,20 @@ class ZRV4Vst3 final : public vst3::IComponent,
 
   private:
     // The panel's link: values shown by the controller, edits to the host.
-    class PanelLink : public EditorHost
+    class PanelLink : public CabinetListHost
     {
       public:
-        explicit PanelLink(ZRV4Vst3& owner) : owner(owner) {}
+        explicit PanelLink(ZRV4Vst3& owner) : CabinetListHost(owner.core), owner(owner) {}
         float getParameter(int32_t index) override;
         void beginEdit(int32_t index) override;
         void performEdit(int32_t index, float value) override;
         void endEdit(int32_t index) override;
-#if ZRV4_WITH_IR_FILES
-        // Off, the cabinets, the player's response, the user cabinet folder.
-        std::vector<std::string> cabinetNames() override { return cabinets.names(); }
-        int currentCabinet() override { return cabinets.current(EditorHost::currentCabinet()); }
-        void chooseCabinet(int entry) override;
-#endif
 
       private:
         ZRV4Vst3& owner;
-#if ZRV4_WITH_IR_FILES
-        CabinetList cabinets{owner.core};
-#endif
     };
 
+    friend class vst3::References; // deletes it with the last reference
     ~ZRV4Vst3();
 
     template <typename T> void processAudio(vst3::ProcessData& data);
@@ -146,7 +136,7 @@ class ZRV4Vst3 final : public vst3::IComponent,
     // side, and the discarded second output of a mono output.
     static constexpr int32_t scratchFrames = 512;
 
-    std::atomic<vst3::uint32> references{1};
+    vst3::References references;
     ZRV4Effect core;
     PanelLink panelLink{*this};
     std::atomic<float> shown[kNumParameters];

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cabinet/UserImpulse.h"
+#include "interfaces/Vst2Interface.h"
 #include "shell/ZRV4Effect.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/TestScreen.h"
-#include "vst/aeffectx.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 

@@ -9,7 +9,7 @@
 // callback for its version, rate, block size and capabilities when opened,
 // and on setParameter tells the host of the change as an editor would
 // (begin edit, automate, end edit).
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 #include <signal.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 

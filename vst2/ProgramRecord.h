@@ -2,7 +2,7 @@
 // (there is one program), kept by the effect core.
 #pragma once
 
-#include "vst/aeffectx.h"
+#include "interfaces/Vst2Interface.h"
 
 struct ProgramRecord
 {
