@@ -51,12 +51,6 @@ std::string dataFolder()
 
 std::string inside(const std::string& folder, const std::string& name)
 {
-    if (folder.empty())
-        return "";
-#if defined(_WIN32)
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
+    return folder.empty() ? std::string() : folder + separator + name;
 }
 } // namespace UserFolders

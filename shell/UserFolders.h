@@ -13,6 +13,12 @@ namespace UserFolders
 std::string settingsFolder();
 std::string dataFolder();
 
-// folder + the platform's separator + name; empty when folder is.
+#ifdef _WIN32
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
+
+// folder + separator + name; empty when folder is.
 std::string inside(const std::string& folder, const std::string& name);
 } // namespace UserFolders

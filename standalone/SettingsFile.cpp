@@ -268,13 +268,12 @@ bool isValidPresetName(const std::string& name)
 
 std::string presetFolder()
 {
-    const std::string base = folder();
-    return base.empty() ? "" : base + separator + "presets";
+    return UserFolders::inside(folder(), "presets");
 }
 
 std::string presetPath(const std::string& name)
 {
-    return presetFolder() + separator + name + ".preset";
+    return presetFolder() + UserFolders::separator + name + ".preset";
 }
 
 std::vector<std::string> userPresets()

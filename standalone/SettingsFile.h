@@ -25,11 +25,6 @@ enum class Result
 // The folder of our files: $XDG_CONFIG_HOME/zrv4, else ~/.config/zrv4; on
 // Windows %APPDATA%\ZRV4. Empty when none is known. Paths are UTF-8.
 std::string folder();
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
 // Makes the folder (and its parents); false when it cannot be made.
 bool makeFolder(const std::string& path);
 

@@ -14,6 +14,7 @@
 #include "cabinet/UserImpulse.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ParameterTable.h"
+#include "shell/UserFolders.h"
 #if ZRV4_WITH_IR_FILES
 #include "shell/CabinetList.h"
 #include "shell/ImpulseFile.h"
@@ -263,7 +264,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     };
     // The last settings.
     const std::string folder = SettingsFile::folder();
-    const std::string settingsPath = folder.empty() ? "" : folder + SettingsFile::separator + "settings";
+    const std::string settingsPath = UserFolders::inside(folder, "settings");
     if (!settingsPath.empty())
     {
         float v[kNumParameters];
