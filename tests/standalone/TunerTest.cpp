@@ -207,10 +207,11 @@ void feedAsTheStandalone(Tuner& tuner, const std::vector<float>& signal, double 
 
 // Plucks each note in turn on one tuner, fed as the standalone feeds it: a
 // Karplus-Strong string detuned by a random amount within 25 cents, at each
-// pick position, held for 0.35 s, muted, then 60 ms of quiet before the
-// next. noiseDb > 0 adds white noise that far under the pluck's first
-// 100 ms. From the pluck on, every reading names its note; the first comes
-// within 60 ms; from 100 ms on, readings lie within `tolerance` cents.
+// pick position, held for 0.25 s (the tuner's whole window), muted, then
+// 60 ms of quiet before the next. noiseDb > 0 adds white noise that far
+// under the pluck's first 100 ms. From the pluck on, every reading names its
+// note; the first comes within 60 ms; from 100 ms on, readings lie within
+// `tolerance` cents.
 void playStrings(double rate, int block, double noiseDb, double tolerance, const std::vector<int>& notes,
                  const std::vector<double>& picks)
 {
@@ -230,7 +231,7 @@ void playStrings(double rate, int block, double noiseDb, double tolerance, const
         for (double pick : picks)
         {
             const double f = 440.0 * std::pow(2.0, (note - 69 + detune(random) / 100.0) / 12.0);
-            StringPluck s = karplusStrong(f, pick, 0.35, rate, static_cast<unsigned>(random()));
+            StringPluck s = karplusStrong(f, pick, 0.25, rate, static_cast<unsigned>(random()));
             for (size_t i = 0; i < fade; ++i)
                 s.samples[s.samples.size() - 1 - i] *= static_cast<float>(i) / fade;
             double power = 0.0;
