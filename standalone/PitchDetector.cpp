@@ -10,10 +10,14 @@ constexpr double twoPi = 6.283185307179586476925;
 constexpr double coarseRate = 12000.0;
 // Periods in each window of the phase stage.
 constexpr double periodsPerWindow = 5.0;
+// Partials the phase stage follows.
+constexpr int partials = 2;
 // The span of the lag functions.
 constexpr double lagSeconds = 0.075;
 // Periods a block must hold for the lag function to show the period.
 constexpr double minimumPeriods = 2.5;
+// The end of a block that must still hold the note.
+constexpr double endSeconds = 0.01;
 // Below this RMS (about -60 dBFS) the block counts as silence.
 constexpr double silence = 1e-3;
 } // namespace
@@ -44,7 +48,7 @@ PitchDetector::Result PitchDetector::analyse(const float* samples, int n, double
         return r;
     period = finePeriod(last, recent, period, rate, clarity);
     r.clarity = clarity;
-    if (!(period > 0.0) || clarity < 0.8)
+    if (!(period > 0.0) || clarity < 0.8 || !soundsAtTheEnd(samples, n, period, rate))
         return r;
     double f = rate / period;
     // The phase stage needs two windows of five periods, one period apart.
@@ -246,6 +250,28 @@ bool PitchDetector::isSteady(const float* samples, int n, double period)
     return true;
 }
 
+bool PitchDetector::soundsAtTheEnd(const float* samples, int n, double period, double rate)
+{
+    // A note that stopped (muted, or faded into noise) while the older part
+    // of the block still holds it: the block's last 10 ms (three periods at
+    // least) no longer repeat at the period.
+    const int lag = static_cast<int>(std::lround(period));
+    const int length = std::min(n, std::max(3 * lag, static_cast<int>(endSeconds * rate)));
+    const float* end = samples + (n - length);
+    double best = -1.0;
+    for (int tau = std::max(1, lag - 1); tau <= lag + 1 && tau < length; ++tau)
+    {
+        double acf = 0.0, power = 0.0;
+        for (int i = 0; i + tau < length; ++i)
+        {
+            acf += static_cast<double>(end[i]) * end[i + tau];
+            power += static_cast<double>(end[i]) * end[i] + static_cast<double>(end[i + tau]) * end[i + tau];
+        }
+        best = std::max(best, power > 0.0 ? 2.0 * acf / power : 0.0);
+    }
+    return best >= 0.5;
+}
+
 std::complex<double> PitchDetector::component(const float* samples, int m, double omega)
 {
     if (static_cast<int>(window.size()) != m)
@@ -275,13 +301,26 @@ double PitchDetector::refine(const float* samples, int m, double frequency, doub
 {
     if (m < 8 || d <= 0)
         return frequency;
+    // Each of the first partials k gives the fundamental as its own frequency
+    // over k; their mean is weighted by the inverse of each estimate's
+    // variance, k^2 |X_A| |X_B| in white noise. The second partial counts as
+    // much as the first when it is as strong, which it often is near the
+    // bridge, where the fundamental is weak.
     const double omega = twoPi * frequency / rate;
-    const std::complex<double> a = component(samples, m, omega);
-    const std::complex<double> b = component(samples + d, m, omega);
-    if (std::abs(a) == 0.0 || std::abs(b) == 0.0)
-        return frequency;
-    // arg(b conj a) = omega_true * d, modulo 2 pi.
-    double residue = std::arg(b * std::conj(a)) - std::fmod(omega * d, twoPi);
-    residue = std::remainder(residue, twoPi);
-    return (omega + residue / d) * rate / twoPi;
+    double sum = 0.0, weights = 0.0;
+    for (int k = 1; k <= partials && k * omega < 0.9 * twoPi / 2.0; ++k)
+    {
+        const double omegaK = k * omega;
+        const std::complex<double> a = component(samples, m, omegaK);
+        const std::complex<double> b = component(samples + d, m, omegaK);
+        const double weight = k * k * std::abs(a) * std::abs(b);
+        if (!(weight > 0.0))
+            continue;
+        // arg(b conj a) = k omega_true d, modulo 2 pi.
+        const double residue =
+            std::remainder(std::arg(b * std::conj(a)) - std::fmod(omegaK * d, twoPi), twoPi);
+        sum += weight * (omegaK + residue / d) / k;
+        weights += weight;
+    }
+    return weights > 0.0 ? sum / weights * rate / twoPi : frequency;
 }

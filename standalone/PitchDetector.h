@@ -19,8 +19,9 @@
 //    long keeps the harmonics, at least five bins away, out. It runs twice:
 //    a quarter of the block apart, then as far apart as the block allows.
 //
-// A block in which a note began (one period quieter than a later one)
-// gives no result: the windows would see different signals.
+// A block in which a note began (one period quieter than a later one), or
+// whose end no longer repeats at the period (the note stopped), gives no
+// result: the windows would see different signals.
 //
 // Runs off the audio thread; it allocates only when the block length grows.
 #pragma once
@@ -48,6 +49,7 @@ class PitchDetector
   private:
     double coarsePeriod(const float* samples, int n, double rate, double& clarity);
     bool isSteady(const float* samples, int n, double period);
+    bool soundsAtTheEnd(const float* samples, int n, double period, double rate);
     double finePeriod(const float* samples, int n, double coarse, double rate, double& clarity);
     double refine(const float* samples, int m, double frequency, double rate, int d);
     std::complex<double> component(const float* samples, int m, double omega);

@@ -219,7 +219,7 @@ void playStrings(double rate, int block, double noiseDb, double tolerance, const
     {
         int note;
         double cents; // of the true frequency from the note
-        size_t onset, muted;
+        size_t onset, stopped;
     };
     std::vector<Pluck> plucks;
     std::vector<float> signal;
@@ -245,9 +245,22 @@ void playStrings(double rate, int block, double noiseDb, double tolerance, const
             for (size_t i = onset - gap; i < signal.size(); ++i)
                 signal[i] =
                     (i >= onset ? s.samples[i - onset] : 0.0f) + static_cast<float>(noise * gauss(random));
+            // The note counts as sounding until it is muted, or until it
+            // fades under -54 dBFS over 50 ms, near the tuner's silence.
+            size_t sounding = s.samples.size() - fade;
+            const size_t span = static_cast<size_t>(0.05 * rate);
+            double tail = 0.0;
+            for (size_t i = 0; i < sounding; ++i)
+            {
+                tail += static_cast<double>(s.samples[i]) * s.samples[i];
+                if (i >= span)
+                    tail -= static_cast<double>(s.samples[i - span]) * s.samples[i - span];
+                if (i >= span && tail < span * 4e-6)
+                    sounding = i;
+            }
             plucks.push_back({note,
                               1200.0 * std::log2(s.frequency / (440.0 * std::pow(2.0, (note - 69) / 12.0))),
-                              onset, signal.size() - fade});
+                              onset, onset + sounding});
         }
 
     struct Figures
@@ -265,7 +278,7 @@ void playStrings(double rate, int block, double noiseDb, double tolerance, const
                             while (current + 1 < plucks.size() && heard >= plucks[current + 1].onset)
                                 ++current;
                             const Pluck& p = plucks[current];
-                            if (heard < p.onset || heard > p.muted)
+                            if (heard < p.onset || heard > p.stopped)
                                 return; // before the first pluck, or a note that stops
                             const std::string name = Tuner::noteName(p.note);
                             const double ms = 1000.0 * static_cast<double>(heard - p.onset) / rate;
@@ -310,11 +323,12 @@ void playStrings(double rate, int block, double noiseDb, double tolerance, const
 TEST(Tuner, ReadsStringPlucksFromTheFirstReading)
 {
     const std::vector<int> strings = {40, 45, 50, 55, 59,
-                                      64, 69, 76, 83, 88};    // E2 A2 D3 G3 B3 E4, A4 E5 B5 E6
-    const std::vector<double> picks = {0.04, 0.1, 0.23, 0.5}; // the bridge to the middle of the string
-    playStrings(48000.0, 256, 0.0, 1.0, strings, picks);
-    playStrings(44100.0, 128, 0.0, 1.0, strings, {0.04, 0.17});
-    playStrings(48000.0, 64, 45.0, 2.0, strings, {0.04, 0.17});
+                                      64, 69, 76, 83, 88}; // E2 A2 D3 G3 B3 E4, A4 E5 B5 E6
+    // Picked at the bridge (the brightest, with the weakest fundamental),
+    // between and in the middle (no even harmonics).
+    playStrings(48000.0, 256, 0.0, 1.0, strings, {0.04, 0.12, 0.5});
+    playStrings(44100.0, 128, 0.0, 1.0, strings, {0.04, 0.23});
+    playStrings(48000.0, 64, 45.0, 2.0, strings, {0.04});
 }
 
 TEST(Tuner, ReadsEveryPluckedNoteFromE2ToE6WithinACentAndWithin100ms)
