@@ -9,15 +9,17 @@
 // 2. Lag: the same function at the full rate around that period, refined by
 //    a parabola; its peak value is the clarity. Enough from two and a half
 //    periods on, so that a pluck is read within a few periods.
-// 3. Phase, once the block holds six periods: the phase advance of the
-//    fundamental between two windows of the block, D samples apart (the
-//    phase vocoder's estimate): with X_A and X_B the fundamental's components
-//    of each window, demodulated at the estimate w0, the frequency is
-//    w0 + wrap(arg(X_B conj X_A) - w0 D) / D. A decaying partial shifts both
-//    windows alike, so decay does not bias it, and its error falls as D
-//    grows; a 4-term Blackman-Harris window (sidelobes -92 dB) five periods
-//    long keeps the harmonics, at least five bins away, out. It runs twice:
-//    a quarter of the block apart, then as far apart as the block allows.
+// 3. Phase, once the block holds six periods: the phase advance of a
+//    partial between two windows of the block, D samples apart (the phase
+//    vocoder's estimate): with X_A and X_B the partial's components in each
+//    window, demodulated at its estimate w, its frequency is
+//    w + wrap(arg(X_B conj X_A) - w D) / D. The first two partials give the
+//    fundamental, weighted by k^2 |X_A| |X_B| (their inverse variances in
+//    noise). A decaying partial shifts both windows alike, so decay does not
+//    bias it, and its error falls as D grows; a 4-term Blackman-Harris
+//    window (sidelobes -92 dB) five periods long keeps the neighbouring
+//    partials, at least five bins away, out. It runs twice: a quarter of the
+//    block apart, then as far apart as the block allows.
 //
 // A block in which a note began (one period quieter than a later one), or
 // whose end no longer repeats at the period (the note stopped), gives no
