@@ -138,6 +138,9 @@ bool WindowContent::idle(const StatusBar::Status& status)
         faceClosing = false;
         closeFace();
     }
+    if (faceShown && calls.audioChoices)
+        openFace(shownNote.empty() && calls.audioNote ? calls.audioNote() : shownNote);
+    faceShown = false;
     if (faceRequested)
     {
         faceRequested = false;
