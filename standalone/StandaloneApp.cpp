@@ -509,7 +509,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
                      audio.problem().c_str());
         std::fflush(stderr);
         midiLines[0] = "NO AUDIO";
-        midiLines[1] = upper(audio.problem().substr(0, 24));
+        midiLines[1] = "SEE AUDIO SETTINGS";
         if (window)
             window->showAudioSettings(audio.offNote());
     };
@@ -815,7 +815,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             {
                 std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
                 midiLines[0] = state == AudioBackend::State::running ? "AUDIO" : "AUDIO LOST";
-                midiLines[1] = upper(message.substr(0, 24));
+                midiLines[1] = upper(message.substr(0, StatusBar::lineChars));
             }
         }
         if (blocksLogged == 0 && player.blocks() >= 100)

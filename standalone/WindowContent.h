@@ -86,6 +86,7 @@ class WindowContent
     bool faceShown = false;
     std::string shownNote;
     std::vector<int> applied;
+    bool applyRequested = false;
     Overlay face;
     std::unique_ptr<SettingsFace> settingsFace;
 };
