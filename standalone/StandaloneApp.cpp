@@ -735,10 +735,11 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             std::string message;
             const bool wasOn = audio.on();
             const bool applied = audio.apply(chosen, message);
-            std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
-            std::fflush(stdout);
             if (applied && !wasOn)
-                audioCame();
+                audioCame(); // says the start line, which is the message
+            else
+                std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
+            std::fflush(stdout);
             return applied ? audioNote() : wasOn ? "FAILED: " + message : audio.offNote();
         };
         callbacks.audioNote = audioNote;
