@@ -494,11 +494,17 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     // What the bar's MIDI lines show.
     std::string midiLines[2] = {"", ""};
     std::unique_ptr<AmpWindow> window;
-    // Audio plays (at start, or once the device or server is there).
-    auto audioCame = [&]
+    // Audio plays (at start, or once the device or server is there: the bar
+    // then no longer says it is missing).
+    auto audioCame = [&](bool wasMissing)
     {
         std::printf("zrv4-standalone: %s\n", backend->startLine().c_str());
         std::fflush(stdout);
+        if (wasMissing)
+        {
+            midiLines[0] = "AUDIO";
+            midiLines[1] = "PLAYING";
+        }
     };
     // No audio: said once, and the settings face shows why and what to do.
     auto audioOff = [&]
@@ -736,7 +742,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             const bool wasOn = audio.on();
             const bool applied = audio.apply(chosen, message);
             if (applied && !wasOn)
-                audioCame(); // says the start line, which is the message
+                audioCame(true); // says the start line, which is the message
             else
                 std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
             std::fflush(stdout);
@@ -768,7 +774,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             window->showAudioSettings();
     }
     if (audio.start())
-        audioCame();
+        audioCame(false);
     else if (!window)
     {
         std::fprintf(stderr, "zrv4-standalone: %s\n", audio.problem().c_str());
@@ -801,9 +807,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         }
         else if (audio.retry())
         {
-            audioCame();
-            midiLines[0] = "AUDIO";
-            midiLines[1] = "PLAYING";
+            audioCame(true);
             // The face, which said what was missing, says what plays now.
             if (window)
                 window->showAudioSettings(audioNote());
