@@ -208,7 +208,11 @@ class AudioLink
             return now;
         }
         if (!backend.apply(chosen, message))
+        {
+            if (!playing)
+                why = message;
             return false;
+        }
         playing = opened = true;
         why.clear();
         return true;
@@ -481,6 +485,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     // The settings face's last line: what the device and the amplifier add.
     auto audioNote = [&]
     {
+        if (!audio.on())
+            return audio.offNote();
         const AudioBackend::Figures f = backend->figures();
         char text[96];
         if (f.roundTripMs > 0.0)
@@ -746,7 +752,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             else
                 std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
             std::fflush(stdout);
-            return applied ? audioNote() : wasOn ? "FAILED: " + message : audio.offNote();
+            return applied || !wasOn ? audioNote() : "FAILED: " + message;
         };
         callbacks.audioNote = audioNote;
         // A right-click on a control arms MIDI learn for it.
@@ -767,6 +773,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         window.reset(new AmpWindow(effect, callbacks));
         if (!window->open(error))
         {
+            if (!audio.problem().empty())
+                std::fprintf(stderr, "zrv4-standalone: %s\n", audio.problem().c_str());
             std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
             return 1;
         }
