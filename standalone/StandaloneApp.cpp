@@ -493,8 +493,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; ROUND TRIP %.1f MS (AMPLIFIER %d FRAMES)",
                           f.rate, f.buffer, f.roundTripMs, f.latency);
         else // JACK: the server knows the round trip
-            std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; THE AMPLIFIER ADDS %d FRAMES", f.rate, f.buffer,
-                          f.latency);
+            std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; THE AMPLIFIER ADDS %d FRAMES", f.rate,
+                          f.buffer, f.latency);
         return std::string(text);
     };
     // What the bar's MIDI lines show.
@@ -532,7 +532,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     if (shownPreset.empty())
     {
         const int held = presets.matching(effect);
-        shownPreset = held >= 0                            ? presets.name(held)
+        shownPreset = held >= 0                               ? presets.name(held)
                       : PresetList::holds(effect, startSound) ? startSoundName
                                                               : "";
     }

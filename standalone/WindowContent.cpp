@@ -98,7 +98,8 @@ void WindowContent::openFace(const std::string& note)
     closeMenu();
     openOverlay(face, SettingsFace::width);
     settingsFace.reset(new SettingsFace(
-        *face.frame, calls.audioChoices(), note, [this](const std::vector<int>& rows)
+        *face.frame, calls.audioChoices(), note,
+        [this](const std::vector<int>& rows)
         {
             applied = rows;
             applyRequested = true;
