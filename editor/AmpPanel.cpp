@@ -333,11 +333,11 @@ void AmpPanel::stepCabinet(int step)
     const int count = static_cast<int>(cabinetNames.size());
     if (count == 0)
         return;
-    const int current = host.currentCabinet();
-    const int from = current >= 0 && current < count ? current : 0;
-    const int entry = (from + step % count + count) % count;
-    host.chooseCabinet(entry);
-    cabinetView->setName(cabinetNames[static_cast<size_t>(entry)]);
+    // What plays: the entry taken, else (all refused) the one in use.
+    int entry = host.stepCabinet(step);
+    if (entry < 0 || entry >= count)
+        entry = host.currentCabinet();
+    cabinetView->setName(entry >= 0 && entry < count ? cabinetNames[static_cast<size_t>(entry)] : std::string());
 }
 
 void AmpPanel::idle()
