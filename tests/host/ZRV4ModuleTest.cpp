@@ -411,7 +411,7 @@ constexpr int partitionFrames = 6400;
 // in mono, in stereo and bypassed, and wait for its end.
 std::vector<TimedChange> withCabinetChanges()
 {
-    const float step = 1.0f / static_cast<float>(ParameterTable::userCabinet());
+    const float step = 0.2f; // Off, four cabinets, the player's response
     std::vector<TimedChange> all(std::begin(fadeChanges), std::end(fadeChanges));
     for (TimedChange c : {TimedChange{1000, kCabinet, step}, {1200, kCabinet, 0.0f}, {1800, kCabinet, 2 * step},
                           {2300, kCabinet, step}, {3000, kCabinet, 3 * step}, {3500, kCabinet, 0.0f},
