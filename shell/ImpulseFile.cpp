@@ -31,7 +31,7 @@ bool isAudioFileName(const std::string& name)
 
 std::string shownName(const std::string& path)
 {
-    return "\"" + baseName(path) + "\"";
+    return "\"" + UserImpulses::showableName(baseName(path)) + "\"";
 }
 
 std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double rate, long long channels,
