@@ -576,13 +576,13 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
                                 static_cast<float>(choice) / static_cast<float>(ParameterTable::userCabinet()));
             edited = true;
         };
-        callbacks.chooseCabinet = [&](int entry)
+        callbacks.chooseCabinet = [&, takeCabinet](int entry)
         {
             std::string message, file;
             const int choice = cabinetList.choose(entry, message, &file);
             takeCabinet(choice, message, file);
         };
-        callbacks.stepCabinet = [&](int from, int step)
+        callbacks.stepCabinet = [&, takeCabinet](int from, int step)
         {
             std::string message, file;
             int choice = -1;
