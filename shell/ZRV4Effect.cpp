@@ -388,8 +388,8 @@ void ZRV4Effect::settleSwitch() noexcept
 
 void ZRV4Effect::startDeferredSwitch() noexcept
 {
-    const uint32_t mask = deferred;
-    deferred = 0;
+    const uint32_t mask = deferred & switchBits;
+    deferred &= ~switchBits;
     startSwitch();
     for (int32_t index : applyOrder)
         if ((mask & (1u << index)) != 0)
@@ -432,7 +432,7 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
         // hold the sound from before all of them).
         if (switching && switchShare > 0.0)
         {
-            deferred = mask & switchBits;
+            deferred |= mask & switchBits;
             mask &= ~switchBits;
         }
         else if (!switching)
@@ -632,7 +632,7 @@ int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, 
         if (switching && switchShare >= 1.0)
         {
             switching = false;
-            if (deferred != 0)
+            if ((deferred & switchBits) != 0)
                 startDeferredSwitch();
         }
     }

@@ -346,6 +346,33 @@ TEST(Cabinet, StateChunkCarriesTheUserImpulse)
     EXPECT_FALSE(untouched.userCabinet());
 }
 
+// A cabinet change that waits for a cabinet fade while a waiting switch
+// starts (at its own fade's end) is not lost: once every fade has ended, the
+// cabinet last chosen plays, as if it had been chosen alone.
+TEST(Cabinet, WaitingChangeEndsOnTheCabinetLastChosen)
+{
+    const std::vector<float> in = testhost::tone<float>(64 * 100, 196.0, 0.5);
+    auto play = [&](bool direct)
+    {
+        ZRV4Effect fx;
+        std::vector<float> out(in.size()), right(64);
+        for (size_t at = 0; at < in.size(); at += 64)
+        {
+            if (at == 64 * 10)
+                fx.setParameter(kChannel, 1.0f); // a switch fade to 64 * 10 + 882
+            if (at == 64 * 12)
+                fx.setParameter(kCabinet, cabinetValue(direct ? 3 : 2)); // to 64 * 12 + 882
+            if (at == 64 * 13)
+                fx.setParameter(kChannel, 0.5f); // waits for the switch fade
+            if (at == 64 * 14 && !direct)
+                fx.setParameter(kCabinet, cabinetValue(3)); // waits for the cabinet fade
+            fx.process(in.data() + at, in.data() + at, out.data() + at, right.data(), 64);
+        }
+        return std::vector<float>(out.end() - 64 * 40, out.end());
+    };
+    EXPECT_EQ(play(false), play(true));
+}
+
 // A state's response obeys the rules of a file read, and its name can never
 // act as a path: anything else refuses the state whole, leaving the effect
 // as it was. Finite samples of any size are taken (the response is scaled).
