@@ -407,8 +407,8 @@ const TimedChange fadeChanges[] = {
 constexpr int partitionFrames = 6400;
 
 // The same with cabinet changes (formats other than VST 2.4), which fade for
-// 20 ms too: those at 1200, 2300, 3500 and 5000 come during a cabinet fade,
-// in mono, in stereo and bypassed, and wait for its end.
+// 20 ms too: those at 1200 (mono), 1800 (bypassed), 2300 and 3500 (stereo)
+// and 5000 (mono again) come during a cabinet fade and wait for its end.
 std::vector<TimedChange> withCabinetChanges()
 {
     const float step = 0.2f; // Off, four cabinets, the player's response
