@@ -24,8 +24,8 @@ constexpr int buttonsTop = StatusBar::height - 20;
 constexpr int applyX = SettingsFace::width - 140;
 constexpr int closeX = SettingsFace::width - 70;
 constexpr int buttonWidth = 60;
-// 5x7 characters 6 pixels apart: what fits between the arrows.
-constexpr size_t valueChars = (rightArrowX - valueX - 4) / 6;
+// What a value may take between the arrows.
+constexpr long valueWidth = rightArrowX - valueX - 4;
 } // namespace
 
 class SettingsFace::Page : public CView
@@ -53,13 +53,11 @@ class SettingsFace::Page : public CView
                 if (many)
                     drawBarText(*context, x + 5, y + 3, x == leftArrowX ? "<" : ">", textColour);
             }
-            std::string value = row.options.empty() ? "-" : row.options[static_cast<size_t>(row.chosen)];
-            if (value.size() > valueChars)
-                value = value.substr(0, valueChars - 2) + "..";
-            drawBarText(*context, valueX, y + 3, value, textColour);
+            const std::string value =
+                row.options.empty() ? "-" : row.options[static_cast<size_t>(row.chosen)];
+            drawBarText(*context, valueX, y + 3, fitBarText(value, valueWidth), textColour);
         }
-        drawBarText(*context, labelX, buttonsTop - 14, note.substr(0, (SettingsFace::width - 16) / 6),
-                    dimText);
+        drawBarText(*context, labelX, buttonsTop - 14, fitBarText(note, SettingsFace::width - 16), dimText);
         context->fillRect(CRect(applyX, buttonsTop, applyX + buttonWidth, buttonsTop + 16), litButton);
         drawBarText(*context, applyX + 15, buttonsTop + 5, "APPLY", textColour);
         context->fillRect(CRect(closeX, buttonsTop, closeX + buttonWidth, buttonsTop + 16), button);
