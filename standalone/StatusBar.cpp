@@ -70,14 +70,16 @@ std::string barGlyphs(const std::string& text)
 
 std::string fitBarText(const std::string& text, long width, int scale)
 {
-    std::string glyphs = barGlyphs(text);
+    const std::string glyphs = barGlyphs(text);
     // n glyphs take 6n - 1 columns.
-    const long fits = std::max(0L, (width + scale) / (6L * scale));
-    if (static_cast<long>(glyphs.size()) <= fits)
+    const auto fits = static_cast<size_t>(std::max(0L, (width + scale) / (6L * scale)));
+    if (glyphs.size() <= fits)
         return glyphs;
-    const auto dots = static_cast<size_t>(std::min(fits, 2L));
-    glyphs.resize(static_cast<size_t>(fits) - dots);
-    return glyphs + std::string(dots, '.');
+    if (fits <= 2)
+        return std::string(fits, '.');
+    // The middle gives way: a name's end tells takes apart, a MIDI line's end is the value.
+    const size_t tail = (fits - 1) / 2;
+    return glyphs.substr(0, fits - 2 - tail) + ".." + glyphs.substr(glyphs.size() - tail);
 }
 
 void drawBarText(CDrawContext& context, long x, long y, const std::string& text, uint32_t colour, int scale)

@@ -95,9 +95,11 @@ TEST(ShownText, EveryTextDrawsShortenedInsideItsViewAtEveryScale)
     {
         const std::string fitted = fitBarText(text, 100);
         EXPECT_LE(static_cast<long>(fitted.size()) * 6 - 1, 100) << text;
-        if (fitted != barGlyphs(text))
+        const std::string glyphs = barGlyphs(text);
+        if (fitted != glyphs)
         {
-            EXPECT_EQ(fitted.substr(fitted.size() - 2), "..") << text;
+            EXPECT_NE(fitted.find(".."), std::string::npos) << text;
+            EXPECT_TRUE(fitted.front() == glyphs.front() && fitted.back() == glyphs.back()) << text;
         }
     }
     std::vector<uint32_t> expected;
