@@ -39,7 +39,9 @@ std::vector<std::string> everyShownText()
             char text[32];
             ParameterTable::formatValue(p, value, text, sizeof text);
             texts.push_back(std::string(ParameterTable::info(p).name) + " " + text);
+            texts.push_back(text);
         }
+        texts.push_back(std::string("CC 127=127 ") + ParameterTable::info(p).shortLabel);
     }
     for (int i = 0; i < FactoryPresets::count(); ++i)
         texts.push_back(FactoryPresets::name(i));
