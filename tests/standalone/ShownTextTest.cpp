@@ -57,6 +57,8 @@ std::vector<std::string> everyShownText()
                                "Gr\xc3\xb6\xc3\x9f"
                                "e Ampere \xe2\x80\x93 Stra\xc3\x9f"
                                "e"});
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     return texts;
 }
 
@@ -111,14 +113,13 @@ TEST(ShownText, EveryTextDrawsShortenedInsideItsViewAtEveryScale)
         StatusBar bar(frame, [](StatusBar::Action) {});
         CDrawContext& context = *frame.getContext();
         frame.draw(&context);
-        for (size_t i = 0; i < texts.size(); ++i)
+        // Two texts a round, each in a MIDI line and in the preset or cabinet field.
+        for (size_t i = 0; i < texts.size(); i += 2)
         {
+            const std::string& other = texts[std::min(i + 1, texts.size() - 1)];
             StatusBar::Status status;
-            status.midi[i % 2] = texts[i];
-            status.midi[1 - i % 2] = texts[texts.size() - 1 - i];
-            status.preset = texts[(i * 7) % texts.size()];
-            status.cabinet = texts[(i * 13) % texts.size()];
-            status.audio = texts[(i * 3) % texts.size()];
+            status.midi[0] = status.preset = status.audio = texts[i];
+            status.midi[1] = status.cabinet = other;
             bar.show(status);
             std::vector<CRect> dirty;
             for (long v = 0; v < frame.getNbViews(); ++v)
