@@ -26,8 +26,9 @@ constexpr int buttonsTop = StatusBar::height - 20;
 constexpr int applyX = SettingsFace::width - 140;
 constexpr int closeX = SettingsFace::width - 70;
 constexpr int buttonWidth = 60;
-// 5x7 characters 6 pixels apart: what fits between the arrows.
-constexpr size_t valueChars = (rightArrowX - valueX - 4) / 6;
+// What a value may take between the arrows.
+constexpr long valueWidth = rightArrowX - valueX - 4;
+// 5x7 characters 6 pixels apart: how many a note line holds.
 constexpr size_t noteChars = (SettingsFace::width - 16) / 6;
 constexpr size_t besideButtonsChars = (applyX - labelX - 6) / 6;
 constexpr int noteLineHeight = 10;
@@ -78,10 +79,9 @@ class SettingsFace::Page : public CView
                 if (many)
                     drawBarText(*context, x + 5, y + 3, x == leftArrowX ? "<" : ">", textColour);
             }
-            std::string value = row.options.empty() ? "-" : row.options[static_cast<size_t>(row.chosen)];
-            if (value.size() > valueChars)
-                value = value.substr(0, valueChars - 2) + "..";
-            drawBarText(*context, valueX, y + 3, value, textColour);
+            const std::string value =
+                row.options.empty() ? "-" : row.options[static_cast<size_t>(row.chosen)];
+            drawBarText(*context, valueX, y + 3, fitBarText(value, valueWidth), textColour);
         }
         drawNote(*context);
         context->fillRect(CRect(applyX, buttonsTop, applyX + buttonWidth, buttonsTop + 16), litButton);
@@ -131,13 +131,14 @@ class SettingsFace::Page : public CView
         size_t from = 0;
         long y = buttonsTop - 4 - above * noteLineHeight;
         for (long i = 0; i < above && from < note.size(); ++i, y += noteLineHeight)
-            drawBarText(context, labelX, y + 1, nextLine(note, from, noteChars), dimText);
+            drawBarText(context, labelX, y + 1, fitBarText(nextLine(note, from, noteChars), SettingsFace::width - 16),
+                        dimText);
         if (from >= note.size())
             return;
         std::string last = nextLine(note, from, besideButtonsChars);
         if (from < note.size())
             last = last.substr(0, besideButtonsChars - 2) + "..";
-        drawBarText(context, labelX, buttonsTop + 5, last, dimText);
+        drawBarText(context, labelX, buttonsTop + 5, fitBarText(last, applyX - labelX - 6), dimText);
     }
 
     std::vector<Row> rows;

@@ -560,7 +560,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     auto onMidi = [&](const MidiMessage& m)
     {
         const MidiMap::Action a = midi.handle(m, effect.getParameter(kChannel));
-        std::string heard, did;
+        std::string heard, did, label, value;
         if (m.kind == MidiMessage::controlChange)
             heard = "CC " + std::to_string(m.number) + "=" + std::to_string(m.value);
         else if (m.kind == MidiMessage::programChange)
@@ -582,6 +582,10 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             char text[32];
             ParameterTable::formatValue(a.index, effect.getParameter(a.index), text, sizeof text);
             did = std::string(ParameterTable::info(a.index).name) + " " + text;
+            // In the bar the value has a line of its own, the short label
+            // beside the message: "CC 7=20 OUTPUT" over "-10.0 DB".
+            label = ParameterTable::info(a.index).shortLabel;
+            value = text;
             break;
         }
         case MidiMap::Action::selectPreset:
@@ -599,8 +603,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             did = "not mapped";
             break;
         }
-        midiLines[0] = upper(heard);
-        midiLines[1] = upper(did);
+        midiLines[0] = upper(label.empty() ? heard : heard + " " + label);
+        midiLines[1] = upper(label.empty() ? did : value);
         if (options.midiMonitor)
         {
             std::printf("zrv4-standalone: MIDI channel %d %s: %s\n", m.channel + 1, heard.c_str(),

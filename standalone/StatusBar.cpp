@@ -51,13 +51,42 @@ constexpr uint32_t needleAmber = 0xe09030;
 
 } // namespace
 
+std::string barGlyphs(const std::string& text)
+{
+    std::string glyphs;
+    glyphs.reserve(text.size());
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && byte < 0xc0)
+            continue; // inside a UTF-8 sequence, whose first byte stood for it
+        if (byte >= 'a' && byte <= 'z')
+            glyphs += static_cast<char>(byte - 'a' + 'A');
+        else
+            glyphs += byte >= ' ' && byte <= '_' ? c : '?';
+    }
+    return glyphs;
+}
+
+std::string fitBarText(const std::string& text, long width, int scale)
+{
+    const std::string glyphs = barGlyphs(text);
+    // n glyphs take 6n - 1 columns.
+    const auto fits = static_cast<size_t>(std::max(0L, (width + scale) / (6L * scale)));
+    if (glyphs.size() <= fits)
+        return glyphs;
+    if (fits <= 2)
+        return std::string(fits, '.');
+    // The middle gives way: a name's end tells takes apart, a MIDI line's end is the value.
+    const size_t tail = (fits - 1) / 2;
+    return glyphs.substr(0, fits - 2 - tail) + ".." + glyphs.substr(glyphs.size() - tail);
+}
+
 void drawBarText(CDrawContext& context, long x, long y, const std::string& text, uint32_t colour, int scale)
 {
-    for (char c : text)
+    for (const char c : barGlyphs(text))
     {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        const int glyph = c >= ' ' && c <= '_' ? c - ' ' : '?' - ' ';
+        const int glyph = c - ' ';
         for (int col = 0; col < 5; ++col)
             for (int row = 0; row < 7; ++row)
                 if (font[glyph][col] & (1u << row))
@@ -84,10 +113,11 @@ class StatusBar::Text : public CView
     void draw(CDrawContext* context) override
     {
         context->fillRect(size, barBackground);
-        // Clipped to the view: a long name is cut at its edge.
+        // A long line is shortened to the view, and clipped to it.
         const CRect clip = context->getClip();
         context->setClip(size.intersection(clip));
-        drawBarText(*context, size.left + 2, size.top + (size.height() - 7) / 2, text, colour);
+        drawBarText(*context, size.left + 2, size.top + (size.height() - 7) / 2,
+                    fitBarText(text, size.width() - 4), colour);
         context->setClip(clip);
     }
 
@@ -266,7 +296,8 @@ class StatusBar::NameField : public StatusBar::Text
         context->fillRect(size, panelColour);
         const CRect clip = context->getClip();
         context->setClip(CRect(size.left, size.top, size.right - 10, size.bottom).intersection(clip));
-        drawBarText(*context, size.left + 3, size.top + (size.height() - 7) / 2, text, colour);
+        drawBarText(*context, size.left + 3, size.top + (size.height() - 7) / 2,
+                    fitBarText(text, size.width() - 14), colour);
         context->setClip(clip);
         drawBarText(*context, size.right - 9, size.top + (size.height() - 7) / 2, "V", dimText);
     }
@@ -296,7 +327,8 @@ class PresetMenu::Rows : public CView
             const std::string label = more ? "MORE ..." : names[static_cast<size_t>(i)];
             if (!more && label == current)
                 context->fillRect(CRect(size.left, y - 2, size.right, y + rowHeight - 2), 0x5a5448);
-            drawBarText(*context, size.left + 6, y, label, more ? dimText : textColour);
+            drawBarText(*context, size.left + 6, y, fitBarText(label, size.width() - 12),
+                        more ? dimText : textColour);
         }
     }
     void onMouseDown(const CPoint& where, long) override

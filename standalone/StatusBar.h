@@ -116,3 +116,9 @@ class PresetMenu
 // lower case is shown as capitals. For the standalone's bar.
 void drawBarText(class CDrawContext& context, long x, long y, const std::string& text, uint32_t colour,
                  int scale = 1);
+// The glyphs drawBarText draws for text: capitals, and one '?' for each
+// character the font lacks (a whole UTF-8 sequence counts as one).
+std::string barGlyphs(const std::string& text);
+// The glyphs of text that fit in width pixels at scale; a longer text keeps
+// its start and its end, with ".." for the middle.
+std::string fitBarText(const std::string& text, long width, int scale = 1);

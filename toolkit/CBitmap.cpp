@@ -71,10 +71,11 @@ void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offse
 {
     if (context == nullptr || !isLoaded())
         return;
-    // The part of dest that the image covers, clipped to the context.
-    CRect area = dest.intersection(CRect(dest.left - offset.x, dest.top - offset.y, dest.left - offset.x + width,
-                                         dest.top - offset.y + height));
-    area = area.intersection(context->getClip());
+    // The part of dest that the image covers, clipped to the context (images
+    // are drawn in pixels, unzoomed).
+    const CRect area = context->writablePixels(
+        dest.intersection(CRect(dest.left - offset.x, dest.top - offset.y, dest.left - offset.x + width,
+                                dest.top - offset.y + height)));
     if (area.isEmpty())
         return;
     for (long y = area.top; y < area.bottom; ++y)

@@ -30,7 +30,9 @@ void CDrawContext::setClip(const CRect& newClip)
 
 void CDrawContext::fillRect(const CRect& rect, uint32_t colour)
 {
-    const CRect area = toPixels(rect).intersection(pixelClip);
+    const CRect area = writablePixels(toPixels(rect));
+    if (area.isEmpty())
+        return;
     for (long y = area.top; y < area.bottom; ++y)
         std::fill(row(y) + area.left, row(y) + area.right, colour);
 }

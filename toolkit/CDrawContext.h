@@ -28,6 +28,9 @@ public:
     // Drawing is limited to the clip, itself limited to the image.
     void setClip(const CRect& clip);
     const CRect& getClip() const { return clip; }
+    // The pixels of area (in pixels) that drawing may write: inside the clip
+    // and the image, empty when none. Every primitive writes through this.
+    CRect writablePixels(const CRect& area) const { return area.intersection(pixelClip); }
 
     void fillRect(const CRect& rect, uint32_t colour);
 

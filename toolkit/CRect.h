@@ -31,9 +31,14 @@ struct CRect
     {
         return left < r.right && r.left < right && top < r.bottom && r.top < bottom;
     }
+    // The common part; the empty rectangle CRect() when there is none (or either
+    // is empty), never one whose right lies left of its left, so that a loop
+    // from left to right over it stays inside both.
     CRect intersection(const CRect& r) const
     {
-        return CRect(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right), std::min(bottom, r.bottom));
+        const CRect common(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
+                           std::min(bottom, r.bottom));
+        return common.isEmpty() ? CRect() : common;
     }
     CRect& offset(long dx, long dy)
     {

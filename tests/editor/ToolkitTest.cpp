@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "toolkit/CAnimKnob.h"
@@ -41,8 +43,9 @@ TEST(Toolkit, KnobShowsFloorOfValueTimesLastImage)
     {
         float value;
         long image;
-    } cases[] = {{0.0f, 0}, {0.5f, 49}, {1.0f, 98}, {0.999f, 97}, {0.01f, 0}, {0.0103f, 1},
-                 {2.0f, 98}, {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0.0f, 0},    {0.5f, 49}, {1.0f, 98},
+                 {0.999f, 97}, {0.01f, 0}, {0.0103f, 1},
+                 {2.0f, 98},   {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases)
     {
         knob->setValue(c.value);
@@ -117,7 +120,8 @@ TEST(Toolkit, HorizontalSwitchPositionsFromTheImageWidth)
         long offset;
         float value;
         long image;
-    } cases[] = {{100, 0.0f, 0}, {146, 0.0f, 0}, {147, 0.5f, 1}, {200, 0.5f, 1}, {293, 1.0f, 2}, {400, 1.0f, 2}};
+    } cases[] = {{100, 0.0f, 0}, {146, 0.0f, 0}, {147, 0.5f, 1},
+                 {200, 0.5f, 1}, {293, 1.0f, 2}, {400, 1.0f, 2}};
     for (const auto& c : cases)
     {
         selector->onMouseDown(CPoint(215 + c.offset, 78), 0);
@@ -199,4 +203,96 @@ TEST(Toolkit, BitmapBlendsByAlphaInsideTheClip)
         }
     knob->forget();
 }
+// Fills, images and lettering (cells of the panel's font image) at random
+// places, clips and zooms of 100, 150 and 200 %: rectangles inverted, empty,
+// partly or wholly outside the clip on each side, images offset beyond their
+// ends. An intersection whose left lay right of its right once made the fill
+// write past the image: intersections are never inverted, and no pixel
+// outside the clip changes (nor outside the image, which AddressSanitizer
+// watches).
+TEST(ToolkitDrawing, RandomShapesWriteOnlyInsideTheClipAtEveryZoom)
+{
+    std::mt19937 random(1214);
+    auto number = [&random](long from, long to)
+    { return std::uniform_int_distribution<long>(from, to)(random); };
+    auto anyRect = [&number](long w, long h)
+    {
+        return CRect(number(-w / 2, w * 3 / 2), number(-h / 2, h * 3 / 2), number(-w / 2, w * 3 / 2),
+                     number(-h / 2, h * 3 / 2));
+    };
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const CRect a = anyRect(60, 60), b = anyRect(60, 60), common = a.intersection(b);
+        ASSERT_TRUE(common.width() >= 0 && common.height() >= 0) << i;
+        if (a.isEmpty() || b.isEmpty())
+            continue;
+        EXPECT_EQ(common.isEmpty(), !a.rectOverlap(b)) << i;
+        if (common.isEmpty())
+            continue;
+        const CPoint first(common.left, common.top), last(common.right - 1, common.bottom - 1);
+        EXPECT_TRUE(a.pointInside(first) && b.pointInside(first) && a.pointInside(last) &&
+                    b.pointInside(last))
+            << i;
+    }
+
+    constexpr long width = 120, height = 90;
+    for (int zoom : {100, 150, 200})
+    {
+        CBitmap* knob = new CBitmap(scaledResourceId(131, zoom));
+        CBitmap* font = new CBitmap(scaledResourceId(138, zoom)); // one cell a character, ' ' to '_'
+        ASSERT_TRUE(knob->isLoaded() && font->isLoaded()) << zoom;
+        const long cellWidth = scaledLength(6, zoom), cellHeight = scaledLength(10, zoom);
+        CDrawContext context(width, height, zoom);
+        const long viewWidth = width * 100 / zoom, viewHeight = height * 100 / zoom;
+        for (int i = 0; i < 1500; ++i)
+        {
+            const CRect clip = anyRect(viewWidth, viewHeight);
+            context.setClip(clip);
+            const CRect inside = context.toPixels(clip).intersection(CRect(0, 0, width, height));
+            std::vector<uint32_t> before(context.row(0), context.row(0) + width * height);
+            const uint32_t colour = static_cast<uint32_t>(number(0, 0xffffff));
+            // Beside the clip on each side, then anywhere.
+            const CRect beside[] = {CRect(clip.left - 40, clip.top, clip.left - 1, clip.bottom),
+                                    CRect(clip.right + 1, clip.top, clip.right + 40, clip.bottom),
+                                    CRect(clip.left, clip.top - 40, clip.right, clip.top - 1),
+                                    CRect(clip.left, clip.bottom + 1, clip.right, clip.bottom + 40)};
+            for (const CRect& r : beside)
+            {
+                context.fillRect(r, colour);
+                knob->draw(&context, context.toPixels(r));
+            }
+            switch (i % 3)
+            {
+            case 0:
+                context.fillRect(anyRect(viewWidth, viewHeight), colour);
+                break;
+            case 1:
+                knob->draw(&context, anyRect(width, height),
+                           CPoint(number(-2 * width, 2 * width), number(-width, knob->getHeight() + width)));
+                break;
+            default:
+            {
+                long x = number(-width, 2 * width);
+                const long y = number(-cellHeight, height);
+                for (long n = number(0, 40); n > 0; --n, x += cellWidth)
+                    font->draw(&context, CRect(x, y, x + cellWidth, y + cellHeight),
+                               CPoint(0, number(0, 63) * cellHeight));
+            }
+            }
+            for (long y = 0; y < height; ++y)
+                for (long x = 0; x < width; ++x)
+                    if (!inside.pointInside(CPoint(x, y)) && context.row(y)[x] != before[y * width + x])
+                    {
+                        ADD_FAILURE() << zoom << " %, shape " << i << ": pixel " << x << "," << y
+                                      << " outside the clip changed";
+                        y = height;
+                        break;
+                    }
+        }
+        knob->forget();
+        font->forget();
+    }
+}
+
 } // namespace

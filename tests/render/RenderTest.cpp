@@ -254,6 +254,34 @@ TEST_F(RenderTest, ClapModuleRendersAsTheVstModule)
     EXPECT_EQ(clap.samples, vst.samples);
 }
 
+// zrv4-render says which cabinet played, as the plug-in shows it: two values
+// that play the same cabinet render the same samples under the same name,
+// the next cabinet differs in both, and the VST 2.4 module (no cabinet) says none.
+TEST_F(RenderTest, NamesTheCabinetThatPlayed)
+{
+    writeAudio(file("in.wav"), sine(1, 44100, 0.25));
+    auto renderCabinet = [&](const std::string& value, Audio& audio)
+    {
+        const Result r = render("--format float --plugin '" ZRV4_CLAP_MODULE "' --set Cabinet=" + value + " '" +
+                                file("in.wav") + "' '" + file("cab.wav") + "'");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(readAudio(file("cab.wav"), audio));
+        const size_t at = r.output.find("cabinet: ");
+        return at == std::string::npos ? std::string() : r.output.substr(at, r.output.find('\n', at) - at);
+    };
+    Audio fifth, half, sixth;
+    const std::string fifthName = renderCabinet("0.4", fifth), halfName = renderCabinet("0.5", half),
+                      sixthName = renderCabinet("0.6", sixth);
+    EXPECT_EQ(halfName, sixthName);
+    EXPECT_EQ(half.samples, sixth.samples);
+    EXPECT_NE(fifthName, halfName);
+    EXPECT_NE(fifth.samples, half.samples);
+    EXPECT_GT(halfName.size(), std::string("cabinet: ").size());
+    const Result vst = render("'" + file("in.wav") + "' '" + file("vst.wav") + "'");
+    ASSERT_EQ(vst.status, 0) << vst.output;
+    EXPECT_EQ(vst.output.find("cabinet:"), std::string::npos) << vst.output;
+}
+
 TEST_F(RenderTest, DefaultPhraseIsRenderedAtTheAskedRate)
 {
     Result r = render("--set Channel=1 '" + file("phrase.wav") + "'");
@@ -391,6 +419,7 @@ TEST_F(RenderTest, CabinetFilePlaysAsTheCabinet)
     ASSERT_EQ(r.status, 0) << r.output;
     r = render("--format float --cabinet '" + file("ir.wav") + "' " + in + "'" + file("cab.wav") + "'");
     ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("ir.wav)\n"), std::string::npos) << r.output;
     Audio plain, cab;
     ASSERT_TRUE(readAudio(file("plain.wav"), plain));
     ASSERT_TRUE(readAudio(file("cab.wav"), cab));

@@ -250,6 +250,11 @@ if [ -n "${DISPLAY:-}" ]; then
     "$check" click 1 1070 139 && wait_line "MIDI learn: Treble Lead forgotten" || fail "FORGET did not unbind"
   "$check" midi --to ZRV4:midi_in "B0 1F 40" && wait_line "CC 31=64: not mapped" ||
     fail "the forgotten controller still acts"
+  # The longest MIDI line, wider than its field in the bar, once made the
+  # drawing write past its image: the next message is taken after it was drawn.
+  "$check" midi --to ZRV4:midi_in "B0 07 14" && wait_line "CC 7=20: Output Level -10.0 dB" &&
+    "$check" midi --to ZRV4:midi_in "B0 07 15" && wait_line "CC 7=21: Output Level -9.6 dB" ||
+    fail "the window did not live through Output Level's longest line: $(cat "$work/amp.err")"
   stop_amp 0
   grep -qx "treble_lead=0" "$settings" && ! grep -q "^midi_cc" "$settings" ||
     fail "the settings after learn and forget: $(cat "$settings")"

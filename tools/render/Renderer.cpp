@@ -464,6 +464,12 @@ template <typename Plugin> int renderWith(const RenderOptions& options, std::str
     plugin->suspend();
     if (!destination.commit(error))
         return 1;
+    // The cabinet it played, as the plug-in itself shows it (a module without
+    // the Cabinet parameter, the VST 2.4 one, plays none).
+    const int cabinet = plugin->findParameter("Cabinet");
+    if (cabinet >= 0)
+        std::printf("cabinet: %s%s\n", plugin->parameterDisplay(cabinet).c_str(),
+                    options.cabinet.empty() ? "" : (" (" + options.cabinet + ")").c_str());
     return 0;
 }
 
