@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "tests/shell/ClickEnergy.h"
 #include "tests/shell/OversamplerDelay.h"
 #include "tests/shell/TestHost.h"
+#include "tests/WildSession.h"
 
 namespace
 {
@@ -378,3 +380,88 @@ TEST(EffectCore, FadesDoNotDependOnTheBlockSizes)
 }
 
 } // namespace
+
+namespace
+{
+
+// The core as a host drives it: changes split the block where they come,
+// restart is a suspend, a new rate and resume. Every value set is checked
+// against what the core must keep: a non-finite one leaves the previous
+// value, a finite one is conformed.
+struct WildCore
+{
+    struct Change
+    {
+        int32_t index;
+        float value;
+        int offset;
+    };
+    ZRV4Effect fx;
+    std::vector<Change> queued;
+
+    void set(int32_t index, double value, int offset)
+    {
+        // As a host's conversion rounds it: beyond the float range is infinite.
+        const float v = std::fabs(value) > std::numeric_limits<float>::max()
+                            ? std::copysign(std::numeric_limits<float>::infinity(), value)
+                            : static_cast<float>(value);
+        queued.push_back({index, v, offset});
+    }
+    void apply(const Change& c)
+    {
+        const float before = fx.getParameter(c.index);
+        fx.setParameter(c.index, c.value);
+        const float expected = std::isfinite(c.value) ? ParameterTable::conform(c.index, c.value) : before;
+        EXPECT_EQ(fx.getParameter(c.index), expected) << "index " << c.index << " set to " << c.value;
+    }
+    void block(double* in0, double* in1, double* out0, double* out1, int frames)
+    {
+        std::stable_sort(queued.begin(), queued.end(),
+                         [](const Change& a, const Change& b) { return a.offset < b.offset; });
+        int at = 0;
+        size_t next = 0;
+        while (at < frames || next < queued.size())
+        {
+            for (; next < queued.size() && queued[next].offset <= at; ++next)
+                apply(queued[next]);
+            const int end = next < queued.size() ? std::min(queued[next].offset, frames) : frames;
+            fx.process(in0 + at, in1 + at, out0 + at, out1 + at, end - at);
+            at = std::max(end, at);
+            if (at >= frames)
+                for (; next < queued.size(); ++next)
+                    apply(queued[next]);
+        }
+        queued.clear();
+    }
+    void restart(double rate)
+    {
+        fx.setSampleRate(rate);
+        fx.resume();
+    }
+};
+
+} // namespace
+
+// Regression: wild input and parameter values together with switches and
+// restarts left a channel playing wrong for good (by up to 60 % of its
+// level, or at 1e298), through seconds of silence, a restart and the
+// defaults. Back at the defaults and restarted, the instance must play as a
+// fresh one.
+TEST(EffectCore, AnyWildSessionEndsAsAFreshInstance)
+{
+    const int sequences = wild::sequenceCount(40);
+    for (int s = 0; s < sequences; ++s)
+    {
+        const unsigned seed = 1000u + static_cast<unsigned>(s);
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        WildCore played;
+        wild::play(played, seed, 40, kNumParameters);
+        const double rate = wild::checkRates[seed % std::size(wild::checkRates)];
+        wild::setDefaults(played, kNumParameters);
+        played.restart(rate);
+        WildCore fresh;
+        fresh.restart(rate);
+        EXPECT_LE(wild::relativeDifference(wild::plucks(played, rate), wild::plucks(fresh, rate)), 1e-9);
+    }
+    std::printf("[ wild     ] %d sequences tried\n", sequences);
+}
