@@ -291,8 +291,9 @@ void ZRV4Effect::resume() noexcept
     if (busy.exchange(true, std::memory_order_acquire))
         return;
     // A restart begins as a new instance does: the engines settled, the
-    // cabinets and the delayed input silent, no fade, every value and the
-    // rate applied at once. The tone controls land with the first block,
+    // cabinets silent, no fade, every value and the rate applied at once.
+    // The delayed input stays, so that a bypassed track goes on in time
+    // through a restart (VST3 restarts for another sample size). The tone controls land with the first block,
     // from the settled engine's, together with any change that comes first,
     // as in a new instance. Nothing an earlier run left (a broken state, a
     // glide under way) stays.
@@ -300,8 +301,6 @@ void ZRV4Effect::resume() noexcept
         engine->restoreSettled();
     cabinetLeft->clear();
     cabinetRight->clear();
-    for (double* side : dry)
-        std::fill(side, side + dryLength, 0.0);
     switching = false;
     deferred = 0;
     started = false;

@@ -77,7 +77,8 @@ class ZRV4Effect
     double getSampleRate() const noexcept { return requestedRate.load(std::memory_order_relaxed); }
 
     // The host restarts processing: the instance starts again as a new one
-    // (settled engines, silent cabinets, no fade) with every value and the
+    // (settled engines, silent cabinets, no fade; the input delayed for
+    // bypass goes on) with every value and the
     // rate applied now, so that a factor or rate change set while suspended
     // costs the audio thread nothing. As in a new instance, the tone controls
     // land with the first block, and changes before it land at once too.

@@ -426,6 +426,9 @@ struct WildCore
                 apply(queued[next]);
             const int end = next < queued.size() ? std::min(queued[next].offset, frames) : frames;
             fx.process(in0 + at, in1 + at, out0 + at, out1 + at, end - at);
+            // Whatever came in, each block leaves the engines sound.
+            for (const ZRV4* engine : {&fx.leftEngine(), &fx.rightEngine()})
+                EXPECT_TRUE(engine->circuit()->isWithin(ZRV4::stateLimit)) << "after frame " << end;
             at = std::max(end, at);
             if (at >= frames)
                 for (; next < queued.size(); ++next)
@@ -442,20 +445,22 @@ struct WildCore
 
 } // namespace
 
-// Regression: wild input and parameter values together with switches and
-// restarts left a channel playing wrong for good (by up to 60 % of its
-// level, or at 1e298), through seconds of silence, a restart and the
-// defaults. Back at the defaults and restarted, the instance must play as a
-// fresh one.
+// Regression: after wild input and parameter values, switches and restarts,
+// an instance set back to its defaults and restarted played plucks off a
+// fresh instance's by 10 % to 200 % of their peak, and kept non-finite
+// values. Now values are checked where they enter, each block leaves the
+// engines sound, and a restart starts as a fresh instance.
 TEST(EffectCore, AnyWildSessionEndsAsAFreshInstance)
 {
     const int sequences = wild::sequenceCount(40);
+    unsigned long recoveries = 0;
     for (int s = 0; s < sequences; ++s)
     {
         const unsigned seed = 1000u + static_cast<unsigned>(s);
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         WildCore played;
         wild::play(played, seed, 40, kNumParameters);
+        recoveries += played.fx.leftEngine().recoveryCount() + played.fx.rightEngine().recoveryCount();
         const double rate = wild::checkRates[seed % std::size(wild::checkRates)];
         wild::setDefaults(played, kNumParameters);
         played.restart(rate);
@@ -463,5 +468,5 @@ TEST(EffectCore, AnyWildSessionEndsAsAFreshInstance)
         fresh.restart(rate);
         EXPECT_LE(wild::relativeDifference(wild::plucks(played, rate), wild::plucks(fresh, rate)), 1e-9);
     }
-    std::printf("[ wild     ] %d sequences tried\n", sequences);
+    std::printf("[ wild     ] %d sequences tried, %lu recoveries\n", sequences, recoveries);
 }
