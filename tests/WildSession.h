@@ -30,13 +30,20 @@ constexpr double rates[] = {8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0,
 // Rates for the health check, where every sequence renders seconds.
 constexpr double checkRates[] = {8000.0, 44100.0, 48000.0, 96000.0};
 
-// How many sequences a test tries: `standard`, or ZRV4_WILD_SEQUENCES (the
-// sanitizer and emulated suites run fewer).
+// How many sequences a test tries: ZRV4_WILD_SEQUENCES if set, otherwise
+// `standard`, or a quarter of it (at least 2) in the sanitizer and arm64
+// builds, which run many times slower (under ASan, or emulated).
 inline int sequenceCount(int standard)
 {
     const char* text = std::getenv("ZRV4_WILD_SEQUENCES");
     const int n = text != nullptr ? std::atoi(text) : 0;
-    return n > 0 ? n : standard;
+    if (n > 0)
+        return n;
+#if defined(__SANITIZE_ADDRESS__) || defined(__aarch64__)
+    return std::max(2, standard / 4);
+#else
+    return standard;
+#endif
 }
 
 inline double special(std::mt19937& random)
