@@ -292,11 +292,11 @@ void ZRV4Effect::resume() noexcept
         return;
     // A restart begins as a new instance does: the engines settled, the
     // cabinets silent, no fade, every value and the rate applied at once.
-    // The delayed input stays, so that a bypassed track goes on in time
-    // through a restart (VST3 restarts for another sample size). The tone controls land with the first block,
-    // from the settled engine's, together with any change that comes first,
-    // as in a new instance. Nothing an earlier run left (a broken state, a
-    // glide under way) stays.
+    // The tone controls land with the first block, from the settled
+    // engine's, together with any change that comes first, as in a new
+    // instance. Nothing an earlier run left (a broken state, a glide under
+    // way) stays. The delayed input does, so that a bypassed track goes on
+    // in time through a restart (VST3 restarts for another sample size).
     for (ZRV4* engine : {engineLeft.get(), engineRight.get(), outgoingLeft.get(), outgoingRight.get()})
         engine->restoreSettled();
     cabinetLeft->clear();
