@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/ZRV4.h"
@@ -469,4 +470,37 @@ TEST(EffectCore, AnyWildSessionEndsAsAFreshInstance)
         EXPECT_LE(wild::relativeDifference(wild::plucks(played, rate), wild::plucks(fresh, rate)), 1e-9);
     }
     std::printf("[ wild     ] %d sequences tried, %lu recoveries\n", sequences, recoveries);
+}
+
+// Regression: a finite state far beyond any supply (a cathode at 1e298 V)
+// played on, as only non-finite states counted as broken; and a recovery
+// restored the signal states only. Now the engine is rebuilt from the values
+// in force at the block's end and plays as a fresh instance with them.
+TEST(EffectCore, BrokenStateIsRebuiltFromTheValuesInForce)
+{
+    const std::vector<double> pluck = testhost::tone<double>(4096, 196.0, 0.4);
+    auto settle = [](ZRV4Effect& fx)
+    {
+        for (auto [index, value] : {std::pair{kChannel, 0.5f}, {kTrebleRhythm, 0.8f}, {kGainRhythm, 0.7f},
+                                    {kBrightRhythm, 1.0f}, {kInputLevel, 0.6f}, {kOversampling, 1.0f}})
+            fx.setParameter(index, value);
+    };
+    ZRV4Effect broken, fresh;
+    settle(broken);
+    settle(fresh);
+    std::vector<double> out0(pluck.size()), out1(pluck.size()), expected0(pluck.size()), expected1(pluck.size());
+    broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), 512);
+    for (const ZRV4* engine : {&broken.leftEngine(), &broken.rightEngine()})
+    {
+        // Fault injection: the engines offer their blocks for inspection only.
+        auto& stage = const_cast<ChannelBlocks*>(engine->circuit())->inputStage;
+        TriodeGainStage::State s = stage.state();
+        s.cathodeVoltage = 1e298;
+        stage.setState(s);
+    }
+    broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), 512);
+    EXPECT_EQ(broken.leftEngine().recoveryCount(), 1u);
+    broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), static_cast<int32_t>(pluck.size()));
+    fresh.process(pluck.data(), pluck.data(), expected0.data(), expected1.data(), static_cast<int32_t>(pluck.size()));
+    EXPECT_LE(wild::relativeDifference(out0, expected0), 1e-9);
 }
