@@ -472,10 +472,9 @@ TEST(EffectCore, AnyWildSessionEndsAsAFreshInstance)
     std::printf("[ wild     ] %d sequences tried, %lu recoveries\n", sequences, recoveries);
 }
 
-// Regression: a finite state far beyond any supply (a cathode at 1e298 V)
-// played on, as only non-finite states counted as broken; and a recovery
-// restored the signal states only. Now the engine is rebuilt from the values
-// in force at the block's end and plays as a fresh instance with them.
+// A finite state far beyond any supply (a cathode at 1e298 V) is broken: at
+// the block's end the engine is rebuilt from the values in force, and from
+// the next block on plays as a fresh instance with them.
 TEST(EffectCore, BrokenStateIsRebuiltFromTheValuesInForce)
 {
     const std::vector<double> pluck = testhost::tone<double>(4096, 196.0, 0.4);
