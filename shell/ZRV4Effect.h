@@ -58,8 +58,9 @@ class ZRV4Effect
     ZRV4Effect& operator=(const ZRV4Effect&) = delete;
 
     // Conforms and stores the value and marks it pending; an invalid index
-    // or a non-finite value is ignored (the value in force stays). Plugin Mode and Bypass update the processing mode at once
-    // (it depends on the order of their changes).
+    // or a non-finite value is ignored (the value in force stays). Plugin
+    // Mode and Bypass update the processing mode at once (it depends on the
+    // order of their changes).
     void setParameter(int32_t index, float value) noexcept;
     // The last value set (conformed); 0 for an invalid index.
     float getParameter(int32_t index) const noexcept;

@@ -108,8 +108,8 @@ inline double parameterValue(std::mt19937& random)
 // `parameters` (the formats offer different numbers of them).
 template <class Target> void play(Target& target, unsigned seed, int steps, int32_t parameters)
 {
-    const int32_t often[] = {kChannel,     kModeRhythm,   kOversampling, kBypass,
-                             kPluginMode,  kCabinet,      kGainRhythm,   kBrightRhythm};
+    const int32_t often[] = {kChannel,    kModeRhythm, kOversampling, kBypass,
+                             kPluginMode, kCabinet,    kGainRhythm,   kBrightRhythm};
     std::mt19937 random(seed);
     std::vector<double> in0, in1, out0, out1;
     double rate = 44100.0;

@@ -21,8 +21,8 @@ template <class Plugin> struct WildModule
 {
     std::unique_ptr<Plugin> plugin;
     // VST 2.4 offers the first 28 parameters only.
-    static constexpr int32_t parameters = std::is_same<Plugin, VstPlugin>::value ? kNumVstParameters
-                                                                                 : kNumParameters;
+    static constexpr int32_t parameters =
+        std::is_same<Plugin, VstPlugin>::value ? kNumVstParameters : kNumParameters;
 
     explicit WildModule(double rate) : plugin(loadModule<Plugin>(static_cast<float>(rate), 1024))
     {

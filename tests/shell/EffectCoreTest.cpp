@@ -16,10 +16,10 @@
 
 #include "engine/ZRV4.h"
 #include "shell/ZRV4Effect.h"
+#include "tests/WildSession.h"
 #include "tests/shell/ClickEnergy.h"
 #include "tests/shell/OversamplerDelay.h"
 #include "tests/shell/TestHost.h"
-#include "tests/WildSession.h"
 
 namespace
 {
@@ -480,14 +480,19 @@ TEST(EffectCore, BrokenStateIsRebuiltFromTheValuesInForce)
     const std::vector<double> pluck = testhost::tone<double>(4096, 196.0, 0.4);
     auto settle = [](ZRV4Effect& fx)
     {
-        for (auto [index, value] : {std::pair{kChannel, 0.5f}, {kTrebleRhythm, 0.8f}, {kGainRhythm, 0.7f},
-                                    {kBrightRhythm, 1.0f}, {kInputLevel, 0.6f}, {kOversampling, 1.0f}})
+        for (auto [index, value] : {std::pair{kChannel, 0.5f},
+                                    {kTrebleRhythm, 0.8f},
+                                    {kGainRhythm, 0.7f},
+                                    {kBrightRhythm, 1.0f},
+                                    {kInputLevel, 0.6f},
+                                    {kOversampling, 1.0f}})
             fx.setParameter(index, value);
     };
     ZRV4Effect broken, fresh;
     settle(broken);
     settle(fresh);
-    std::vector<double> out0(pluck.size()), out1(pluck.size()), expected0(pluck.size()), expected1(pluck.size());
+    std::vector<double> out0(pluck.size()), out1(pluck.size()), expected0(pluck.size()),
+        expected1(pluck.size());
     broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), 512);
     for (const ZRV4* engine : {&broken.leftEngine(), &broken.rightEngine()})
     {
@@ -500,6 +505,7 @@ TEST(EffectCore, BrokenStateIsRebuiltFromTheValuesInForce)
     broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), 512);
     EXPECT_EQ(broken.leftEngine().recoveryCount(), 1u);
     broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), static_cast<int32_t>(pluck.size()));
-    fresh.process(pluck.data(), pluck.data(), expected0.data(), expected1.data(), static_cast<int32_t>(pluck.size()));
+    fresh.process(pluck.data(), pluck.data(), expected0.data(), expected1.data(),
+                  static_cast<int32_t>(pluck.size()));
     EXPECT_LE(wild::relativeDifference(out0, expected0), 1e-9);
 }
