@@ -4,6 +4,7 @@
 // by splitting the block there; the panel's edits go back to the host as
 // output events from the next process or flush.
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -190,7 +191,9 @@ class ZRV4Clap
     {
         if (!ParameterTable::isValid(index))
             return;
-        core.setParameter(index, ClapParameters::toNormalised(index, value));
+        // A non-finite value goes to the core as it is, which ignores it.
+        core.setParameter(index, std::isfinite(value) ? ClapParameters::toNormalised(index, value)
+                                                      : static_cast<float>(value));
     }
 
     void applyEvent(const clap_event_header* e)

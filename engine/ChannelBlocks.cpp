@@ -155,6 +155,41 @@ bool ChannelBlocks::isFinite() const noexcept
            leadToneStack.isFinite() && cleanToneStack.isFinite() && rhythmToneStack.isFinite();
 }
 
+bool ChannelBlocks::isWithin(double limit) const noexcept
+{
+    bool ok = true;
+    auto check = [&ok, limit](double v) noexcept { ok = ok && std::fabs(v) <= limit; };
+    auto checkCoupling = [&check](const CouplingHighPass::State& c) noexcept
+    {
+        check(c.previousInput);
+        check(c.previousOutput);
+    };
+    forEachStage(
+        [&](const TriodeGainStage& s) noexcept
+        {
+            const TriodeGainStage::State st = s.state();
+            check(st.input);
+            check(st.plate);
+            checkCoupling(st.coupling);
+            check(st.cathodeVoltage);
+            check(st.gridCurrent);
+        },
+        *this);
+    forEachDivider([&](const BrightDivider& d) noexcept { checkCoupling(d.state()); }, *this);
+    auto checkTone = [&check](const auto& circuit) noexcept
+    {
+        for (double v : circuit.digitalFilter().v)
+            check(v);
+    };
+    checkTone(leadGainNetwork);
+    checkTone(rhythmGainNetwork);
+    checkTone(cleanGainNetwork);
+    checkTone(leadToneStack);
+    checkTone(cleanToneStack);
+    checkTone(rhythmToneStack);
+    return ok;
+}
+
 void ChannelBlocks::restoreStatesFrom(const ChannelBlocks& settled) noexcept
 {
     forEachStage([](TriodeGainStage& s, const TriodeGainStage& f) noexcept { s.setState(f.state()); }, *this,

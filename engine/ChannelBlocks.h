@@ -40,6 +40,9 @@ struct ChannelBlocks
 
     // True when every signal state of every chain is a finite number.
     bool isFinite() const noexcept;
+    // True when every signal state (volts, for the filters the volts they
+    // hold) lies within +-limit; false for a NaN.
+    bool isWithin(double limit) const noexcept;
     // The signal states of settled (blocks in the same wiring, at any rate),
     // no coupling filter conducting, the tone circuits' filters cleared;
     // controls and coefficients stay. Allocates nothing.

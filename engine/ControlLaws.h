@@ -15,7 +15,8 @@ constexpr double lowsTaper = 2.5;
 constexpr double presenceTaper = 3.5;
 inline double potTaper(float v, double k)
 {
-    const double x = v;
+    // Held in 0..1, where the denominator stays at 1 or above (a NaN stays).
+    const double x = v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
     return x / (k - (k - 1.0) * x) + 1e-25;
 }
 
@@ -28,7 +29,9 @@ inline double linear(float v)
 // Input and output level: a plain gain, 0.5 is unity and 1 is +6 dB.
 inline double levelGain(float v)
 {
-    return (static_cast<double>(v) + 1e-25) * 2.0;
+    // Held in 0..1 (a NaN stays): at most +6 dB, never negative.
+    const double x = v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
+    return (x + 1e-25) * 2.0;
 }
 
 // Channel ranges: Clean below 0.25, Rhythm from 0.25, Lead from 0.75. A

@@ -105,7 +105,7 @@ void ZRV4::setSampleRate(float rate)
 
 bool ZRV4::checkAndRecover() noexcept
 {
-    if (!blocks || (std::isfinite(lastOutput) && stages.isFinite() && blocks->isFinite()))
+    if (!blocks || (std::fabs(lastOutput) <= stateLimit && stages.isFinite() && blocks->isWithin(stateLimit)))
         return false;
     blocks->restoreStatesFrom(*settledPrototype().blocks);
     stages.reset();

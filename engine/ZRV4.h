@@ -117,11 +117,20 @@ class ZRV4
     void warmUp() noexcept;
 
     // Once per block, outside the per-sample path: if any state of the
-    // chains or the oversampling filters, or the last output, is not finite,
-    // the states are restored from the settled engine (controls, rate and
-    // factor stay) so the next block plays again. Returns whether it
-    // restored. Allocates nothing.
+    // chains or the oversampling filters, or the last output, is not finite
+    // or lies beyond stateLimit, the states are restored from the settled
+    // engine (controls, rate and factor stay) so the next block plays again.
+    // Returns whether it restored. Allocates nothing.
     bool checkAndRecover() noexcept;
+    // Volts that no state of a sound circuit reaches: inputs are held within
+    // inputLimit and the supplies are some hundred volts. A state beyond it
+    // is as broken as a NaN, though finite (a filter that ran away).
+    static constexpr double stateLimit = 1.0e6;
+    // Back to a new engine's condition without allocating: the settled
+    // states, the controls and rate of the settled engine, no channel,
+    // factor 4, unity levels and fresh oversampling filters. The caller then
+    // gives it its rate and settings again, as to a new engine.
+    void restoreSettled() noexcept { copyStateFrom(settledPrototype()); }
     // Restorations so far.
     unsigned long recoveryCount() const noexcept { return recoveries; }
 

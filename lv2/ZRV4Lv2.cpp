@@ -8,6 +8,7 @@
 // reads and prepares the response and hands it to the core; the file in use
 // is announced on the notify port (also on a patch:Get), and kept in the
 // plug-in's state as a path that the host's map-path feature makes portable.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -229,7 +230,8 @@ void run(LV2_Handle handle, uint32_t frames)
         if (self->seenAny && bitsOf(p) == self->seen[i])
             continue;
         self->seen[i] = bitsOf(p);
-        self->effect.setParameter(i, Lv2Ports::parameterValue(i, p));
+        // A non-finite value goes to the core as it is, which ignores it.
+        self->effect.setParameter(i, std::isfinite(p) ? Lv2Ports::parameterValue(i, p) : p);
     }
     self->seenAny = true;
     if (self->map != nullptr && self->atomControl != nullptr)

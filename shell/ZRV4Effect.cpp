@@ -253,7 +253,9 @@ void ZRV4Effect::updateMode(int32_t index, float v) noexcept
 
 void ZRV4Effect::setParameter(int32_t index, float value) noexcept
 {
-    if (!ParameterTable::isValid(index))
+    // The one way in for every format's values: a non-finite one says
+    // nothing and leaves the value in force.
+    if (!ParameterTable::isValid(index) || !std::isfinite(value))
         return;
     const float v = ParameterTable::conform(index, value);
     values[index].store(v, std::memory_order_relaxed);
@@ -286,11 +288,47 @@ void ZRV4Effect::resume() noexcept
 {
     // A host that processed while resuming would find the engines busy:
     // then the audio thread applies the changes itself.
-    if (!busy.exchange(true, std::memory_order_acquire))
-    {
-        applyAtOnce();
-        busy.store(false, std::memory_order_release);
-    }
+    if (busy.exchange(true, std::memory_order_acquire))
+        return;
+    // A restart begins as a new instance does: the engines settled, the
+    // cabinets silent, no fade, every value and the rate applied at once.
+    // The tone controls land with the first block, from the settled
+    // engine's, together with any change that comes first, as in a new
+    // instance. Nothing an earlier run left (a broken state, a glide under
+    // way) stays. The delayed input does, so that a bypassed track goes on
+    // in time through a restart (VST3 restarts for another sample size).
+    for (ZRV4* engine : {engineLeft.get(), engineRight.get(), outgoingLeft.get(), outgoingRight.get()})
+        engine->restoreSettled();
+    cabinetLeft->clear();
+    cabinetRight->clear();
+    switching = false;
+    deferred = 0;
+    started = false;
+    pending.fetch_or(allParameters | rateBit, std::memory_order_acquire);
+    applyPending(true);
+    busy.store(false, std::memory_order_release);
+}
+
+void ZRV4Effect::rebuild(ZRV4& engine) noexcept
+{
+    // What the engine plays (channel, Rhythm mode, factor, rate) stays; its
+    // states and everything the controls set (targets, glides, coefficients,
+    // levels) are made anew from the values in force, as on a restart.
+    const unsigned channel = engine.channel();
+    const unsigned factor = engine.oversamplingFactor();
+    const float rate = static_cast<float>(engine.sampleRate());
+    const bool rhythmMode = engine.circuit() != nullptr && engine.circuit()->rhythmModeOn();
+    engine.restoreSettled();
+    engine.setSampleRate(rate);
+    engine.setOversampling(factor);
+    // A value inside each channel's range (none: the channel stays unset).
+    const float channelValues[] = {-1.0f, 0.0f, 0.5f, 1.0f, -1.0f};
+    engine.setChannel(channelValues[std::min(channel, 4u)]);
+    engine.setRhythmMode(rhythmMode ? 1.0f : 0.0f);
+    for (int32_t index : applyOrder)
+        if (((1u << index) & switchBits) == 0)
+            applyToEngine(engine, index, true);
+    engine.settleControls();
 }
 
 void ZRV4Effect::applyAtOnce() noexcept
@@ -668,14 +706,11 @@ void ZRV4Effect::processBlock(const T* in0, const T* in1, T* out0, T* out1, int3
             i = processFading(in0, in1, out0, out1, i, frames);
         }
         started = true;
-        // An engine whose state went non-finite plays again from the next block.
-        engineLeft->checkAndRecover();
-        engineRight->checkAndRecover();
-        if (switching)
-        {
-            outgoingLeft->checkAndRecover();
-            outgoingRight->checkAndRecover();
-        }
+        // An engine whose state broke plays again from the next block.
+        for (ZRV4* engine : {engineLeft.get(), engineRight.get(), outgoingLeft.get(), outgoingRight.get()})
+            if ((switching || (engine != outgoingLeft.get() && engine != outgoingRight.get())) &&
+                engine->checkAndRecover())
+                rebuild(*engine);
     }
     busy.store(false, std::memory_order_release);
 }

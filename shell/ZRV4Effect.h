@@ -60,8 +60,9 @@ class ZRV4Effect
     ZRV4Effect& operator=(const ZRV4Effect&) = delete;
 
     // Conforms and stores the value and marks it pending; an invalid index
-    // is ignored. Plugin Mode and Bypass update the processing mode at once
-    // (it depends on the order of their changes).
+    // or a non-finite value is ignored (the value in force stays). Plugin
+    // Mode and Bypass update the processing mode at once (it depends on the
+    // order of their changes).
     void setParameter(int32_t index, float value) noexcept;
     // The last value set (conformed); 0 for an invalid index.
     float getParameter(int32_t index) const noexcept;
@@ -78,8 +79,12 @@ class ZRV4Effect
     std::shared_ptr<const UserImpulse> userCabinet() const;
     double getSampleRate() const noexcept { return requestedRate.load(std::memory_order_relaxed); }
 
-    // The host restarts processing: what is pending is applied now, so that a
-    // factor or rate change set while suspended costs the audio thread nothing.
+    // The host restarts processing: the instance starts again as a new one
+    // (settled engines, silent cabinets, no fade; the input delayed for
+    // bypass goes on) with every value and the
+    // rate applied now, so that a factor or rate change set while suspended
+    // costs the audio thread nothing. As in a new instance, the tone controls
+    // land with the first block, and changes before it land at once too.
     void resume() noexcept;
 
     // One block; inputs and outputs may be the same buffers. Pending changes
@@ -143,6 +148,9 @@ class ZRV4Effect
     template <typename T>
     int32_t processFading(const T* in0, const T* in1, T* out0, T* out1, int32_t from, int32_t to) noexcept;
     void applyToEngine(ZRV4& engine, int32_t index, bool atOnce) noexcept;
+    // After a broken state: the engine settled again and given the values
+    // in force at once, its channel, Rhythm mode, factor and rate kept.
+    void rebuild(ZRV4& engine) noexcept;
     // The cabinet of the applied value from the kernel set in use; a
     // convolver not heard takes it at once.
     void applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "shell/StateChunk.h"
@@ -382,6 +383,12 @@ template <typename T> void ZRV4Vst3::processAudio(ProcessData& data)
     {
         if (!isParameter(id))
             return;
+        // A non-finite value goes to the core as it is, which ignores it.
+        if (!std::isfinite(value))
+        {
+            core.setParameter(static_cast<int32_t>(id), static_cast<float>(value));
+            return;
+        }
         const float v = Vst3Parameters::effectValue(static_cast<int32_t>(id), value);
         core.setParameter(static_cast<int32_t>(id), v);
         shown[id].store(v, std::memory_order_relaxed);

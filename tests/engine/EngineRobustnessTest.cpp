@@ -60,15 +60,17 @@ void expectLikeFresh(float channel, const std::function<void(ZRV4&)>& history)
 }
 } // namespace
 
-// A filter state that went non-finite is found at the block's end and
-// restored from the settled engine: the next block plays, and only then.
+// A filter state that went non-finite, or finite but far beyond any supply
+// (a stage's cathode at 1e298 V, which a check for finite values let play
+// on), is found at the block's end and restored from the settled engine: the
+// next block plays, and only then.
 TEST(EngineRobustness, NonFiniteStateRecoversWithinOneBlock)
 {
     const std::vector<double> block = noise(256, 3, 0.3);
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 4; ++c)
     {
         ZRV4 engine(true);
-        applyDefaults(engine, channels[c]);
+        applyDefaults(engine, channels[c % 3]);
         engine.setOversampling(8);
         run(engine, block);
         EXPECT_FALSE(engine.checkAndRecover());
@@ -81,14 +83,20 @@ TEST(EngineRobustness, NonFiniteStateRecoversWithinOneBlock)
             s.coupling.previousOutput = std::numeric_limits<double>::infinity();
             b.secondStage.setState(s);
         }
-        else
+        else if (c == 2)
             b.leadToneStack.digitalFilter().v[0] = 1e308 * 10.0;
+        else
+        {
+            TriodeGainStage::State s = b.inputStage.state();
+            s.cathodeVoltage = 1e298;
+            b.inputStage.setState(s);
+        }
         run(engine, block);
-        EXPECT_TRUE(engine.checkAndRecover()) << channelNames[c];
+        EXPECT_TRUE(engine.checkAndRecover()) << channelNames[c % 3];
         EXPECT_EQ(engine.recoveryCount(), 1u);
         const auto after = run(engine, block);
-        EXPECT_TRUE(allFinite(after)) << channelNames[c];
-        EXPECT_GT(peak(after, 128), 1e-3) << channelNames[c];
+        EXPECT_TRUE(allFinite(after)) << channelNames[c % 3];
+        EXPECT_GT(peak(after, 128), 1e-3) << channelNames[c % 3];
         EXPECT_FALSE(engine.checkAndRecover());
         EXPECT_EQ(engine.recoveryCount(), 1u);
     }

@@ -22,6 +22,7 @@
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/ParameterTable.h"
+#include "tests/WildSession.h"
 #include "tools/render/GuitarPhrase.h"
 
 namespace
@@ -486,4 +487,71 @@ TEST(Lv2Plugin, CabinetFileIsSetThroughThePatchParameterAndKeptInTheState)
         EXPECT_EQ(restored[0]->announcedPath(ZRV4_LV2_CABINET_FILE_URI), room) << bad;
     }
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+namespace
+{
+
+// The LV2 plug-in under a wild session: values on its ports as plain values
+// (non-finite ones as they come), blocks in float, a restart as deactivate
+// and activate (LV2 keeps the rate of the instance).
+struct WildLv2
+{
+    std::unique_ptr<Lv2Plugin> plugin;
+    explicit WildLv2(double r)
+    {
+        std::string error;
+        plugin = Lv2Plugin::load(ZRV4_LV2_URI, r, 1024, error, ZRV4_LV2_BUNDLE);
+        EXPECT_NE(plugin, nullptr) << error;
+        if (plugin)
+            plugin->activate();
+    }
+    void set(int32_t index, double value, int /*offset*/)
+    {
+        const float v = std::fabs(value) > std::numeric_limits<float>::max()
+                            ? std::copysign(std::numeric_limits<float>::infinity(), value)
+                            : static_cast<float>(value);
+        *plugin->controlBuffer(Lv2Ports::firstParameter + static_cast<uint32_t>(index)) =
+            std::isfinite(v) ? Lv2Ports::portValue(index, v) : v;
+    }
+    void block(double* in0, double* in1, double* out0, double* out1, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            plugin->audioInput(0)[i] = static_cast<float>(in0[i]);
+            plugin->audioInput(1)[i] = static_cast<float>(in1[i]);
+        }
+        plugin->run(static_cast<uint32_t>(frames));
+        for (int i = 0; i < frames; ++i)
+        {
+            out0[i] = plugin->audioOutput(0)[i];
+            out1[i] = plugin->audioOutput(1)[i];
+        }
+    }
+    void restart(double /*rate*/)
+    {
+        plugin->deactivate();
+        plugin->activate();
+    }
+};
+
+} // namespace
+
+// Whatever comes on the ports and the inputs, back at the defaults and
+// reactivated, the plug-in plays as a fresh instance.
+TEST(Lv2Plugin, AnyWildSessionEndsAsAFreshInstance)
+{
+    const int sequences = wild::sequenceCount(4);
+    for (int s = 0; s < sequences; ++s)
+    {
+        const unsigned seed = 3000u + static_cast<unsigned>(s);
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        WildLv2 played(rate), fresh(rate);
+        ASSERT_TRUE(played.plugin && fresh.plugin);
+        wild::play(played, seed, 40, kNumParameters);
+        wild::setDefaults(played, kNumParameters);
+        played.restart(rate);
+        EXPECT_LE(wild::relativeDifference(wild::plucks(played, rate), wild::plucks(fresh, rate)), 1e-9);
+    }
+    std::printf("[ wild     ] %d sequences tried\n", sequences);
 }

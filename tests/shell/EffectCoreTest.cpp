@@ -7,13 +7,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/ZRV4.h"
 #include "shell/ZRV4Effect.h"
+#include "tests/WildSession.h"
 #include "tests/shell/ClickEnergy.h"
 #include "tests/shell/OversamplerDelay.h"
 #include "tests/shell/TestHost.h"
@@ -378,3 +381,131 @@ TEST(EffectCore, FadesDoNotDependOnTheBlockSizes)
 }
 
 } // namespace
+
+namespace
+{
+
+// The core as a host drives it: changes split the block where they come,
+// restart is a suspend, a new rate and resume. Every value set is checked
+// against what the core must keep: a non-finite one leaves the previous
+// value, a finite one is conformed.
+struct WildCore
+{
+    struct Change
+    {
+        int32_t index;
+        float value;
+        int offset;
+    };
+    ZRV4Effect fx;
+    std::vector<Change> queued;
+
+    void set(int32_t index, double value, int offset)
+    {
+        // As a host's conversion rounds it: beyond the float range is infinite.
+        const float v = std::fabs(value) > std::numeric_limits<float>::max()
+                            ? std::copysign(std::numeric_limits<float>::infinity(), value)
+                            : static_cast<float>(value);
+        queued.push_back({index, v, offset});
+    }
+    void apply(const Change& c)
+    {
+        const float before = fx.getParameter(c.index);
+        fx.setParameter(c.index, c.value);
+        const float expected = std::isfinite(c.value) ? ParameterTable::conform(c.index, c.value) : before;
+        EXPECT_EQ(fx.getParameter(c.index), expected) << "index " << c.index << " set to " << c.value;
+    }
+    void block(double* in0, double* in1, double* out0, double* out1, int frames)
+    {
+        std::stable_sort(queued.begin(), queued.end(),
+                         [](const Change& a, const Change& b) { return a.offset < b.offset; });
+        int at = 0;
+        size_t next = 0;
+        while (at < frames || next < queued.size())
+        {
+            for (; next < queued.size() && queued[next].offset <= at; ++next)
+                apply(queued[next]);
+            const int end = next < queued.size() ? std::min(queued[next].offset, frames) : frames;
+            fx.process(in0 + at, in1 + at, out0 + at, out1 + at, end - at);
+            // Whatever came in, each block leaves the engines sound.
+            for (const ZRV4* engine : {&fx.leftEngine(), &fx.rightEngine()})
+                EXPECT_TRUE(engine->circuit()->isWithin(ZRV4::stateLimit)) << "after frame " << end;
+            at = std::max(end, at);
+            if (at >= frames)
+                for (; next < queued.size(); ++next)
+                    apply(queued[next]);
+        }
+        queued.clear();
+    }
+    void restart(double rate)
+    {
+        fx.setSampleRate(rate);
+        fx.resume();
+    }
+};
+
+} // namespace
+
+// Regression: after wild input and parameter values, switches and restarts,
+// an instance set back to its defaults and restarted played plucks off a
+// fresh instance's by 10 % to 200 % of their peak, and kept non-finite
+// values. Now values are checked where they enter, each block leaves the
+// engines sound, and a restart starts as a fresh instance.
+TEST(EffectCore, AnyWildSessionEndsAsAFreshInstance)
+{
+    const int sequences = wild::sequenceCount(40);
+    unsigned long recoveries = 0;
+    for (int s = 0; s < sequences; ++s)
+    {
+        const unsigned seed = 1000u + static_cast<unsigned>(s);
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        WildCore played;
+        wild::play(played, seed, 40, kNumParameters);
+        recoveries += played.fx.leftEngine().recoveryCount() + played.fx.rightEngine().recoveryCount();
+        const double rate = wild::checkRates[seed % std::size(wild::checkRates)];
+        wild::setDefaults(played, kNumParameters);
+        played.restart(rate);
+        WildCore fresh;
+        fresh.restart(rate);
+        EXPECT_LE(wild::relativeDifference(wild::plucks(played, rate), wild::plucks(fresh, rate)), 1e-9);
+    }
+    std::printf("[ wild     ] %d sequences tried, %lu recoveries\n", sequences, recoveries);
+}
+
+// A finite state far beyond any supply (a cathode at 1e298 V) is broken: at
+// the block's end the engine is rebuilt from the values in force, and from
+// the next block on plays as a fresh instance with them.
+TEST(EffectCore, BrokenStateIsRebuiltFromTheValuesInForce)
+{
+    const std::vector<double> pluck = testhost::tone<double>(4096, 196.0, 0.4);
+    auto settle = [](ZRV4Effect& fx)
+    {
+        for (auto [index, value] : {std::pair{kChannel, 0.5f},
+                                    {kTrebleRhythm, 0.8f},
+                                    {kGainRhythm, 0.7f},
+                                    {kBrightRhythm, 1.0f},
+                                    {kInputLevel, 0.6f},
+                                    {kOversampling, 1.0f}})
+            fx.setParameter(index, value);
+    };
+    ZRV4Effect broken, fresh;
+    settle(broken);
+    settle(fresh);
+    std::vector<double> out0(pluck.size()), out1(pluck.size()), expected0(pluck.size()),
+        expected1(pluck.size());
+    broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), 512);
+    for (const ZRV4* engine : {&broken.leftEngine(), &broken.rightEngine()})
+    {
+        // Fault injection: the engines offer their blocks for inspection only.
+        auto& stage = const_cast<ChannelBlocks*>(engine->circuit())->inputStage;
+        TriodeGainStage::State s = stage.state();
+        s.cathodeVoltage = 1e298;
+        stage.setState(s);
+    }
+    broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), 512);
+    EXPECT_EQ(broken.leftEngine().recoveryCount(), 1u);
+    broken.process(pluck.data(), pluck.data(), out0.data(), out1.data(), static_cast<int32_t>(pluck.size()));
+    fresh.process(pluck.data(), pluck.data(), expected0.data(), expected1.data(),
+                  static_cast<int32_t>(pluck.size()));
+    EXPECT_LE(wild::relativeDifference(out0, expected0), 1e-9);
+}

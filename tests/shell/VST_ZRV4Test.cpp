@@ -432,7 +432,8 @@ TEST_F(EffectTest, LevelsAreGainFactors)
 }
 
 // Regression: a value outside 0..1 sent to a taper control made it divide by
-// zero or turn negative, and a NaN went straight into the circuit.
+// zero or turn negative, and a NaN went straight into the circuit. A
+// non-finite value now leaves the value in force.
 TEST_F(EffectTest, OutOfRangeAndNaNValuesAreHeldInRange)
 {
     set(kGainLead, 1.5f);
@@ -441,9 +442,10 @@ TEST_F(EffectTest, OutOfRangeAndNaNValuesAreHeldInRange)
     EXPECT_EQ(get(kVolumeClean), 0.0f);
     set(kInputLevel, 5.0f);
     EXPECT_DOUBLE_EQ(engine(0).inputGain(), 2.0);
+    set(kOutputLevel, 0.25f);
     set(kOutputLevel, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(get(kOutputLevel), 0.0f);
-    EXPECT_EQ(testhost::paramDisplay(e, kOutputLevel), "0.000000");
+    EXPECT_EQ(get(kOutputLevel), 0.25f);
+    EXPECT_EQ(testhost::paramDisplay(e, kOutputLevel), "0.250000");
     set(kPluginMode, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(fx->getProcessMode(), 1);
     set(kOutputLevel, std::numeric_limits<float>::infinity());
