@@ -50,7 +50,7 @@ inline double toward(double value, double target, double step) noexcept
 
 // Mode Rhythm (10) goes after Bright Rhythm and the Rhythm tone controls.
 const int32_t ZRV4Effect::applyOrder[kNumParameters] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
 ZRV4Effect::ZRV4Effect()
 {

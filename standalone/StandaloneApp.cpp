@@ -67,9 +67,7 @@ class PresetList
             problem = "the preset " + path + " cannot be used: " + (problem.empty() ? "it is gone" : problem);
             return false;
         }
-        for (int32_t p = 0; p < kNumParameters; ++p)
-            if (FactoryPresets::isPresetParameter(p))
-                effect.setParameter(p, v[p]);
+        FactoryPresets::applyValues(v, effect);
         return true;
     }
 
