@@ -162,8 +162,10 @@ TEST(Cabinet, StateChunkKeepsTheCabinetAndOldChunksLoadWithItOff)
     // The same values as versions 1 (28 values) and 2 (29, the cabinet as
     // one of Off and the built-in ones): 12-byte header, then the values.
     std::vector<uint8_t> old(chunk.begin(), chunk.begin() + 12);
-    old.insert(old.end(), chunk.begin() + StateChunk::headerSize, chunk.end());
+    old.insert(old.end(), chunk.begin() + StateChunk::headerSize,
+               chunk.begin() + StateChunk::headerSize + 4 * StateChunk::version2Count);
     old[4] = 2;
+    old[8] = static_cast<uint8_t>(StateChunk::version2Count);
     const float cabinet3of4 = 3.0f / static_cast<float>(CabinetModels::count);
     std::memcpy(old.data() + 12 + 4 * kCabinet, &cabinet3of4, 4);
     EXPECT_FALSE(StateChunk::load(target, old.data(), old.size() - 1));
