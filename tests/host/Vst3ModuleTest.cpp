@@ -251,7 +251,7 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         {"wrong magic", altered(0, {'Z', 'R', 'V', '5'})},
         {"future version", altered(4, {4, 0, 0, 0})},
         {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
-        {"one value more", altered(8, {30, 0, 0, 0})},
+        {"one value more", altered(8, {kNumParameters + 1, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
         {"garbage", std::vector<uint8_t>(4096, 0xA5)},
         {"the state twice", twice},

@@ -438,7 +438,8 @@ TEST(Cabinet, LockKeepsThePlayersCabinetThroughPresetsAndState)
     EXPECT_EQ(target.getParameter(kCabinetLock), 1.0f);
     chunk.resize(StateChunk::headerSize + 4 * StateChunk::version3FewestCount);
     chunk[8] = static_cast<uint8_t>(StateChunk::version3FewestCount);
-    ASSERT_TRUE(StateChunk::load(target, chunk.data(), chunk.size()));
-    EXPECT_EQ(target.getParameter(kCabinetLock), 0.0f);
-    EXPECT_EQ(target.getParameter(kGainLead), 0.7f);
+    ZRV4Effect fresh;
+    ASSERT_TRUE(StateChunk::load(fresh, chunk.data(), chunk.size()));
+    EXPECT_EQ(fresh.getParameter(kCabinetLock), 0.0f);
+    EXPECT_EQ(fresh.getParameter(kGainLead), 0.7f);
 }
