@@ -407,10 +407,12 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
     deferred = 0;
     if (atOnce)
         switching = false;
-    // Whether each convolver is heard, decided on the modes before this
-    // block's changes, so that changes given together act as given one by one.
-    const bool heardLeft = dryShare < 1.0 || dryTarget < 1.0;
-    const bool heardRight = heardLeft && (stereoShare > 0.0 || stereoTarget > 0.0);
+    // Whether each convolver is heard: some of it is in the output. Decided
+    // on the shares, not on where a mode fade goes, so that changes given
+    // together act as given one by one: a mode change that has not played a
+    // sample yet (a block of no frames) makes no convolver heard.
+    const bool heardLeft = dryShare < 1.0;
+    const bool heardRight = heardLeft && stereoShare > 0.0;
     // A cabinet change waits for a fade under way, as a switch does; one
     // that has not played a sample yet takes the change in.
     constexpr uint32_t cabinetBit = 1u << kCabinet;
