@@ -1,5 +1,5 @@
 // The standalone tuner's cost while it listens: the analysing thread's time
-// per second of audio (an analysis of 75 ms every 5 ms), for a low, a middle
+// per second of audio (an analysis of up to 150 ms every 5 ms), for a low, a middle
 // and a high string note at 48 and 96 kHz, fed in JACK-sized blocks, with the
 // readings kept so that the work cannot be dropped. Processor time, not wall
 // time, so that other work on the machine does not count.

@@ -51,8 +51,9 @@ class AmpWindow
     // Handles events and redraws; false once the user closed the window.
     bool idle(const StatusBar::Status& status);
     // Opens the audio settings face at the next idle (when the owner offers
-    // audioChoices; JACK has none to choose).
-    void showAudioSettings();
+    // audioChoices), or shows it anew with `note` as its last line (empty:
+    // the owner's audioNote).
+    void showAudioSettings(const std::string& note = "");
     // The top-level window's X11 id or HWND (0 while closed).
     uintptr_t windowId() const;
 

@@ -165,9 +165,9 @@ bool AmpWindow::idle(const StatusBar::Status& status)
     return w.idle(status);
 }
 
-void AmpWindow::showAudioSettings()
+void AmpWindow::showAudioSettings(const std::string& note)
 {
-    impl->showSettings();
+    impl->showSettings(note);
 }
 
 uintptr_t AmpWindow::windowId() const

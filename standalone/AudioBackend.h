@@ -25,7 +25,7 @@ class AudioBackend
     {
         running,
         recovering, // the device went away or changed: the backend retries
-        lost        // nothing more will play: the application quits
+        lost        // nothing more will play: the application quits, or its window waits
     };
 
     // A backend owns its device and audio thread: it is never copied.
@@ -34,6 +34,7 @@ class AudioBackend
     AudioBackend& operator=(const AudioBackend&) = delete;
     virtual ~AudioBackend() = default;
     // Opens the device and tells the player its rate; false with a message.
+    // Called again after a failure or close() (the application retries).
     virtual bool open(std::string& error) = 0;
     // Starts processing (after the window opened); warnings go to stderr.
     virtual bool start(std::string& error) = 0;

@@ -19,19 +19,34 @@ JackBackend::~JackBackend()
     close();
 }
 
+namespace
+{
+void ignoreJackError(const char*) {}
+void printJackError(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}
+} // namespace
+
 bool JackBackend::open(std::string& error)
 {
     jack_status_t status{};
+    // Tried again every 2 s while no server runs: libjack's own complaint
+    // is printed at the first try only, ours says what to do.
+    if (opens++ > 0)
+        jack_set_error_function(ignoreJackError);
     client = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
+    jack_set_error_function(printJackError);
     if (client == nullptr)
     {
         error = (status & JackServerFailed) || (status & JackFailure)
-                    ? "no JACK server is running (start one with jackd, QjackCtl or Cadence, or run "
-                      "under PipeWire with pw-jack)"
+                    ? "no JACK server is running. Start one: jackd -d alsa (Debian package jackd2), "
+                      "or QjackCtl; under PipeWire run pw-jack zrv4-standalone (package pipewire-jack)"
                     : "the JACK server refused the client (status " +
                           std::to_string(static_cast<int>(status)) + ")";
         return false;
     }
+    gone.store(false);
     for (int i = 0; i < 2; ++i)
     {
         inputs[i] = jack_port_register(client, inputNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);

@@ -65,5 +65,6 @@ class JackBackend : public AudioBackend
     std::atomic<unsigned> xrunCount{0};
     std::atomic<int32_t> latency{0};
     std::atomic<bool> gone{false};
+    int opens = 0;
     char reasonText[256] = {};
 };

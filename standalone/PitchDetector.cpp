@@ -8,8 +8,16 @@ namespace
 constexpr double twoPi = 6.283185307179586476925;
 // Coarse analysis near this rate: E6's period stays above nine samples.
 constexpr double coarseRate = 12000.0;
-// Periods in each window of the fine stage.
+// Periods in each window of the phase stage.
 constexpr double periodsPerWindow = 5.0;
+// Partials the phase stage follows.
+constexpr int partials = 2;
+// The span of the lag functions.
+constexpr double lagSeconds = 0.075;
+// Periods a block must hold for the lag function to show the period.
+constexpr double minimumPeriods = 2.5;
+// The end of a block that must still hold the note.
+constexpr double endSeconds = 0.01;
 // Below this RMS (about -60 dBFS) the block counts as silence.
 constexpr double silence = 1e-3;
 } // namespace
@@ -24,21 +32,35 @@ PitchDetector::Result PitchDetector::analyse(const float* samples, int n, double
         energy += static_cast<double>(samples[i]) * samples[i];
     if (!(std::sqrt(energy / n) >= silence))
         return r;
+    // The lag functions look at the last 75 ms at most; the phase stage at
+    // all of the block, for the longest span between its windows.
+    const int recent = std::min(n, static_cast<int>(lagSeconds * rate));
+    const float* last = samples + (n - recent);
     double clarity = 0.0;
-    const double period = coarsePeriod(samples, n, rate, clarity);
-    r.clarity = clarity;
+    double period = coarsePeriod(last, recent, rate, clarity);
     if (!(period > 0.0) || clarity < 0.8)
         return r;
-    double f = rate / period;
-    // Each window holds five periods; the second stage needs room for two.
-    if (static_cast<double>(n) < (periodsPerWindow + 1.0) * rate / f)
+    // The lag function is defined over n - period samples: at least one and
+    // a half periods of them.
+    if (static_cast<double>(recent) < minimumPeriods * period)
         return r;
     if (!isSteady(samples, n, period))
         return r;
-    // One window length for both stages, so that the window is computed once.
-    const int m = static_cast<int>(std::lround(periodsPerWindow * period));
-    f = refine(samples, n, m, f, rate, true);
-    f = refine(samples, n, m, f, rate, false);
+    period = finePeriod(last, recent, period, rate, clarity);
+    r.clarity = clarity;
+    if (!(period > 0.0) || clarity < 0.8 || !soundsAtTheEnd(samples, n, period, rate))
+        return r;
+    double f = rate / period;
+    // The phase stage needs two windows of five periods, one period apart.
+    if (static_cast<double>(n) >= (periodsPerWindow + 1.0) * period)
+    {
+        // One window length for every span, so that the window is computed
+        // once. The lag estimate is within a cent, far inside the span's
+        // ambiguity of half a cycle; a quarter span first halves the risk.
+        const int m = static_cast<int>(std::lround(periodsPerWindow * period));
+        f = refine(samples, m, f, rate, std::max(static_cast<int>(std::lround(period)), (n - m) / 4));
+        f = refine(samples, m, f, rate, n - m);
+    }
     if (!(f >= lowestFrequency && f <= highestFrequency))
         return r;
     r.found = true;
@@ -46,23 +68,90 @@ PitchDetector::Result PitchDetector::analyse(const float* samples, int n, double
     return r;
 }
 
+double PitchDetector::finePeriod(const float* samples, int n, double coarse, double rate, double& clarity)
+{
+    // The lag function at the full rate, climbed from the coarse period to
+    // its peak, which lies within a decimation step of it.
+    auto nsdfAt = [&](int tau)
+    {
+        double acf = 0.0, power = 0.0;
+        for (int i = 0; i + tau < n; ++i)
+        {
+            const double a = samples[i], b = samples[i + tau];
+            acf += a * b;
+            power += a * a + b * b;
+        }
+        return power > 0.0 ? 2.0 * acf / power : 0.0;
+    };
+    const int step = std::max(1, static_cast<int>(rate / coarseRate));
+    int best = static_cast<int>(std::lround(coarse));
+    if (best < 2 || best + 2 >= n)
+        return 0.0;
+    double a = nsdfAt(best - 1), b = nsdfAt(best), c = nsdfAt(best + 1);
+    for (int moves = 0; moves <= step && (a > b || c > b); ++moves)
+    {
+        const int direction = c > a ? 1 : -1;
+        best += direction;
+        if (best < 2 || best + 2 >= n)
+            return 0.0;
+        if (direction > 0)
+        {
+            a = b;
+            b = c;
+            c = nsdfAt(best + 1);
+        }
+        else
+        {
+            c = b;
+            b = a;
+            a = nsdfAt(best - 1);
+        }
+    }
+    // Still climbing a step away: no peak near the coarse period.
+    if (a > b || c > b)
+        return 0.0;
+    const double curve = a - 2.0 * b + c;
+    const double shift = curve < 0.0 ? 0.5 * (a - c) / curve : 0.0;
+    clarity = b - 0.25 * (a - c) * shift;
+    return best + shift;
+}
+
 double PitchDetector::coarsePeriod(const float* samples, int n, double rate, double& clarity)
 {
-    // Decimation by a box average: its first null lies at the new rate, and
-    // the harmonics that fold back only blur the coarse estimate.
+    // Decimation after three box averages of two steps: their nulls lie at
+    // half the new rate and its multiples, and every partial that would fold
+    // back into the band is 40 dB down or more. Box averages of one step
+    // leave partials near half the new rate strong enough to fold back onto
+    // half-way harmonics (a bright note then repeats at two periods).
     const int step = std::max(1, static_cast<int>(rate / coarseRate));
-    const int m = n / step;
+    const int box = 2 * step;
+    const int m = (n - 3 * (box - 1)) / step;
+    if (m <= 0)
+        return 0.0;
+    smoothed.assign(samples, samples + n);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        double sum = 0.0;
+        const int length = n - pass * (box - 1);
+        for (int i = 0; i < length; ++i)
+        {
+            sum += smoothed[static_cast<size_t>(i)];
+            const double out = sum / box;
+            if (i >= box - 1)
+            {
+                sum -= smoothed[static_cast<size_t>(i - box + 1)];
+                smoothed[static_cast<size_t>(i - box + 1)] = out;
+            }
+        }
+    }
     decimated.assign(static_cast<size_t>(m), 0.0);
     double mean = 0.0;
     for (int i = 0; i < m; ++i)
     {
-        double s = 0.0;
-        for (int k = 0; k < step; ++k)
-            s += samples[i * step + k];
-        decimated[static_cast<size_t>(i)] = s / step;
-        mean += s / step;
+        decimated[static_cast<size_t>(i)] = smoothed[static_cast<size_t>(i * step)];
+        mean += decimated[static_cast<size_t>(i)];
     }
-    mean /= m > 0 ? m : 1;
+    mean /= m;
     for (double& v : decimated)
         v -= mean;
     const double r = rate / step;
@@ -115,30 +204,38 @@ double PitchDetector::coarsePeriod(const float* samples, int n, double rate, dou
         if (best >= 0 && tau <= longest && best <= longestPeriod)
             keys.push_back(best);
     }
+    // Each key maximum refined by a parabola through it and its neighbours:
+    // a bright note's peaks are narrow, and their sampled tops alone would
+    // rank the periods by how near each falls to a whole lag.
+    peaks.clear();
     double highest = 0.0;
     for (int k : keys)
-        if (k >= shortest)
-            highest = std::max(highest, nsdf[static_cast<size_t>(k)]);
-    for (int k : keys)
     {
-        if (k < shortest || nsdf[static_cast<size_t>(k)] < 0.9 * highest)
+        if (k < shortest)
             continue;
         const double a = nsdf[static_cast<size_t>(k - 1)], b = nsdf[static_cast<size_t>(k)],
                      c = nsdf[static_cast<size_t>(k + 1)];
         const double curve = a - 2.0 * b + c;
         const double shift = curve < 0.0 ? 0.5 * (a - c) / curve : 0.0;
-        clarity = b;
-        return (k + shift) * step;
+        const double top = b - 0.25 * (a - c) * shift;
+        peaks.push_back({k + shift, top});
+        highest = std::max(highest, top);
     }
+    for (const Peak& p : peaks)
+        if (p.value >= 0.9 * highest)
+        {
+            clarity = std::min(1.0, p.value);
+            return p.lag * step;
+        }
     return 0.0;
 }
 
 bool PitchDetector::isSteady(const float* samples, int n, double period)
 {
     // A note that began within the block: a period of it is quieter than a
-    // later one by more than 30 % in energy, which a decaying string never is
-    // over 75 ms. The last periods
-    // are checked first, so that one pass finds the loudest later period.
+    // later one by more than 30 % in energy, which a decaying string never is.
+    // The last periods are checked first, so that one pass finds the loudest
+    // later period.
     const int length = std::max(1, static_cast<int>(std::lround(period)));
     double loudestLater = 0.0;
     for (int end = n; end - length >= 0; end -= length)
@@ -151,6 +248,28 @@ bool PitchDetector::isSteady(const float* samples, int n, double period)
         loudestLater = std::max(loudestLater, energy);
     }
     return true;
+}
+
+bool PitchDetector::soundsAtTheEnd(const float* samples, int n, double period, double rate)
+{
+    // A note that stopped (muted, or faded into noise) while the older part
+    // of the block still holds it: the block's last 10 ms (three periods at
+    // least) no longer repeat at the period.
+    const int lag = static_cast<int>(std::lround(period));
+    const int length = std::min(n, std::max(3 * lag, static_cast<int>(endSeconds * rate)));
+    const float* end = samples + (n - length);
+    double best = -1.0;
+    for (int tau = std::max(1, lag - 1); tau <= lag + 1 && tau < length; ++tau)
+    {
+        double acf = 0.0, power = 0.0;
+        for (int i = 0; i + tau < length; ++i)
+        {
+            acf += static_cast<double>(end[i]) * end[i + tau];
+            power += static_cast<double>(end[i]) * end[i] + static_cast<double>(end[i + tau]) * end[i + tau];
+        }
+        best = std::max(best, power > 0.0 ? 2.0 * acf / power : 0.0);
+    }
+    return best >= 0.5;
 }
 
 std::complex<double> PitchDetector::component(const float* samples, int m, double omega)
@@ -178,20 +297,30 @@ std::complex<double> PitchDetector::component(const float* samples, int m, doubl
     return sum;
 }
 
-double PitchDetector::refine(const float* samples, int n, int m, double frequency, double rate,
-                             bool nearWindows)
+double PitchDetector::refine(const float* samples, int m, double frequency, double rate, int d)
 {
-    const double period = rate / frequency;
-    const int d = nearWindows ? static_cast<int>(std::lround(period)) : n - m;
-    if (m < 8 || d <= 0 || m + d > n)
+    if (m < 8 || d <= 0)
         return frequency;
+    // Each of the first partials k gives the fundamental as its own frequency
+    // over k; their mean is weighted by the inverse of each estimate's
+    // variance, k^2 |X_A| |X_B| in white noise. The second partial counts as
+    // much as the first when it is as strong, which it often is near the
+    // bridge, where the fundamental is weak.
     const double omega = twoPi * frequency / rate;
-    const std::complex<double> a = component(samples, m, omega);
-    const std::complex<double> b = component(samples + d, m, omega);
-    if (std::abs(a) == 0.0 || std::abs(b) == 0.0)
-        return frequency;
-    // arg(b conj a) = omega_true * d, modulo 2 pi.
-    double residue = std::arg(b * std::conj(a)) - std::fmod(omega * d, twoPi);
-    residue = std::remainder(residue, twoPi);
-    return (omega + residue / d) * rate / twoPi;
+    double sum = 0.0, weights = 0.0;
+    for (int k = 1; k <= partials && k * omega < 0.9 * twoPi / 2.0; ++k)
+    {
+        const double omegaK = k * omega;
+        const std::complex<double> a = component(samples, m, omegaK);
+        const std::complex<double> b = component(samples + d, m, omegaK);
+        const double weight = k * k * std::abs(a) * std::abs(b);
+        if (!(weight > 0.0))
+            continue;
+        // arg(b conj a) = k omega_true d, modulo 2 pi.
+        const double residue =
+            std::remainder(std::arg(b * std::conj(a)) - std::fmod(omegaK * d, twoPi), twoPi);
+        sum += weight * (omegaK + residue / d) / k;
+        weights += weight;
+    }
+    return weights > 0.0 ? sum / weights * rate / twoPi : frequency;
 }

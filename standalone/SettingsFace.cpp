@@ -1,5 +1,7 @@
 #include "standalone/SettingsFace.h"
 
+#include <algorithm>
+
 #include "standalone/StatusBar.h"
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrame.h"
@@ -26,6 +28,29 @@ constexpr int closeX = SettingsFace::width - 70;
 constexpr int buttonWidth = 60;
 // 5x7 characters 6 pixels apart: what fits between the arrows.
 constexpr size_t valueChars = (rightArrowX - valueX - 4) / 6;
+constexpr size_t noteChars = (SettingsFace::width - 16) / 6;
+constexpr size_t besideButtonsChars = (applyX - labelX - 6) / 6;
+constexpr int noteLineHeight = 10;
+
+// The next line of at most `width` characters from text at `from`, broken
+// after a space where one is near; `from` moves past it.
+std::string nextLine(const std::string& text, size_t& from, size_t width)
+{
+    while (from < text.size() && text[from] == ' ')
+        ++from;
+    if (text.size() - from <= width)
+    {
+        std::string line = text.substr(from);
+        from = text.size();
+        return line;
+    }
+    size_t end = text.rfind(' ', from + width);
+    if (end == std::string::npos || end <= from + width / 2)
+        end = from + width;
+    std::string line = text.substr(from, end - from);
+    from = end;
+    return line;
+}
 } // namespace
 
 class SettingsFace::Page : public CView
@@ -58,10 +83,10 @@ class SettingsFace::Page : public CView
                 value = value.substr(0, valueChars - 2) + "..";
             drawBarText(*context, valueX, y + 3, value, textColour);
         }
-        drawBarText(*context, labelX, buttonsTop - 14, note.substr(0, (SettingsFace::width - 16) / 6),
-                    dimText);
+        drawNote(*context);
         context->fillRect(CRect(applyX, buttonsTop, applyX + buttonWidth, buttonsTop + 16), litButton);
-        drawBarText(*context, applyX + 15, buttonsTop + 5, "APPLY", textColour);
+        // With nothing to choose (JACK: the server decides) it tries again.
+        drawBarText(*context, applyX + 15, buttonsTop + 5, rows.empty() ? "RETRY" : "APPLY", textColour);
         context->fillRect(CRect(closeX, buttonsTop, closeX + buttonWidth, buttonsTop + 16), button);
         drawBarText(*context, closeX + 15, buttonsTop + 5, "CLOSE", textColour);
     }
@@ -97,6 +122,24 @@ class SettingsFace::Page : public CView
     }
 
   private:
+    // The note over the rows' free space above the buttons, the rest of it
+    // left of the buttons; what does not fit ends in "..".
+    void drawNote(CDrawContext& context) const
+    {
+        const long rowsEnd = rowsTop + static_cast<long>(rows.size()) * rowHeight;
+        const long above = std::max(1L, (buttonsTop - 4 - rowsEnd) / noteLineHeight);
+        size_t from = 0;
+        long y = buttonsTop - 4 - above * noteLineHeight;
+        for (long i = 0; i < above && from < note.size(); ++i, y += noteLineHeight)
+            drawBarText(context, labelX, y + 1, nextLine(note, from, noteChars), dimText);
+        if (from >= note.size())
+            return;
+        std::string last = nextLine(note, from, besideButtonsChars);
+        if (from < note.size())
+            last = last.substr(0, besideButtonsChars - 2) + "..";
+        drawBarText(context, labelX, buttonsTop + 5, last, dimText);
+    }
+
     std::vector<Row> rows;
     std::string note;
     std::function<void(const std::vector<int>&)> onApply;

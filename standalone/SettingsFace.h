@@ -24,7 +24,8 @@ class SettingsFace
     };
 
     // Builds the view into frame, a frame of width x StatusBar::height. note
-    // is a line under the rows (the latency, or why the device failed).
+    // is text under the rows (the latency, or why the device failed), broken
+    // into lines where it is long.
     SettingsFace(CFrame& frame, std::vector<Row> rows, std::string note,
                  std::function<void(const std::vector<int>&)> onApply, std::function<void()> onClose);
 

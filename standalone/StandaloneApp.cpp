@@ -71,9 +71,43 @@ class PresetList
         return true;
     }
 
+    // The first preset whose settings the effect holds (each within a
+    // rounding step), or -1.
+    int matching(const ZRV4Effect& effect) const
+    {
+        for (int i = 0; i < size(); ++i)
+        {
+            float v[kNumParameters];
+            for (int32_t p = 0; p < kNumParameters; ++p)
+                v[p] = effect.getParameter(p);
+            std::string problem;
+            if (isUser(i) ? SettingsFile::read(SettingsFile::presetPath(name(i)), v, problem) ==
+                                SettingsFile::Result::loaded
+                          : FactoryPresets::values(i, v))
+                if (holds(effect, v))
+                    return i;
+        }
+        return -1;
+    }
+    // Whether the effect holds these values of the preset parameters (but
+    // the Cabinet while it is locked: the preset left it as it was).
+    static bool holds(const ZRV4Effect& effect, const float (&v)[kNumParameters])
+    {
+        const bool locked = effect.getParameter(kCabinetLock) == 1.0f;
+        for (int32_t p = 0; p < kNumParameters; ++p)
+            if (FactoryPresets::isPresetParameter(p) && !(locked && p == kCabinet) &&
+                std::fabs(effect.getParameter(p) - v[p]) > 1e-6f)
+                return false;
+        return true;
+    }
+
   private:
     std::vector<std::string> user;
 };
+
+// What a new user hears first, before any preset: the effect's defaults (its
+// one program, "Init") with the start cabinet.
+const char* const startSoundName = "Init";
 
 void currentValues(const ZRV4Effect& effect, float (&v)[kNumParameters])
 {
@@ -115,6 +149,89 @@ std::string upper(std::string s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
+
+// The audio backend as the main loop sees it: playing, or off with the
+// reason (no device, no server), tried again every two seconds meanwhile.
+class AudioLink
+{
+  public:
+    explicit AudioLink(AudioBackend& backend) : backend(backend) {}
+
+    bool on() const { return playing; }
+    const std::string& problem() const { return why; }
+    // Opens the device; false (off) with problem().
+    bool open()
+    {
+        opened = backend.open(why);
+        return opened;
+    }
+    // Starts what open() opened; false (off, the device closed) with problem().
+    bool start()
+    {
+        if (!opened)
+            return false;
+        if (!backend.start(why))
+        {
+            backend.close();
+            opened = false;
+            return false;
+        }
+        playing = true;
+        why.clear();
+        return true;
+    }
+    // While off: opens and starts the device again every two seconds; true
+    // when it plays from now on.
+    bool retry()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (playing || now < nextTry)
+            return false;
+        nextTry = now + std::chrono::seconds(2);
+        return open() && start();
+    }
+    // The device or server went away for good: off with this reason.
+    void lose(const std::string& reason)
+    {
+        backend.close();
+        playing = opened = false;
+        why = reason;
+        nextTry = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    }
+    // APPLY on the settings face: the rows chosen; while off with nothing to
+    // choose (JACK), a new try at once. The face's next line is `message`.
+    bool apply(const std::vector<int>& chosen, std::string& message)
+    {
+        if (backend.choices().empty())
+        {
+            const bool now = playing || (open() && start());
+            message = now ? backend.startLine() : why;
+            return now;
+        }
+        if (!backend.apply(chosen, message))
+        {
+            if (!playing)
+                why = message;
+            return false;
+        }
+        playing = opened = true;
+        why.clear();
+        return true;
+    }
+    // The settings face's text while off: what is missing and what to do.
+    std::string offNote() const
+    {
+        return "NO AUDIO: " + why +
+               (backend.choices().empty() ? ". RETRY connects now; it is also tried every 2 s"
+                                          : ". Choose a device and APPLY; it is also tried every 2 s");
+    }
+
+  private:
+    AudioBackend& backend;
+    bool opened = false, playing = false;
+    std::string why;
+    std::chrono::steady_clock::time_point nextTry{};
+};
 
 } // namespace
 
@@ -240,6 +357,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     float cabinet = 0.0f;
     if (ParameterTable::parseValue(kCabinet, "2x12 Open Back", cabinet))
         effect.setParameter(kCabinet, cabinet);
+    float startSound[kNumParameters];
+    currentValues(effect, startSound);
     // The file of the player's response, which the settings keep; a file
     // refused leaves the cabinet that played before.
     std::string cabinetFile;
@@ -334,9 +453,12 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         if (!backend->readSetting(line.first, line.second))
             std::fprintf(stderr, "zrv4-standalone: ignoring the audio setting %s=%s\n", line.first.c_str(),
                          line.second.c_str());
-    if (!backend->open(error))
+    // Without its device the program still opens its window, which says
+    // what is missing; without a window there is nothing to wait in.
+    AudioLink audio(*backend);
+    if (!audio.open() && !options.gui)
     {
-        std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
+        std::fprintf(stderr, "zrv4-standalone: %s\n", audio.problem().c_str());
         return 1;
     }
 
@@ -364,17 +486,60 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
     // The settings face's last line: what the device and the amplifier add.
     auto audioNote = [&]
     {
+        if (!audio.on())
+            return audio.offNote();
         const AudioBackend::Figures f = backend->figures();
         char text[96];
-        std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; ROUND TRIP %.1f MS (AMPLIFIER %d FRAMES)", f.rate,
-                      f.buffer, f.roundTripMs, f.latency);
+        if (f.roundTripMs > 0.0)
+            std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; ROUND TRIP %.1f MS (AMPLIFIER %d FRAMES)",
+                          f.rate, f.buffer, f.roundTripMs, f.latency);
+        else // JACK: the server knows the round trip
+            std::snprintf(text, sizeof text, "%u HZ, %u FRAMES; THE AMPLIFIER ADDS %d FRAMES", f.rate,
+                          f.buffer, f.latency);
         return std::string(text);
     };
-    auto clipUntil = std::chrono::steady_clock::time_point{};
-    std::string shownPreset = presetIndex >= 0 ? presets.name(presetIndex) : "";
-    bool edited = presetIndex < 0;
     // What the bar's MIDI lines show.
     std::string midiLines[2] = {"", ""};
+    std::unique_ptr<AmpWindow> window;
+    // Audio plays (at start, or once the device or server is there: the bar
+    // then no longer says it is missing).
+    auto audioCame = [&](bool wasMissing)
+    {
+        std::printf("zrv4-standalone: %s\n", backend->startLine().c_str());
+        std::fflush(stdout);
+        if (wasMissing)
+        {
+            midiLines[0] = "AUDIO";
+            midiLines[1] = "PLAYING";
+        }
+    };
+    // No audio: said once, and the settings face shows why and what to do.
+    auto audioOff = [&]
+    {
+        std::fprintf(stderr,
+                     "zrv4-standalone: no audio: %s; the audio settings are open, and it is tried again "
+                     "every 2 s\n",
+                     audio.problem().c_str());
+        std::fflush(stderr);
+        midiLines[0] = "NO AUDIO";
+        midiLines[1] = "SEE AUDIO SETTINGS";
+        if (window)
+            window->showAudioSettings(audio.offNote());
+    };
+    auto clipUntil = std::chrono::steady_clock::time_point{};
+    // The preset shown: the one asked for, else the one whose settings the
+    // last settings (or the start) hold; "(EDITED)" only when none does.
+    std::string shownPreset = presetIndex >= 0 ? presets.name(presetIndex) : "";
+    if (shownPreset.empty())
+    {
+        const int held = presets.matching(effect);
+        shownPreset = held >= 0                               ? presets.name(held)
+                      : PresetList::holds(effect, startSound) ? startSoundName
+                                                              : "";
+    }
+    bool edited = shownPreset.empty();
+    std::printf("zrv4-standalone: %s%s\n", edited ? "edited settings" : "the preset ", shownPreset.c_str());
+    std::fflush(stdout);
     auto choosePreset = [&](int i)
     {
         std::string problem;
@@ -413,7 +578,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         case MidiMap::Action::setParameter:
         {
             effect.setParameter(a.index, a.value);
-            if (FactoryPresets::isPresetParameter(a.index))
+            if (FactoryPresets::isPresetParameter(a.index) &&
+                !(a.index == kCabinet && effect.getParameter(kCabinetLock) == 1.0f))
                 edited = true;
             char text[32];
             ParameterTable::formatValue(a.index, effect.getParameter(a.index), text, sizeof text);
@@ -544,7 +710,6 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         }
     };
 
-    std::unique_ptr<AmpWindow> window;
     if (options.gui)
     {
         AmpWindow::Callbacks callbacks;
@@ -574,7 +739,9 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
                 cabinetFile = file;
             effect.setParameter(kCabinet,
                                 static_cast<float>(choice) / static_cast<float>(ParameterTable::userCabinet()));
-            edited = true;
+            // A locked cabinet is the player's, not part of the preset shown.
+            if (effect.getParameter(kCabinetLock) != 1.0f)
+                edited = true;
         };
 #endif
         callbacks.sessionEnds = saveSettings;
@@ -582,10 +749,14 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         callbacks.applyAudio = [&](const std::vector<int>& chosen)
         {
             std::string message;
-            const bool applied = backend->apply(chosen, message);
-            std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
+            const bool wasOn = audio.on();
+            const bool applied = audio.apply(chosen, message);
+            if (applied && !wasOn)
+                audioCame(true); // says the start line, which is the message
+            else
+                std::fprintf(applied ? stdout : stderr, "zrv4-standalone: %s\n", message.c_str());
             std::fflush(stdout);
-            return applied ? audioNote() : "FAILED: " + message;
+            return applied || !wasOn ? audioNote() : "FAILED: " + message;
         };
         callbacks.audioNote = audioNote;
         // A right-click on a control arms MIDI learn for it.
@@ -606,19 +777,23 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         window.reset(new AmpWindow(effect, callbacks));
         if (!window->open(error))
         {
+            if (!audio.problem().empty())
+                std::fprintf(stderr, "zrv4-standalone: %s\n", audio.problem().c_str());
             std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
             return 1;
         }
         if (options.audioSettings || (audioLines.empty() && !backend->settingLines().empty()))
             window->showAudioSettings();
     }
-    if (!backend->start(error))
+    if (audio.start())
+        audioCame(false);
+    else if (!window)
     {
-        std::fprintf(stderr, "zrv4-standalone: %s\n", error.c_str());
+        std::fprintf(stderr, "zrv4-standalone: %s\n", audio.problem().c_str());
         return 1;
     }
-    std::printf("zrv4-standalone: %s\n", backend->startLine().c_str());
-    std::fflush(stdout);
+    else
+        audioOff();
 
     int status = 0;
     float meterDb = -120.0f;
@@ -629,12 +804,25 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         if (quitRequested.load())
             break;
         std::string message;
-        const AudioBackend::State state = backend->poll(message);
-        if (state == AudioBackend::State::lost)
+        const AudioBackend::State state = audio.on() ? backend->poll(message) : AudioBackend::State::running;
+        if (state == AudioBackend::State::lost && !window)
         {
             std::fprintf(stderr, "zrv4-standalone: %s; quitting\n", message.c_str());
             status = 1;
             break;
+        }
+        if (state == AudioBackend::State::lost)
+        {
+            audio.lose(message);
+            message.clear();
+            audioOff();
+        }
+        else if (audio.retry())
+        {
+            audioCame(true);
+            // The face, which said what was missing, says what plays now.
+            if (window)
+                window->showAudioSettings(audioNote());
         }
         if (message != deviceMessage)
         {
@@ -644,7 +832,7 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             {
                 std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
                 midiLines[0] = state == AudioBackend::State::running ? "AUDIO" : "AUDIO LOST";
-                midiLines[1] = upper(message.substr(0, 24));
+                midiLines[1] = upper(message.substr(0, StatusBar::lineChars));
             }
         }
         if (blocksLogged == 0 && player.blocks() >= 100)
@@ -672,8 +860,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             s.preset = edited ? "" : shownPreset;
             s.inputPeakDb = meterDb;
             s.clip = now < clipUntil;
-            const AudioBackend::Figures f = backend->figures();
-            s.audio = backend->name();
+            const AudioBackend::Figures f = audio.on() ? backend->figures() : AudioBackend::Figures{};
+            s.audio = audio.on() ? backend->name() : "NO AUDIO";
             s.rate = f.rate;
             s.buffer = f.buffer;
             s.load = f.load;

@@ -44,8 +44,10 @@ bool parse(int argc, char** argv, Options& options, const PlatformOption& platfo
 int answerArguments(const Options& options, const std::string& error, const char* usage,
                     const char* usageEnd);
 
-// Runs until a quit request, a closed window or a lost device, then saves the
-// last settings; the exit status.
+// Runs until a quit request, a closed window or (without a window) a device
+// missing or lost, then saves the last settings; the exit status. With a
+// window, missing audio opens the settings face, which says why, and the
+// device is tried again every 2 s.
 int run(const Options& options, const std::function<std::unique_ptr<AudioBackend>(Player&)>& makeBackend);
 
 // Asks the main loop to stop; safe from a signal handler or another thread.

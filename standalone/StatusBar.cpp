@@ -425,12 +425,13 @@ void StatusBar::show(const Status& s)
     meter->set(s.inputPeakDb, s.clip);
     char text[64];
     std::snprintf(text, sizeof text, "%u HZ", s.rate);
-    lines[0]->set(text);
+    // No rate: nothing plays, and there are no figures to show.
+    lines[0]->set(s.rate > 0 ? text : "NOT PLAYING");
     audioName->set(s.audio);
     std::snprintf(text, sizeof text, "%u FRAMES +%d", s.buffer, s.latency);
-    lines[1]->set(text);
+    lines[1]->set(s.rate > 0 ? text : "");
     std::snprintf(text, sizeof text, "LOAD %.1f%%  XRUNS %u", static_cast<double>(s.load), s.xruns);
-    lines[2]->set(text);
+    lines[2]->set(s.rate > 0 ? text : "");
     // "CAB" and the name, on a second line where it does not fit beside it.
     const NameLines cabinet = splitName("CAB " + s.cabinet, (columnWidth - 8) / 6);
     cabinetLines[0]->set(cabinet.first);

@@ -22,6 +22,8 @@ class StatusBar
     static constexpr int tunerWidth = 130;
     static constexpr int width = columnWidth + tunerWidth;
     static constexpr int height = 162;
+    // The characters a MIDI line holds.
+    static constexpr size_t lineChars = (tunerWidth - 8 - 2) / 6;
 
     struct Status
     {

@@ -5,6 +5,12 @@
 
 namespace
 {
+// Below this RMS (about -60 dBFS) a slice is silence, not a pluck.
+constexpr double silence = 1e-3;
+// A slice this many times the energy of the slices before is a pluck.
+constexpr double onsetRatio = 10.0;
+// A slice this much under the loudest of the slices before is a mute.
+constexpr double muteRatio = 1e-3;
 size_t powerOfTwoAtLeast(double n)
 {
     size_t p = 1;
@@ -37,9 +43,7 @@ void Tuner::push(const float* samples, uint32_t count) noexcept
 void Tuner::clear()
 {
     consumed = written.load(std::memory_order_acquire);
-    filled = 0;
-    sinceAnalysis = 0;
-    current = Reading{};
+    restart();
 }
 
 void Tuner::setReference(double hz)
@@ -59,19 +63,19 @@ bool Tuner::update()
     {
         rateInUse = rate;
         history.assign(windowLength, 0.0f);
-        filled = 0;
-        sinceAnalysis = 0;
+        restart();
     }
-    bool changed = false;
+    bool changed = current.valid;
     const uint64_t end = written.load(std::memory_order_acquire);
     const uint64_t ringSize = ringMask + 1;
     if (end - consumed > ringSize - 1024)
     {
         // Lost samples: start the window again from what the ring still holds.
         consumed = end - std::min<uint64_t>(end, windowLength);
-        filled = 0;
-        sinceAnalysis = 0;
+        restart();
     }
+    const size_t slice = std::max<size_t>(1, static_cast<size_t>(std::lround(rate * sliceSeconds)));
+    const size_t attack = static_cast<size_t>(std::lround(rate * attackSeconds));
     while (consumed < end)
     {
         // Take up to the next analysis point.
@@ -82,26 +86,100 @@ bool Tuner::update()
         // The window moves on by take samples (take <= hop < window).
         std::copy(history.begin() + static_cast<long>(take), history.end(), history.begin());
         for (size_t i = 0; i < take; ++i)
-            history[windowLength - take + i] =
-                ring[(consumed + i) & ringMask].load(std::memory_order_relaxed);
+        {
+            const float x = ring[(consumed + i) & ringMask].load(std::memory_order_relaxed);
+            history[windowLength - take + i] = x;
+            watchOnset(x, slice);
+        }
         filled = std::min(windowLength, filled + take);
         consumed += take;
         sinceAnalysis += take;
         if (sinceAnalysis < hop)
             continue;
         sinceAnalysis = 0;
-        Reading next;
-        if (filled == windowLength && windowLength > 0)
-        {
-            const PitchDetector::Result r =
-                detector.analyse(history.data(), static_cast<int>(windowLength), rate);
-            if (r.found)
-                next = readingOf(r.frequency, referenceA);
-        }
-        changed = changed || next.valid || current.valid;
-        current = next;
+        // The samples from the attack's end on, at most a window of them.
+        const size_t usable = sinceOnset > attack ? std::min(filled, sinceOnset - attack) : 0;
+        PitchDetector::Result r;
+        if (usable > 0)
+            r = detector.analyse(history.data() + (windowLength - usable), static_cast<int>(usable), rate);
+        confirm(r);
+        changed = changed || current.valid;
     }
     return changed;
+}
+
+void Tuner::restart()
+{
+    filled = 0;
+    sinceAnalysis = 0;
+    sinceOnset = 0;
+    sliceEnergy = 0.0;
+    sliceFill = 0;
+    for (double& e : recentEnergy)
+        e = 0.0;
+    agreeing = 0;
+    misses = 0;
+    current = Reading{};
+}
+
+void Tuner::watchOnset(float x, size_t slice)
+{
+    // Energy by slices of a millisecond. A slice above the silence and ten
+    // times the mean of the slices before is a pluck; one 30 dB under the
+    // loudest of them is a string muted. Either way the analysis starts over
+    // from there, and what was shown goes.
+    sinceOnset = std::min<size_t>(sinceOnset + 1, history.size() + slice);
+    sliceEnergy += static_cast<double>(x) * x;
+    if (++sliceFill < slice)
+        return;
+    double before = 0.0, loudest = 0.0;
+    for (double e : recentEnergy)
+    {
+        before += e;
+        loudest = std::max(loudest, e);
+    }
+    before /= static_cast<double>(recentEnergy.size());
+    const double floor = static_cast<double>(slice) * silence * silence;
+    const bool pluck = sliceEnergy > floor && sliceEnergy > onsetRatio * before;
+    const bool muted = loudest > floor && sliceEnergy < muteRatio * loudest;
+    if (pluck || muted)
+    {
+        sinceOnset = slice;
+        agreeing = 0;
+        current = Reading{};
+    }
+    for (size_t i = recentEnergy.size() - 1; i > 0; --i)
+        recentEnergy[i] = recentEnergy[i - 1];
+    recentEnergy[0] = sliceEnergy;
+    sliceEnergy = 0.0;
+    sliceFill = 0;
+}
+
+void Tuner::confirm(const PitchDetector::Result& r)
+{
+    // A pitch is shown once `confirmations` analyses in a row agree on it
+    // within `agreementCents`; after that each agreeing analysis moves the
+    // reading on, and one that disagrees takes it away until a pitch is
+    // confirmed again. One analysis that finds nothing (a glitch) changes
+    // nothing; two in a row clear the reading.
+    if (!r.found)
+    {
+        if (++misses >= 2)
+        {
+            agreeing = 0;
+            current = Reading{};
+        }
+        return;
+    }
+    misses = 0;
+    const bool agrees =
+        agreeing > 0 && std::fabs(1200.0 * std::log2(r.frequency / candidate)) <= agreementCents;
+    agreeing = agrees ? agreeing + 1 : 1;
+    candidate = r.frequency;
+    if (agreeing >= confirmations)
+        current = readingOf(r.frequency, referenceA);
+    else
+        current = Reading{};
 }
 
 Tuner::Reading Tuner::readingOf(double frequency, double referenceA)

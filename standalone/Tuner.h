@@ -1,10 +1,14 @@
 // The standalone's chromatic tuner. The audio thread only copies the input
 // into a lock-free ring (push); another thread calls update, which takes
-// what arrived and, every 5 ms of audio, analyses the last 75 ms with the
-// PitchDetector. A reading names the nearest note of the equal-tempered
-// scale on the reference A (430 to 450 Hz) and the deviation in cents.
+// what arrived and, every 5 ms of audio, analyses what was heard since the
+// last pluck's attack (up to 150 ms) with the PitchDetector. Nothing is shown
+// until two analyses in a row agree, so the first reading already names the
+// right note; a pluck or a mute takes the reading away at once. A reading
+// names the nearest note of the equal-tempered scale on the reference A (430
+// to 450 Hz) and the deviation in cents.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,8 +20,13 @@
 class Tuner
 {
   public:
-    static constexpr double windowSeconds = 0.075;
+    static constexpr double windowSeconds = 0.15;
     static constexpr double hopSeconds = 0.005;
+    // After a pluck, the attack (the pick's scrape) is left out of the analysis.
+    static constexpr double attackSeconds = 0.003;
+    static constexpr double sliceSeconds = 0.001;
+    static constexpr int confirmations = 2;
+    static constexpr double agreementCents = 10.0;
     static constexpr double lowestReference = 430.0, highestReference = 450.0;
 
     struct Reading
@@ -56,6 +65,10 @@ class Tuner
     static Reading readingOf(double frequency, double referenceA);
 
   private:
+    void restart();
+    void watchOnset(float x, size_t slice);
+    void confirm(const PitchDetector::Result& r);
+
     // The single-producer ring: samples and the count written so far.
     size_t ringMask;
     std::unique_ptr<std::atomic<float>[]> ring;
@@ -68,6 +81,16 @@ class Tuner
     size_t filled = 0;
     uint64_t consumed = 0; // the stream position taken so far
     uint64_t sinceAnalysis = 0;
+    // Onsets: the samples since the last, the energy of the current slice
+    // and of the slices before, newest first.
+    size_t sinceOnset = 0;
+    double sliceEnergy = 0.0;
+    size_t sliceFill = 0;
+    std::array<double, 8> recentEnergy{};
+    // Confirmation: the last estimate and how many analyses in a row agree.
+    double candidate = 0.0;
+    int agreeing = 0;
+    int misses = 0;
     double rateInUse = 0.0;
     double referenceA = 440.0;
     Reading current;

@@ -205,7 +205,14 @@ struct WasapiBackend::Stream
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<HRESULT> failure{S_OK};
+    // Real dropouts: the input device lost data (its discontinuity flag), or
+    // the output had to play silence for want of input.
     std::atomic<unsigned> xruns{0};
+    // Times the input ran ahead of the output and its oldest frames were
+    // dropped to hold the latency: the two devices' clocks drifting apart,
+    // not a dropout of ours (Wine's null device captures far faster than it
+    // plays, and would count it on every packet).
+    std::atomic<unsigned> inputAhead{0};
     std::atomic<float> load{0.0f};
 
     // Audio thread: captured frames waiting to be played (channel pairs).
@@ -280,7 +287,7 @@ struct WasapiBackend::Stream
                 ++ringFill;
             }
             if (overflowed)
-                xruns.fetch_add(1, std::memory_order_relaxed);
+                inputAhead.fetch_add(1, std::memory_order_relaxed);
             if (FAILED(hr = capture->ReleaseBuffer(frames)))
                 return hr;
         }
@@ -706,6 +713,10 @@ bool WasapiBackend::start(std::string& error)
 
 void WasapiBackend::stopStream()
 {
+    if (stream && stream->thread.joinable())
+        std::printf("zrv4-standalone: the audio stopped after %u xruns; the input ran ahead of the output "
+                    "%u times\n",
+                    stream->xruns.load(), stream->inputAhead.load());
     stream.reset();
 }
 
@@ -867,10 +878,17 @@ bool WasapiBackend::apply(const std::vector<int>& chosen, std::string& message)
     next.midiInput = chosen[6] == 0 ? "" : option(6);
 
     std::string error;
+    const bool wasPlaying = stream != nullptr;
     stopStream();
     if (!openStream(next, error) || !start(error))
     {
         stopStream();
+        // Nothing played before (no device at start): nothing to go back to.
+        if (!wasPlaying)
+        {
+            message = error;
+            return false;
+        }
         message = error + "; the previous settings play on";
         std::string again;
         if (!openStream(options, again) || !start(again))

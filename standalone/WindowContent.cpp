@@ -98,7 +98,12 @@ void WindowContent::openFace(const std::string& note)
     closeMenu();
     openOverlay(face, SettingsFace::width);
     settingsFace.reset(new SettingsFace(
-        *face.frame, calls.audioChoices(), note, [this](const std::vector<int>& rows) { applied = rows; },
+        *face.frame, calls.audioChoices(), note,
+        [this](const std::vector<int>& rows)
+        {
+            applied = rows;
+            applyRequested = true;
+        },
         [this] { faceClosing = true; }));
 }
 
@@ -127,8 +132,10 @@ bool WindowContent::idle(const StatusBar::Status& status)
     }
     if (face.frame)
         face.frame->idle();
-    if (!applied.empty())
+    // (No rows, as on JACK, is a request too: RETRY.)
+    if (applyRequested)
     {
+        applyRequested = false;
         const std::vector<int> rows = applied;
         applied.clear();
         openFace(calls.applyAudio(rows));
@@ -138,6 +145,9 @@ bool WindowContent::idle(const StatusBar::Status& status)
         faceClosing = false;
         closeFace();
     }
+    if (faceShown && calls.audioChoices)
+        openFace(shownNote.empty() && calls.audioNote ? calls.audioNote() : shownNote);
+    faceShown = false;
     if (faceRequested)
     {
         faceRequested = false;

@@ -31,12 +31,16 @@ class WindowContent
     // be made again at a new scale.
     bool idle(const StatusBar::Status& status);
     // At the next idle, opens the audio settings face (when the owner offers
-    // audioChoices) or closes it when it is open; showSettings() only opens.
+    // audioChoices) or closes it when it is open; showSettings() only opens,
+    // or shows it anew with `note` as its last line (empty: audioNote()).
     void toggleSettings() { faceRequested = true; }
-    void showSettings()
+    void showSettings(const std::string& note = "")
     {
-        if (!face.frame)
-            faceRequested = true;
+        if (!face.frame || !note.empty())
+        {
+            faceShown = true;
+            shownNote = note;
+        }
     }
     // Ends the frames and the panel; called before the windows go.
     void close();
@@ -79,7 +83,10 @@ class WindowContent
     std::unique_ptr<PresetMenu> presetMenu;
     bool faceRequested = false;
     bool faceClosing = false;
+    bool faceShown = false;
+    std::string shownNote;
     std::vector<int> applied;
+    bool applyRequested = false;
     Overlay face;
     std::unique_ptr<SettingsFace> settingsFace;
 };

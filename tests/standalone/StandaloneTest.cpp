@@ -263,6 +263,52 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     EXPECT_FALSE(open);
 }
 
+// Without audio (no JACK server) the settings face says why and what to do
+// over as many lines as that takes, and its button, RETRY where there is
+// nothing to choose, asks for a new try.
+TEST(StandaloneWindow, SettingsFaceSaysWhyThereIsNoAudioAndRetries)
+{
+    TestScreen screen;
+    if (!screen.available())
+        SKIP_OR_FAIL_WITHOUT("an X display with the XTest extension (run under xvfb-run)");
+    ZRV4Effect effect;
+    StatusBar::Status status = singingLeadStatus();
+    status.audio = "NO AUDIO";
+    int retries = 0;
+    AmpWindow::Callbacks callbacks = quietCallbacks();
+    callbacks.audioChoices = [] { return std::vector<SettingsFace::Row>{}; };
+    callbacks.applyAudio = [&](const std::vector<int>& chosen)
+    {
+        retries += chosen.empty() ? 1 : 100;
+        return std::string("NO AUDIO: STILL NO SERVER");
+    };
+    AmpWindow window(effect, callbacks);
+    ASSERT_TRUE(openWindow(window));
+    window.showAudioSettings("NO AUDIO: no JACK server is running. Start one: jackd -d alsa (Debian package "
+                             "jackd2), or QjackCtl; under PipeWire run pw-jack zrv4-standalone (package "
+                             "pipewire-jack). RETRY connects now; it is also tried every 2 s");
+    ASSERT_TRUE(idleRounds(window, status, 10));
+    constexpr int width = expected_panel::panelWidth + StatusBar::width, height = expected_panel::panelHeight;
+    const std::vector<uint32_t> shot = screen.grab(window.windowId(), width, height);
+    ASSERT_EQ(shot.size(), static_cast<size_t>(width * height));
+    EXPECT_TRUE(writePng("standalone-no-audio.png", shot, width, height));
+    // The note's lines of dim text, 10 pixels apart: four for its 230 characters.
+    const int faceLeft = expected_panel::panelWidth - SettingsFace::width;
+    int lines = 0;
+    for (int top = 0; top + 10 <= height; top += 10)
+    {
+        bool text = false;
+        for (int y = top; y < top + 10 && !text; ++y)
+            text = std::count(shot.begin() + y * width + faceLeft,
+                              shot.begin() + y * width + expected_panel::panelWidth, 0x9a9486u) > 0;
+        lines += text;
+    }
+    EXPECT_GE(lines, 4);
+    screen.click(faceLeft + SettingsFace::width - 110, height - 12);
+    ASSERT_TRUE(idleRounds(window, status, 5));
+    EXPECT_EQ(retries, 1);
+}
+
 // At the player's 150 and 200 % the window holds the panel drawn at that
 // scale and the bar magnified to it: every pixel of the bar is the one of the
 // 100 % bar that it magnifies, so its flat fills and lettering stay sharp.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # zrv4-standalone on a JACK server of its own (jackd2, dummy driver, no
-# real-time): without a server it fails clearly; it connects the physical
+# real-time): without a server it fails clearly, or with its window waits for
+# one and connects; the untouched start sound is named; it connects the physical
 # ports by default; its output equals zrv4-render's, aligned by the latency it
 # reports to JACK, with a preset chosen on its command line (rendered through
 # the CLAP plug-in, which has the preset's cabinet as well); it saves and reloads its
@@ -66,7 +67,23 @@ timeout 20 "$standalone" --no-gui >"$work/none.out" 2>&1 || status=$?
 [ "$status" = 1 ] && grep -q "no JACK server" "$work/none.out" ||
   fail "without a server: status $status, output: $(cat "$work/none.out")"
 
-start_jack 48000
+# No server, with a window (as from the desktop entry): the window opens and
+# says how to start one, the untouched start sound is named, and a server
+# started later is connected to within 2 s.
+if [ -n "${DISPLAY:-}" ]; then
+  "$standalone" --no-connect >"$work/amp.out" 2>"$work/amp.err" &
+  amp_pid=$!
+  for _ in $(seq 600); do grep -q "the audio settings are open" "$work/amp.err" && break; sleep 0.1; done
+  grep -q "no audio: no JACK server is running. Start one: jackd -d alsa (Debian package jackd2)" \
+    "$work/amp.err" && kill -0 "$amp_pid" || fail "without a server the window did not wait: $(cat "$work/amp.err")"
+  grep -qx "zrv4-standalone: the preset Init" "$work/amp.out" || fail "the start sound is not named Init"
+  start_jack 48000
+  for _ in $(seq 600); do grep -q "frames of latency" "$work/amp.out" && break; sleep 0.1; done
+  grep -q "JACK client ZRV4 at 48000 Hz" "$work/amp.out" || fail "the server started later was not connected to"
+  stop_amp 0
+else
+  start_jack 48000
+fi
 # References rendered from a second of silence on, compared after it: the
 # amplifier has been running on silence before the phrase comes.
 reference() { # RATE PRESET
@@ -82,6 +99,7 @@ start_amp
 "$check" connected system:capture_1 ZRV4:in_1 || fail "capture_1 is not connected to in_1"
 "$check" connected ZRV4:out_1 system:playback_1 || fail "out_1 is not connected to playback_1"
 "$check" connected ZRV4:out_2 system:playback_2 || fail "out_2 is not connected to playback_2"
+grep -qx "zrv4-standalone: the preset Init" "$work/amp.out" || fail "the untouched start sound is shown edited"
 stop_amp 0
 # A new user starts with a cabinet (2x12 Open Back, the second of Off, four and User IR).
 grep -Eq "^cabinet=0\.4(0000+[0-9]*)?$" "$XDG_CONFIG_HOME/zrv4/settings" || fail "a new user does not start with a cabinet"
