@@ -43,6 +43,8 @@ class CabinetExchange
         return std::unique_ptr<CabinetSet>(offered.exchange(nullptr, std::memory_order_acq_rel));
     }
 
+    // Audio side: a set is offered (it may be taken at the next chance).
+    bool hasOffer() const noexcept { return offered.load(std::memory_order_relaxed) != nullptr; }
     // Audio side: the set in use, and the one before while not released.
     CabinetSet& current() const noexcept { return *inUse; }
     CabinetSet* before() const noexcept { return previous; }

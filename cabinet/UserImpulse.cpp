@@ -36,7 +36,104 @@ std::vector<double> atRate(const std::vector<float>& side, double from, double t
     return y;
 }
 
+// The length of the UTF-8 character at p (of n bytes left), 0 for bytes
+// that are not one (overlong forms, surrogates and code points beyond
+// U+10FFFF included), or for a control character (C0, DEL, C1).
+size_t characterAt(const unsigned char* p, size_t n)
+{
+    if (p[0] < 0x80)
+        return p[0] >= 0x20 && p[0] != 0x7F ? 1 : 0;
+    const size_t length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
+    if (length == 0 || p[0] > 0xF4 || length > n)
+        return 0;
+    unsigned code = p[0] & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i)
+    {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (p[i] & 0x3Fu);
+    }
+    const unsigned lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < lowest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+        (code >= 0x80 && code <= 0x9F))
+        return 0;
+    return length;
+}
+
+bool isSeparator(unsigned char c)
+{
+    return c == '/' || c == '\\';
+}
+
 } // namespace
+
+Refusal refusalOf(double rate, long long channels, long long frames, double longest)
+{
+    if (!(rate >= lowestRate && rate <= highestRate))
+        return Refusal::rate;
+    if (channels < 1 || channels > 2)
+        return Refusal::channels;
+    if (frames <= 0)
+        return Refusal::empty;
+    if (static_cast<double>(frames) > longest * rate)
+        return Refusal::tooLong;
+    return Refusal::none;
+}
+
+Refusal refusalOf(const UserImpulse& impulse)
+{
+    const Refusal format = refusalOf(impulse.rate, impulse.isStereo() ? 2 : 1, impulse.frames(), longestSeconds);
+    if (format != Refusal::none)
+        return format;
+    if (impulse.isStereo() && impulse.right.size() != impulse.left.size())
+        return Refusal::channels;
+    // As a file's samples: silent when neither side is heard.
+    const Refusal left = refusalOfSamples(impulse.left.data(), impulse.left.size());
+    const Refusal right = impulse.isStereo() ? refusalOfSamples(impulse.right.data(), impulse.right.size()) : left;
+    if (left == Refusal::notFinite || right == Refusal::notFinite)
+        return Refusal::notFinite;
+    if (left == Refusal::silent && right == Refusal::silent)
+        return Refusal::silent;
+    return isShowableName(impulse.name) ? Refusal::none : Refusal::name;
+}
+
+bool isShowableName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (size_t i = 0, n = name.size(); i < n;)
+    {
+        const size_t length = characterAt(p + i, n - i);
+        if (length == 0 || isSeparator(p[i]))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string showableName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return "_";
+    std::string shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (size_t i = 0, n = name.size(); i < n;)
+    {
+        const size_t length = characterAt(p + i, n - i);
+        if (length == 0 || isSeparator(p[i]))
+        {
+            shown += '_';
+            ++i;
+        }
+        else
+        {
+            shown.append(name, i, length);
+            i += length;
+        }
+    }
+    return shown;
+}
 
 bool cut(UserImpulse& impulse)
 {

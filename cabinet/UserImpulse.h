@@ -3,6 +3,10 @@
 // and read-only afterwards, shared by every kernel set made from it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,48 @@ constexpr double fadeSeconds = 0.01;
 // Accepted rates of a response, in hertz.
 constexpr double lowestRate = 8000.0;
 constexpr double highestRate = 384000.0;
+
+// The rules every response obeys, whether read from a file or from a saved
+// state: the first one broken, or none.
+enum class Refusal
+{
+    none,
+    rate,      // outside lowestRate..highestRate (or not a number)
+    channels,  // not 1 or 2
+    empty,     // no frames
+    tooLong,   // longer than allowed
+    notFinite, // NaN, infinite, or beyond the range of a 32-bit float
+    silent,    // no sample reaches 1e-6 (-120 dBFS): nothing heard once scaled
+    name       // not a name to show (isShowableName)
+};
+
+// The format: rate, channels and a length of 1 frame to `longest` seconds.
+Refusal refusalOf(double rate, long long channels, long long frames, double longest);
+
+// The samples, as 32-bit floats hold them.
+template <typename T> Refusal refusalOfSamples(const T* samples, size_t count)
+{
+    float peak = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const T magnitude = std::fabs(samples[i]);
+        if (!(magnitude <= static_cast<T>(std::numeric_limits<float>::max())))
+            return Refusal::notFinite;
+        peak = std::max(peak, static_cast<float>(magnitude));
+    }
+    return peak >= 1e-6f ? Refusal::none : Refusal::silent;
+}
+
+// A response as used (cut to longestSeconds): every rule, its name included.
+Refusal refusalOf(const UserImpulse& impulse);
+
+// A name that the panel may show and settings may keep, and that can never
+// act as a path: valid UTF-8, without control characters, '/' or '\\', and
+// neither "." nor "..".
+bool isShowableName(const std::string& name);
+// A file's name made showable: each byte or character that breaks the rules
+// becomes '_', and "." or ".." becomes "_".
+std::string showableName(const std::string& name);
 
 // Cuts both sides to longestSeconds at the impulse's rate, fading out;
 // answers whether anything was cut.

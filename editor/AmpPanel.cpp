@@ -335,11 +335,16 @@ void AmpPanel::stepCabinet(int step)
     const int count = static_cast<int>(cabinetNames.size());
     if (count == 0)
         return;
+    // What plays: the entry taken, else (all refused) the one in use. A file
+    // taken may move the response's entry (it stands at its file's place
+    // then), so the list is read again for the idle calls that follow.
+    const int entry = host.stepCabinet(step);
+    std::string name = entry >= 0 && entry < count ? cabinetNames[static_cast<size_t>(entry)] : std::string();
+    cabinetNames = host.cabinetNames();
     const int current = host.currentCabinet();
-    const int from = current >= 0 && current < count ? current : 0;
-    const int entry = (from + step % count + count) % count;
-    host.chooseCabinet(entry);
-    cabinetView->setName(cabinetNames[static_cast<size_t>(entry)]);
+    if (entry < 0 && current >= 0 && current < static_cast<int>(cabinetNames.size()))
+        name = cabinetNames[static_cast<size_t>(current)];
+    cabinetView->setName(name);
 }
 
 void AmpPanel::idle()

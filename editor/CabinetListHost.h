@@ -2,8 +2,8 @@
 // responses (VST3, CLAP): its cabinet selector offers the CabinetList (Off,
 // the cabinets, the response in use, the user cabinet folder), and a chosen
 // entry is read on the calling thread, then selected with one gesture on
-// Cabinet. A refused file changes nothing; its reason goes to stderr, the
-// one place a plug-in host gives us. Built without the file reader
+// Cabinet. A refused file changes nothing, and the arrows step past it; its
+// reason goes to stderr, the one place a plug-in host gives us. Built without the file reader
 // (ZRV4_WITH_IR_FILES unset), the selector offers the Cabinet parameter's
 // own choices.
 #pragma once
@@ -34,6 +34,17 @@ class CabinetListHost : public EditorHost
             std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
         if (choice >= 0)
             EditorHost::chooseCabinet(choice);
+    }
+    int stepCabinet(int step) override
+    {
+        std::string message;
+        int choice = -1;
+        const int entry = cabinets.step(currentCabinet(), step, choice, message);
+        if (!message.empty())
+            std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
+        if (entry >= 0)
+            EditorHost::chooseCabinet(choice);
+        return entry;
     }
 
   private:

@@ -15,6 +15,18 @@ int EditorHost::currentCabinet()
     return ParameterTable::cabinetFor(getParameter(kCabinet));
 }
 
+int EditorHost::stepCabinet(int step)
+{
+    const int count = static_cast<int>(cabinetNames().size());
+    if (count == 0)
+        return -1;
+    const int current = currentCabinet();
+    const int from = current >= 0 && current < count ? current : 0;
+    const int entry = (from + step % count + count) % count;
+    chooseCabinet(entry);
+    return entry;
+}
+
 void EditorHost::chooseCabinet(int entry)
 {
     const int steps = ParameterTable::stepCount(kCabinet);

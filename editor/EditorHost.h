@@ -36,6 +36,10 @@ class EditorHost
     virtual int currentCabinet();
     // The player chose an entry; by default one gesture on Cabinet.
     virtual void chooseCabinet(int entry);
+    // The player stepped `step` entries on from the one in use (wrapping):
+    // chooses it, or a list of files steps on past those refused. Answers the
+    // entry chosen, -1 for none (nothing changed).
+    virtual int stepCabinet(int step);
 };
 
 // A format's editor object gives its panel this: the values and edits go to
@@ -56,6 +60,7 @@ class SizedEditorHost : public EditorHost
     std::vector<std::string> cabinetNames() override { return link.cabinetNames(); }
     int currentCabinet() override { return link.currentCabinet(); }
     void chooseCabinet(int entry) override { link.chooseCabinet(entry); }
+    int stepCabinet(int step) override { return link.stepCabinet(step); }
     void panelResized(int width, int height) override
     {
         if (resized)

@@ -60,3 +60,26 @@ int CabinetList::choose(int entry, std::string& message, std::string* file)
     }
     return e.choice;
 }
+
+int CabinetList::step(int from, int step, int& choice, std::string& message, std::string* file)
+{
+    message.clear();
+    choice = -1;
+    const int count = static_cast<int>(UserCabinetFolder::entries(folder, loadedName()).size());
+    if (count == 0 || step == 0)
+        return -1;
+    const int direction = step > 0 ? 1 : -1;
+    from = from >= 0 && from < count ? from : 0;
+    int entry = ((from + step) % count + count) % count;
+    for (int tried = 0; tried < count && entry != from; ++tried)
+    {
+        std::string reason;
+        choice = choose(entry, reason, file);
+        if (!reason.empty())
+            message += (message.empty() ? "" : "\n") + reason;
+        if (choice >= 0)
+            return entry;
+        entry = (entry + direction + count) % count;
+    }
+    return -1;
+}

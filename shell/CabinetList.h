@@ -5,6 +5,7 @@
 // the user cabinet folder, sorted by name. Choosing a file reads it here (on
 // the caller's thread, never the audio thread), gives it to the effect and
 // selects the last Cabinet choice; a file that is refused changes nothing.
+// Stepping through the list passes over refused files.
 #pragma once
 
 #include <string>
@@ -33,6 +34,12 @@ class CabinetList
     // entry out of range. `message` may also tell of a cut on success; a
     // file chosen is named in `file`.
     int choose(int entry, std::string& message, std::string* file = nullptr);
+    // Chooses the entry `step` entries on from `from`, wrapping, or, when
+    // that is a file refused, the next one on in the step's direction that
+    // is taken: its entry, with choose()'s answer in `choice`; -1 when none
+    // is (back at `from`; nothing changed). `message` holds one line for
+    // each file passed over, then any note of the one chosen.
+    int step(int from, int step, int& choice, std::string& message, std::string* file = nullptr);
 
   private:
     std::string loadedName() const;

@@ -31,7 +31,7 @@ bool isAudioFileName(const std::string& name)
 
 std::string shownName(const std::string& path)
 {
-    return "\"" + baseName(path) + "\"";
+    return "\"" + UserImpulses::showableName(baseName(path)) + "\"";
 }
 
 std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double rate, long long channels,
@@ -41,7 +41,11 @@ std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double r
 {
     const std::string shown = shownName(path);
     message.clear();
-    if (!(rate >= UserImpulses::lowestRate && rate <= UserImpulses::highestRate))
+    switch (UserImpulses::refusalOf(rate, channels, frames, maxSeconds))
+    {
+    case UserImpulses::Refusal::none:
+        break;
+    case UserImpulses::Refusal::rate:
     {
         // Within long long before it is converted, whatever the header said.
         const double said = rate >= 0.0 && rate < 1e15 ? std::floor(rate + 0.5) : -1.0;
@@ -50,18 +54,13 @@ std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double r
                   "; 8 to 384 kHz are accepted";
         return nullptr;
     }
-    if (channels < 1 || channels > 2)
-    {
+    case UserImpulses::Refusal::channels:
         message = shown + " has " + std::to_string(channels) + " channels; mono and stereo are accepted";
         return nullptr;
-    }
-    if (frames <= 0)
-    {
+    case UserImpulses::Refusal::empty:
         message = shown + " is empty";
         return nullptr;
-    }
-    if (static_cast<double>(frames) > maxSeconds * rate)
-    {
+    default:
         message = shown + " is longer than 20 s";
         return nullptr;
     }
@@ -72,39 +71,34 @@ std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double r
         message = shown + " changed while it was read";
         return nullptr;
     }
-    double peak = 0.0;
-    for (double v : samples)
-    {
-        if (!std::isfinite(v))
-        {
-            message = shown + " holds samples that are not numbers (NaN or infinite)";
-            return nullptr;
-        }
-        peak = std::fabs(v) > peak ? std::fabs(v) : peak;
-    }
-    // Below -120 dBFS nothing is heard of a response once scaled.
-    if (!(peak >= 1e-6))
-    {
-        message = shown + " is silent";
-        return nullptr;
-    }
-
+    // Checked before the samples become floats, then again as they are used
+    // (cut to the longest), by the rules a saved state's response obeys.
+    UserImpulses::Refusal refusal = UserImpulses::refusalOfSamples(samples.data(), samples.size());
     const size_t n = static_cast<size_t>(frames);
     auto impulse = std::make_shared<UserImpulse>();
-    impulse->name = baseName(path);
+    impulse->name = UserImpulses::showableName(baseName(path));
     impulse->rate = rate;
     impulse->left.resize(n);
     if (channels == 2)
         impulse->right.resize(n);
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; refusal == UserImpulses::Refusal::none && i < n; ++i)
     {
         impulse->left[i] = static_cast<float>(samples[i * channels]);
         if (channels == 2)
             impulse->right[i] = static_cast<float>(samples[i * 2 + 1]);
     }
-    if (UserImpulses::cut(*impulse))
+    const bool cut = refusal == UserImpulses::Refusal::none && UserImpulses::cut(*impulse);
+    if (refusal == UserImpulses::Refusal::none)
+        refusal = UserImpulses::refusalOf(*impulse);
+    if (refusal == UserImpulses::Refusal::notFinite)
+        message = shown + " holds samples that are not numbers (NaN, infinite or beyond 32-bit float)";
+    else if (refusal == UserImpulses::Refusal::silent)
+        message = shown + (cut ? " is silent in its first second" : " is silent");
+    else if (refusal != UserImpulses::Refusal::none)
+        message = shown + " cannot be used"; // every other rule was checked above
+    else if (cut)
         message = shown + " is longer than 1 s: its first second is used, faded out at the end";
-    return impulse;
+    return refusal == UserImpulses::Refusal::none ? impulse : nullptr;
 }
 
 } // namespace ImpulseFile

@@ -43,7 +43,8 @@ std::shared_ptr<const UserImpulse> fromSamples(const std::string& path, double r
                                                const std::function<bool(std::vector<double>&)>& readSamples,
                                                std::string& message);
 
-// The file's name as messages show it: quoted, without folder and extension.
+// The file's name as messages show it: quoted, without folder and extension,
+// made showable (UserImpulses::showableName).
 std::string shownName(const std::string& path);
 
 } // namespace ImpulseFile

@@ -1,5 +1,6 @@
 #include "shell/StateChunk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,9 +66,7 @@ std::shared_ptr<const UserImpulse> parseImpulse(const uint8_t* p, size_t length)
     std::memcpy(&impulse->rate, &rateBits, sizeof(double));
     const uint32_t channels = readU32(p + 8), frames = readU32(p + 12);
     p += 16;
-    if (!(impulse->rate >= UserImpulses::lowestRate && impulse->rate <= UserImpulses::highestRate) ||
-        (channels != 1 && channels != 2) || frames == 0 ||
-        frames > static_cast<uint32_t>(UserImpulses::longestSeconds * impulse->rate) ||
+    if ((channels != 1 && channels != 2) ||
         length != 4 + static_cast<size_t>(nameLength) + 16 + 4 * static_cast<size_t>(channels) * frames)
         return nullptr;
     for (uint32_t c = 0; c < channels; ++c)
@@ -78,11 +77,10 @@ std::shared_ptr<const UserImpulse> parseImpulse(const uint8_t* p, size_t length)
         {
             const uint32_t bits = readU32(p);
             std::memcpy(&side[i], &bits, sizeof(float));
-            if (!std::isfinite(side[i]))
-                return nullptr;
         }
     }
-    return impulse;
+    // A file read gives only responses that keep the rules (its name too).
+    return UserImpulses::refusalOf(*impulse) == UserImpulses::Refusal::none ? impulse : nullptr;
 }
 
 } // namespace
@@ -155,7 +153,11 @@ std::vector<uint8_t> write(const float (&values)[kNumParameters], const UserImpu
     }
     if (impulse == nullptr)
         return out;
-    const std::string name = impulse->name.substr(0, longestName);
+    // Cut between characters, so that the name stays valid UTF-8.
+    size_t keep = std::min<size_t>(impulse->name.size(), longestName);
+    while (keep < impulse->name.size() && keep > 0 && (static_cast<unsigned char>(impulse->name[keep]) & 0xC0) == 0x80)
+        --keep;
+    const std::string name = impulse->name.substr(0, keep);
     appendU32(out, static_cast<uint32_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
     uint64_t rateBits;

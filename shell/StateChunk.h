@@ -22,7 +22,9 @@
 // whole or not at all: one that is short, long, foreign, of another version
 // or count, or holds a value the formats cannot hold (NaN, outside 0..1, a
 // stepped parameter between its steps, a response that could not have been
-// loaded) changes nothing.
+// loaded: silent, not finite, out of rate, longer than 1 s, or named with
+// invalid UTF-8, a control character, '/', '\\', or as "." or "..")
+// changes nothing.
 #pragma once
 
 #include <cstddef>

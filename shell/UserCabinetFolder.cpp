@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "cabinet/UserImpulse.h"
 #include "shell/ParameterTable.h"
 #include "shell/UserFolders.h"
 
@@ -41,7 +42,7 @@ std::vector<File> files(const std::string& folder)
     auto add = [&](const std::string& name, const std::string& full)
     {
         if (name[0] != '.' && isAudioFileName(name))
-            found.push_back({name.substr(0, name.find_last_of('.')), full});
+            found.push_back({UserImpulses::showableName(name.substr(0, name.find_last_of('.'))), full});
     };
 #if defined(_WIN32)
     const std::wstring pattern = folder.empty() ? std::wstring() : WideText::wide(folder + "\\*");

@@ -388,8 +388,8 @@ void ZRV4Effect::settleSwitch() noexcept
 
 void ZRV4Effect::startDeferredSwitch() noexcept
 {
-    const uint32_t mask = deferred;
-    deferred = 0;
+    const uint32_t mask = deferred & switchBits;
+    deferred &= ~switchBits;
     startSwitch();
     for (int32_t index : applyOrder)
         if ((mask & (1u << index)) != 0)
@@ -403,6 +403,10 @@ void ZRV4Effect::startDeferredSwitch() noexcept
 
 void ZRV4Effect::applyPending(bool atOnce) noexcept
 {
+    // What waited for a cabinet fade that ended with the last block starts
+    // as it would have inside a block.
+    if (!atOnce && cabinetWaits && cabinetFree())
+        takeWaitingCabinet();
     uint32_t mask = pending.exchange(0, std::memory_order_acquire) | deferred;
     deferred = 0;
     if (atOnce)
@@ -413,13 +417,13 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
     // sample yet (a block of no frames) makes no convolver heard.
     const bool heardLeft = dryShare < 1.0;
     const bool heardRight = heardLeft && stereoShare > 0.0;
-    // A cabinet change waits for a fade under way, as a switch does; one
-    // that has not played a sample yet takes the change in.
-    constexpr uint32_t cabinetBit = 1u << kCabinet;
+    // A cabinet change waits for a fade under way, as a switch does, and
+    // starts at the sample after it (takeWaitingCabinet); one that has not
+    // played a sample yet takes the change in.
     if ((mask & cabinetBit) != 0 && !atOnce &&
         ((heardLeft && cabinetLeft->fadeStarted()) || (heardRight && cabinetRight->fadeStarted())))
     {
-        pending.fetch_or(cabinetBit, std::memory_order_relaxed);
+        deferred |= cabinetBit;
         mask &= ~cabinetBit;
     }
     if ((mask & switchBits) != 0 && !atOnce)
@@ -430,7 +434,7 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
         // hold the sound from before all of them).
         if (switching && switchShare > 0.0)
         {
-            deferred = mask & switchBits;
+            deferred |= mask & switchBits;
             mask &= ~switchBits;
         }
         else if (!switching)
@@ -483,6 +487,30 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
     // that plays it (a file from the panel) then fades in directly.
     if (!takeCabinets(atOnce || (mask & rateBit) != 0, heardLeft, heardRight) && (mask & cabinetBit) != 0)
         applyCabinet(atOnce, heardLeft, heardRight);
+    // A choice, a new set or the release of the set before that waits for a
+    // heard fade is taken at the sample after that fade ends.
+    cabinetWaits = (deferred & cabinetBit) != 0 ||
+                   ((cabinets->before() != nullptr || cabinets->hasOffer()) && !cabinetFree());
+}
+
+bool ZRV4Effect::cabinetFree() const noexcept
+{
+    const bool heardLeft = dryShare < 1.0; // as in applyPending
+    const bool heardRight = heardLeft && stereoShare > 0.0;
+    return !(heardLeft && cabinetLeft->isFading()) && !(heardRight && cabinetRight->isFading());
+}
+
+void ZRV4Effect::takeWaitingCabinet() noexcept
+{
+    cabinetWaits = false;
+    const bool heardLeft = dryShare < 1.0; // as in applyPending
+    const bool heardRight = heardLeft && stereoShare > 0.0;
+    const bool chosen = (deferred & cabinetBit) != 0;
+    deferred &= ~cabinetBit;
+    if (chosen)
+        applied[kCabinet] = values[kCabinet].load(std::memory_order_relaxed);
+    if (!takeCabinets(false, heardLeft, heardRight) && chosen)
+        applyCabinet(false, heardLeft, heardRight);
 }
 
 template <typename T>
@@ -493,6 +521,7 @@ void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, in
     // so the host may process in place.
     ZRV4& left = *engineLeft;
     ZRV4& right = *engineRight;
+    afterCabinetSample();
     if (dryShare >= 1.0)
     {
         // The input, delayed by the latency that the host compensates.
@@ -528,6 +557,7 @@ void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, in
                 {
                     out0[at + k] = static_cast<T>(cabinetLeft->process(y0[k]));
                     out1[at + k] = static_cast<T>(cabinetRight->process(y1[k]));
+                    afterCabinetSample();
                 }
             }
             else
@@ -538,6 +568,7 @@ void ZRV4Effect::processSettled(const T* in0, const T* in1, T* out0, T* out1, in
                     const T y = static_cast<T>(cabinetLeft->process(y0[k]));
                     out0[at + k] = y;
                     out1[at + k] = y;
+                    afterCabinetSample();
                 }
             }
         }
@@ -599,10 +630,11 @@ int32_t ZRV4Effect::processFading(const T* in0, const T* in1, T* out0, T* out1, 
         }
         out0[i] = static_cast<T>(o0);
         out1[i] = static_cast<T>(o1);
+        afterCabinetSample();
         if (switching && switchShare >= 1.0)
         {
             switching = false;
-            if (deferred != 0)
+            if ((deferred & switchBits) != 0)
                 startDeferredSwitch();
         }
     }

@@ -11,7 +11,9 @@
 // delayed by the reported latency, and mono and stereo crossfade into each
 // other. Each fade starts at a block start and runs on across blocks, as
 // long as it takes, whatever their length; a switch that came during a
-// switch fade starts at the sample that fade ends. The output therefore does
+// switch fade starts at the sample that fade ends, and a cabinet change (a
+// choice or a new set of kernels) that came during a cabinet fade at the
+// sample that one ends. The output therefore does
 // not depend on where the host cuts its blocks, only on where changes come.
 // Before the first processed sample and on resume every change lands at once.
 //
@@ -147,6 +149,16 @@ class ZRV4Effect
     // A set offered is taken when no heard convolver fades, the applied
     // cabinet going to its kernels; answers whether one was taken.
     bool takeCabinets(bool atOnce, bool heardLeft, bool heardRight) noexcept;
+    // No heard convolver fades: a cabinet change that waited may start.
+    bool cabinetFree() const noexcept;
+    // Starts what waited for the end of a cabinet fade (cabinetWaits).
+    void takeWaitingCabinet() noexcept;
+    // After each sample that may end a cabinet fade.
+    void afterCabinetSample() noexcept
+    {
+        if (cabinetWaits && cabinetFree())
+            takeWaitingCabinet();
+    }
     // Makes and offers the kernels for the rate and the player's response;
     // offerLock held.
     void offerCabinets(double rate);
@@ -168,6 +180,7 @@ class ZRV4Effect
     static constexpr uint32_t rateBit = 1u << 31;
     // Changes that switch the engines' sound: crossfaded from the old one.
     static constexpr uint32_t switchBits = (1u << kChannel) | (1u << kModeRhythm) | (1u << kOversampling);
+    static constexpr uint32_t cabinetBit = 1u << kCabinet;
     // The input kept for the delayed pass-through, longer than any latency.
     static constexpr unsigned dryLength = 16;
 
@@ -211,7 +224,8 @@ class ZRV4Effect
     std::unique_ptr<ZRV4> outgoingRight;
     bool started = false;     // a sample has been processed
     bool switching = false;   // a switch crossfade is under way
-    uint32_t deferred = 0;    // switch bits that wait for the running fade's end
+    uint32_t deferred = 0;    // switch and cabinet bits that wait for the running fade's end
+    bool cabinetWaits = false; // a cabinet change waits for a heard cabinet fade to end
     double switchShare = 0.0; // of the new sound, 0..1
     double switchStep = 0.0;
     // Shares of the delayed input and of the second engine on the second

@@ -29,10 +29,12 @@ class AmpWindow
         std::function<void(int)> choosePreset; // an index into presetNames()
         std::function<void(int32_t)> learn;    // a control of the panel was right-clicked
         // The panel's cabinet list, when it is more than the Cabinet choices:
-        // its names, the entry of a Cabinet choice, and the entry chosen.
+        // its names, the entry of a Cabinet choice, the entry chosen, and a
+        // step from an entry (the entry taken, -1 for none).
         std::function<std::vector<std::string>()> cabinetNames;
         std::function<int(int)> currentCabinet;
         std::function<void(int)> chooseCabinet;
+        std::function<int(int, int)> stepCabinet;
         // The session ends (Windows): the process is ended once this returns.
         std::function<void()> sessionEnds;
         // The audio settings face (on Windows from the window menu's "Audio

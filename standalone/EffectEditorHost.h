@@ -20,6 +20,7 @@ class EffectEditorHost : public EditorHost
         std::function<std::vector<std::string>()> names;
         std::function<int(int)> current; // the entry of a Cabinet choice
         std::function<void(int)> choose;
+        std::function<int(int, int)> step; // from an entry: the entry taken, -1 for none
     };
 
     EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext,
@@ -42,6 +43,10 @@ class EffectEditorHost : public EditorHost
             cabinets.choose(entry);
         else
             EditorHost::chooseCabinet(entry);
+    }
+    int stepCabinet(int step) override
+    {
+        return cabinets.step ? cabinets.step(currentCabinet(), step) : EditorHost::stepCabinet(step);
     }
     float getParameter(int32_t index) override { return effect.getParameter(index); }
     void beginEdit(int32_t) override {}

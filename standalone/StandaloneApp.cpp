@@ -727,10 +727,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
 #if ZRV4_WITH_IR_FILES
         callbacks.cabinetNames = [&] { return cabinetList.names(); };
         callbacks.currentCabinet = [&](int choice) { return cabinetList.current(choice); };
-        callbacks.chooseCabinet = [&](int entry)
+        auto takeCabinet = [&](int choice, const std::string& message, const std::string& file)
         {
-            std::string message, file;
-            const int choice = cabinetList.choose(entry, message, &file);
             if (!message.empty())
                 std::fprintf(stderr, "zrv4-standalone: %s\n", message.c_str());
             if (choice < 0)
@@ -742,6 +740,20 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             // A locked cabinet is the player's, not part of the preset shown.
             if (effect.getParameter(kCabinetLock) != 1.0f)
                 edited = true;
+        };
+        callbacks.chooseCabinet = [&, takeCabinet](int entry)
+        {
+            std::string message, file;
+            const int choice = cabinetList.choose(entry, message, &file);
+            takeCabinet(choice, message, file);
+        };
+        callbacks.stepCabinet = [&, takeCabinet](int from, int step)
+        {
+            std::string message, file;
+            int choice = -1;
+            const int entry = cabinetList.step(from, step, choice, message, &file);
+            takeCabinet(entry >= 0 ? choice : -1, message, file);
+            return entry;
         };
 #endif
         callbacks.sessionEnds = saveSettings;

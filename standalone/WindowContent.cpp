@@ -5,7 +5,7 @@
 
 WindowContent::WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks)
     : host(effect, callbacks.onEdit, callbacks.learn,
-           {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet}),
+           {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet, callbacks.stepCabinet}),
       panel(host), calls(std::move(callbacks))
 {
 }

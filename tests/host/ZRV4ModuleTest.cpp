@@ -406,10 +406,25 @@ const TimedChange fadeChanges[] = {
 };
 constexpr int partitionFrames = 6400;
 
+// The same with cabinet changes (formats other than VST 2.4), which fade for
+// 20 ms too: those at 1200 (mono), 1800 (bypassed), 2300 and 3500 (stereo)
+// and 5000 (mono again) come during a cabinet fade and wait for its end.
+std::vector<TimedChange> withCabinetChanges()
+{
+    const float step = 0.2f; // Off, four cabinets, the player's response
+    std::vector<TimedChange> all(std::begin(fadeChanges), std::end(fadeChanges));
+    for (TimedChange c : {TimedChange{1000, kCabinet, step}, {1200, kCabinet, 0.0f}, {1800, kCabinet, 2 * step},
+                          {2300, kCabinet, step}, {3000, kCabinet, 3 * step}, {3500, kCabinet, 0.0f},
+                          {4350, kCabinet, 2 * step}, {5000, kCabinet, step}})
+        all.push_back(c);
+    std::stable_sort(all.begin(), all.end(), [](const TimedChange& a, const TimedChange& b) { return a.at < b.at; });
+    return all;
+}
+
 // Random block lengths from 1 to 4096 (log-uniform, so that short and long
 // blocks both come) that cover the render; cut at every change too where the
 // format takes changes only between blocks.
-std::vector<int> partition(unsigned seed, bool cutAtChanges)
+std::vector<int> partition(unsigned seed, bool cutAtChanges, const std::vector<TimedChange>& changes)
 {
     std::mt19937 random(seed);
     std::vector<int> blocks;
@@ -417,10 +432,10 @@ std::vector<int> partition(unsigned seed, bool cutAtChanges)
     for (int done = 0; done < partitionFrames;)
     {
         int n = std::min(1 + static_cast<int>(random() % (1u << (random() % 13))), partitionFrames - done);
-        for (; cutAtChanges && next < std::size(fadeChanges) && fadeChanges[next].at <= done; ++next)
+        for (; cutAtChanges && next < changes.size() && changes[next].at <= done; ++next)
             ;
-        if (cutAtChanges && next < std::size(fadeChanges))
-            n = std::min(n, fadeChanges[next].at - done);
+        if (cutAtChanges && next < changes.size())
+            n = std::min(n, changes[next].at - done);
         blocks.push_back(n);
         done += n;
     }
@@ -431,7 +446,8 @@ std::vector<int> partition(unsigned seed, bool cutAtChanges)
 // takes the left only), rendered in the given blocks with the changes at
 // their frames: between blocks for VST 2.4, at their offsets for the others.
 template <typename T, class Plugin>
-std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks, bool monoInput)
+std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks, bool monoInput,
+                                 const std::vector<TimedChange>& changes)
 {
     const std::vector<double> x = phrase(48000.0, partitionFrames);
     std::vector<T> left(x.begin(), x.end()), right(left), outLeft(left.size()), outRight(left.size());
@@ -442,9 +458,9 @@ std::vector<T> renderWithChanges(Plugin& plugin, const std::vector<int>& blocks,
     for (int n : blocks)
     {
         std::vector<ClapPlugin::Event> events;
-        for (; next < std::size(fadeChanges) && fadeChanges[next].at < done + n; ++next)
+        for (; next < changes.size() && changes[next].at < done + n; ++next)
         {
-            const TimedChange& c = fadeChanges[next];
+            const TimedChange& c = changes[next];
             if constexpr (std::is_same<Plugin, ClapPlugin>::value)
                 events.push_back({static_cast<uint32_t>(c.at - done), static_cast<clap_id>(c.index),
                                   plugin.plainOf(c.index, c.value)});
@@ -478,7 +494,9 @@ template <typename T> long firstDifference(const std::vector<T>& a, const std::v
     return at.first == a.end() ? -1 : static_cast<long>(at.first - a.begin());
 }
 
-template <class Plugin, typename T> std::vector<T> renderIn(unsigned seed, bool monoInput)
+template <class Plugin, typename T>
+std::vector<T> renderIn(unsigned seed, bool monoInput,
+                        const std::vector<TimedChange>& changes = {std::begin(fadeChanges), std::end(fadeChanges)})
 {
     auto plugin = loadModule<Plugin>(48000.0f, 4096);
     if (!plugin)
@@ -487,7 +505,8 @@ template <class Plugin, typename T> std::vector<T> renderIn(unsigned seed, bool 
         if (monoInput && !plugin->setBusArrangement(vst3::kArrMono, vst3::kArrStereo))
             return {};
     plugin->resume();
-    return renderWithChanges<T>(*plugin, partition(seed, std::is_same<Plugin, VstPlugin>::value), monoInput);
+    return renderWithChanges<T>(*plugin, partition(seed, std::is_same<Plugin, VstPlugin>::value, changes), monoInput,
+                                changes);
 }
 
 // Each format in blocks of its own random lengths: all give the VST 2.4
@@ -506,6 +525,19 @@ template <typename T> void expectPartitionsGiveTheSameBits()
     const std::vector<T> mono = renderIn<ClapPlugin, T>(seed + 3, true);
     ASSERT_FALSE(mono.empty());
     EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 4, true), mono), -1) << "VST3 mono input";
+#endif
+    // With cabinet changes (no VST 2.4 parameter): the formats in their own
+    // blocks give the same bits as each other.
+    const std::vector<TimedChange> cabinet = withCabinetChanges();
+    const std::vector<T> clap = renderIn<ClapPlugin, T>(seed + 5, false, cabinet);
+    EXPECT_NE(firstDifference(clap, reference), -1) << "the cabinet changes are heard";
+    EXPECT_EQ(firstDifference(renderIn<ClapPlugin, T>(seed + 6, false, cabinet), clap), -1) << "CLAP, cabinet";
+#if defined(ZRV4_VST3_BUNDLE)
+    EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 7, false, cabinet), clap), -1) << "VST3, cabinet";
+    EXPECT_EQ(firstDifference(renderIn<Vst3Plugin, T>(seed + 8, true, cabinet),
+                              renderIn<ClapPlugin, T>(seed + 9, true, cabinet)),
+              -1)
+        << "VST3 mono input, cabinet";
 #endif
 #endif
 }

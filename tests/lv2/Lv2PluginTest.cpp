@@ -258,6 +258,8 @@ TEST(Lv2Plugin, InstantiatesAtHostRatesAndRefusesAbsurdOnes)
 // module's double path in blocks of 4096 cut there, narrowed to float. The
 // switches at 600 and 3500 wait for a fade's end, long before the next
 // change, so that the blocks decide where they would start if blocks did.
+// Then with cabinet changes (which the VST module lacks), two of them during
+// a cabinet fade: another instance in blocks of 4096 cut at each change.
 TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
 {
     struct Change
@@ -272,62 +274,92 @@ TEST(Lv2Plugin, RandomBlockPartitionsGiveTheVstModulesBits)
         {3500, kOversampling, 0.0f}, {3600, kInputLevel, 0.8f},  {6000, kChannel, 1.0f},
         {6100, kPluginMode, 0.0f},   {6200, kOutputLevel, 0.3f},
     };
+    const Change cabinetChanges[] = {
+        {300, kChannel, 0.5f},       {350, kBypass, 1.0f},       {400, kCabinet, 0.2f},
+        {450, kPluginMode, 1.0f},    {550, kBypass, 0.0f},       {600, kOversampling, 1.0f},
+        {1000, kCabinet, 0.6f},      {1100, kCabinet, 0.0f},     {3200, kChannel, 0.0f},
+        {3500, kOversampling, 0.0f}, {3600, kInputLevel, 0.8f},  {5000, kCabinet, 0.4f},
+        {5500, kCabinet, 0.8f},      {6000, kChannel, 1.0f},     {6100, kPluginMode, 0.0f},
+        {6200, kOutputLevel, 0.3f},
+    };
     constexpr int frames = 7400, most = 4096;
-    std::string error;
-    auto lv2 = Lv2Plugin::load(ZRV4_LV2_URI, rate, most, error, ZRV4_LV2_BUNDLE);
-    ASSERT_NE(lv2, nullptr) << error;
-    auto vst = VstPlugin::load(ZRV4_MODULE, error, {static_cast<float>(rate), most});
-    ASSERT_NE(vst, nullptr) << error;
-    vst->open();
-    vst->setSampleRate(static_cast<float>(rate));
-    vst->setBlockSize(most);
-    vst->resume();
-    lv2->activate();
     const std::vector<float> x = GuitarPhrase::render(rate);
-    std::vector<double> in0(x.begin(), x.begin() + frames), in1(in0), out0(frames), out1(frames);
-    for (double& v : in1)
-        v *= -0.5;
-    std::vector<float> lv2Out(2 * frames);
-    std::mt19937 random(7);
-    size_t next = 0;
-    for (int done = 0, n = 0; done < frames; done += n)
+    for (bool cabinet : {false, true})
     {
-        for (; next < std::size(changes) && changes[next].at <= done; ++next)
+        const Change* begin = cabinet ? std::begin(cabinetChanges) : std::begin(changes);
+        const size_t count = cabinet ? std::size(cabinetChanges) : std::size(changes);
+        std::string error;
+        auto lv2 = Lv2Plugin::load(ZRV4_LV2_URI, rate, most, error, ZRV4_LV2_BUNDLE);
+        ASSERT_NE(lv2, nullptr) << error;
+        auto other = Lv2Plugin::load(ZRV4_LV2_URI, rate, most, error, ZRV4_LV2_BUNDLE);
+        ASSERT_NE(other, nullptr) << error;
+        auto vst = VstPlugin::load(ZRV4_MODULE, error, {static_cast<float>(rate), most});
+        ASSERT_NE(vst, nullptr) << error;
+        vst->open();
+        vst->setSampleRate(static_cast<float>(rate));
+        vst->setBlockSize(most);
+        vst->resume();
+        lv2->activate();
+        other->activate();
+        std::vector<double> in0(x.begin(), x.begin() + frames), in1(in0), out0(frames), out1(frames);
+        for (double& v : in1)
+            v *= -0.5;
+        std::vector<float> lv2Out(2 * frames), otherOut(2 * frames);
+        // n frames from `at` through an LV2 instance into `out`.
+        auto run = [&](Lv2Plugin& p, std::vector<float>& out, int at, int n)
         {
-            const Change& c = changes[next];
-            const float port = Lv2Ports::portValue(c.index, c.value);
-            *lv2->controlBuffer(Lv2Ports::firstParameter + static_cast<uint32_t>(c.index)) = port;
-            vst->setParameter(c.index, Lv2Ports::parameterValue(c.index, port));
-        }
-        const int until = next < std::size(changes) ? changes[next].at : frames;
-        // The VST module runs up to the next change in blocks of 4096.
-        for (int at = done; at < until; at += most)
-        {
-            const int m = std::min(most, until - at);
-            double* ins[2] = {in0.data() + at, in1.data() + at};
-            double* outs[2] = {out0.data() + at, out1.data() + at};
-            ASSERT_TRUE(vst->processDouble(ins, outs, m));
-        }
-        // LV2 in random blocks, log-uniform from 1 to 4096 frames.
-        for (int at = done; at < until; at += n)
-        {
-            n = std::min(1 + static_cast<int>(random() % (1u << (random() % 13))), until - at);
             for (int i = 0; i < n; ++i)
             {
-                lv2->audioInput(0)[i] = static_cast<float>(in0[at + i]);
-                lv2->audioInput(1)[i] = static_cast<float>(in1[at + i]);
+                p.audioInput(0)[i] = static_cast<float>(in0[at + i]);
+                p.audioInput(1)[i] = static_cast<float>(in1[at + i]);
             }
-            lv2->run(static_cast<uint32_t>(n));
-            std::copy(lv2->audioOutput(0), lv2->audioOutput(0) + n, lv2Out.begin() + at);
-            std::copy(lv2->audioOutput(1), lv2->audioOutput(1) + n, lv2Out.begin() + frames + at);
+            p.run(static_cast<uint32_t>(n));
+            std::copy(p.audioOutput(0), p.audioOutput(0) + n, out.begin() + at);
+            std::copy(p.audioOutput(1), p.audioOutput(1) + n, out.begin() + frames + at);
+        };
+        std::mt19937 random(7);
+        size_t next = 0;
+        for (int done = 0, n = 0; done < frames; done += n)
+        {
+            for (; next < count && begin[next].at <= done; ++next)
+            {
+                const Change& c = begin[next];
+                const float port = Lv2Ports::portValue(c.index, c.value);
+                *lv2->controlBuffer(Lv2Ports::firstParameter + static_cast<uint32_t>(c.index)) = port;
+                *other->controlBuffer(Lv2Ports::firstParameter + static_cast<uint32_t>(c.index)) = port;
+                vst->setParameter(c.index, Lv2Ports::parameterValue(c.index, port));
+            }
+            const int until = next < count ? begin[next].at : frames;
+            // The reference runs up to the next change in blocks of 4096.
+            for (int at = done; at < until; at += most)
+            {
+                const int m = std::min(most, until - at);
+                double* ins[2] = {in0.data() + at, in1.data() + at};
+                double* outs[2] = {out0.data() + at, out1.data() + at};
+                ASSERT_TRUE(vst->processDouble(ins, outs, m));
+                run(*other, otherOut, at, m);
+            }
+            // LV2 in random blocks, log-uniform from 1 to 4096 frames.
+            for (int at = done; at < until; at += n)
+            {
+                n = std::min(1 + static_cast<int>(random() % (1u << (random() % 13))), until - at);
+                run(*lv2, lv2Out, at, n);
+            }
+            n = until - done;
         }
-        n = until - done;
+        long first = -1;
+        for (int i = 0; i < frames && first < 0; ++i)
+            if (cabinet ? lv2Out[i] != otherOut[i] || lv2Out[frames + i] != otherOut[frames + i]
+                        : lv2Out[i] != static_cast<float>(out0[i]) || lv2Out[frames + i] != static_cast<float>(out1[i]))
+                first = i;
+        EXPECT_EQ(first, -1) << (cabinet ? "with cabinet changes" : "");
+        if (cabinet)
+        {
+            EXPECT_NE(std::vector<float>(lv2Out.begin(), lv2Out.begin() + frames),
+                      std::vector<float>(out0.begin(), out0.end()))
+                << "the cabinet changes are heard";
+        }
     }
-    long first = -1;
-    for (int i = 0; i < frames && first < 0; ++i)
-        if (lv2Out[i] != static_cast<float>(out0[i]) || lv2Out[frames + i] != static_cast<float>(out1[i]))
-            first = i;
-    EXPECT_EQ(first, -1);
 }
 
 namespace

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -346,6 +348,96 @@ TEST(Cabinet, StateChunkCarriesTheUserImpulse)
     std::vector<uint8_t> cut(chunk.begin(), chunk.end() - 4);
     EXPECT_FALSE(StateChunk::load(untouched, cut.data(), cut.size()));
     EXPECT_FALSE(untouched.userCabinet());
+}
+
+// A cabinet change that waits for a cabinet fade while a waiting switch
+// starts (at its own fade's end) is not lost: once every fade has ended, the
+// cabinet last chosen plays, as if it had been chosen alone.
+TEST(Cabinet, WaitingChangeEndsOnTheCabinetLastChosen)
+{
+    const std::vector<float> in = testhost::tone<float>(64 * 100, 196.0, 0.5);
+    auto play = [&](bool direct)
+    {
+        ZRV4Effect fx;
+        std::vector<float> out(in.size()), right(64);
+        for (size_t at = 0; at < in.size(); at += 64)
+        {
+            if (at == 64 * 10)
+                fx.setParameter(kChannel, 1.0f); // a switch fade to 64 * 10 + 882
+            if (at == 64 * 12)
+                fx.setParameter(kCabinet, cabinetValue(direct ? 3 : 2)); // to 64 * 12 + 882
+            if (at == 64 * 13)
+                fx.setParameter(kChannel, 0.5f); // waits for the switch fade
+            if (at == 64 * 14 && !direct)
+                fx.setParameter(kCabinet, cabinetValue(3)); // waits for the cabinet fade
+            fx.process(in.data() + at, in.data() + at, out.data() + at, right.data(), 64);
+        }
+        return std::vector<float>(out.end() - 64 * 40, out.end());
+    };
+    EXPECT_EQ(play(false), play(true));
+}
+
+// A state's response obeys the rules of a file read, and its name can never
+// act as a path: anything else refuses the state whole, leaving the effect
+// as it was. Finite samples of any size are taken (the response is scaled).
+TEST(Cabinet, StateChunkRefusesResponsesNoFileGives)
+{
+    const auto fillBoth = [](UserImpulse& r, float v)
+    {
+        std::fill(r.left.begin(), r.left.end(), v);
+        std::fill(r.right.begin(), r.right.end(), v);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(UserImpulse&)> change;
+        bool taken;
+    } cases[] = {
+        {"as saved", [](UserImpulse&) {}, true},
+        {"silent", [&](UserImpulse& r) { fillBoth(r, 0.0f); }, false},
+        {"subnormal", [&](UserImpulse& r) { fillBoth(r, 1e-40f); }, false},
+        {"below -120 dBFS", [&](UserImpulse& r) { fillBoth(r, 9e-7f); }, false},
+        {"one side silent", [](UserImpulse& r) { std::fill(r.right.begin(), r.right.end(), 0.0f); }, true},
+        {"infinite", [](UserImpulse& r) { r.right[5] = std::numeric_limits<float>::infinity(); }, false},
+        {"largest floats", [](UserImpulse& r) { r.left[0] = 3.4e38f, r.left[1] = -3.4e38f; }, true},
+        {"rate too low", [](UserImpulse& r) { r.rate = 7999.0; }, false},
+        {"rate NaN", [](UserImpulse& r) { r.rate = std::nan(""); }, false},
+        {"longer than 1 s", [](UserImpulse& r) { r.left.resize(44101, 0.1f), r.right.resize(44101, 0.1f); }, false},
+        {"NUL in the name", [](UserImpulse& r) { r.name = std::string("a\0b", 3); }, false},
+        {"escape in the name", [](UserImpulse& r) { r.name = "\x1b[2J"; }, false},
+        {"C1 control in the name", [](UserImpulse& r) { r.name = "a\xc2\x85"; }, false},
+        {"invalid UTF-8", [](UserImpulse& r) { r.name = "caf\xe9"; }, false},
+        {"overlong UTF-8", [](UserImpulse& r) { r.name = "\xc0\xaf"; }, false},
+        {"surrogate", [](UserImpulse& r) { r.name = "\xed\xa0\x80"; }, false},
+        {"path", [](UserImpulse& r) { r.name = "../../etc/passwd"; }, false},
+        {"backslash", [](UserImpulse& r) { r.name = "a\\b"; }, false},
+        {"parent folder", [](UserImpulse& r) { r.name = ".."; }, false},
+        {"dots inside a name", [](UserImpulse& r) { r.name = "V30..57"; }, true},
+        {"UTF-8 name", [](UserImpulse& r) { r.name = "Caf\xc3\xa9 4\xc3\x97" "12 \xf0\x9f\x8e\xb8"; }, true},
+    };
+    float values[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = ParameterTable::info(i).defaultValue;
+    values[kCabinet] = 1.0f;
+    ZRV4Effect target;
+    target.setParameter(kCabinet, cabinetValue(2));
+    target.setUserCabinet(testImpulse(48000.0, false, 0.1));
+    const std::vector<uint8_t> before = StateChunk::save(target);
+    for (const auto& c : cases)
+    {
+        UserImpulse response = *testImpulse(44100.0, true, 0.2);
+        c.change(response);
+        const std::vector<uint8_t> chunk = StateChunk::write(values, &response);
+        ZRV4Effect fresh;
+        EXPECT_EQ(StateChunk::load(fresh, chunk.data(), chunk.size()), c.taken) << c.what;
+        if (c.taken)
+            EXPECT_EQ(StateChunk::save(fresh), chunk) << c.what;
+        else
+        {
+            EXPECT_FALSE(StateChunk::load(target, chunk.data(), chunk.size())) << c.what;
+            EXPECT_EQ(StateChunk::save(target), before) << c.what;
+        }
+    }
 }
 
 // A response chosen together with the Cabinet value that plays it (a file

@@ -239,3 +239,37 @@ TEST(CabinetList, OffersTheFolderAndLoadsWhatIsChosen)
     EXPECT_EQ(list.current(user), user + 1);
     EXPECT_TRUE(CabinetList::userFolder().size() > 0);
 }
+
+// The arrows step past refused files, in their direction and wrapping, to the
+// next entry that is taken; a file's name that no state could carry (here a
+// control character) is listed and played under the same showable name.
+TEST(CabinetList, StepsPastRefusedFiles)
+{
+    const std::string dir = folder() + "/steps";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::fclose(std::fopen((dir + "/a.wav").c_str(), "w")); // empty
+    writeAudio("steps/b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, decay(3000, 1));
+    writeAudio("steps/c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, std::vector<double>(3000, 0.0));
+    writeAudio("steps/d\x1b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, decay(3000, 1));
+
+    ZRV4Effect fx;
+    CabinetList list(fx, dir);
+    const int user = ParameterTable::userCabinet();
+    std::string message;
+    int choice = -1;
+    EXPECT_EQ(list.step(user, 1, choice, message), user + 2); // from "User IR" past a to b
+    EXPECT_EQ(choice, user);
+    ASSERT_TRUE(fx.userCabinet());
+    EXPECT_EQ(fx.userCabinet()->name, "b");
+    EXPECT_NE(message.find("\"a\""), std::string::npos) << message;
+    // b now stands for its file: Off, the cabinets, a, b, c, d.
+    EXPECT_EQ(list.step(user + 1, 1, choice, message), user + 3); // past c
+    EXPECT_NE(message.find("silent"), std::string::npos) << message;
+    ASSERT_EQ(fx.userCabinet()->name, "d_");
+    EXPECT_EQ(list.names()[static_cast<size_t>(list.current(user))], "d_");
+    EXPECT_EQ(list.step(user + 3, 1, choice, message), 0); // wraps to Off
+    EXPECT_EQ(choice, 0);
+    EXPECT_EQ(list.step(0, -1, choice, message), user + 3);
+    EXPECT_EQ(list.step(user + 3, -1, choice, message), user + 1); // back past c
+    EXPECT_EQ(fx.userCabinet()->name, "b");
+}
