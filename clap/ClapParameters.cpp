@@ -10,6 +10,16 @@ int stepCount(int32_t index)
     return ParameterTable::stepCount(index);
 }
 
+int stepOf(int32_t index, double value)
+{
+    // CLAP takes a stepped parameter's value as an integer by a cast, which
+    // truncates: 1.9 is step 1. Held to the steps there are; NaN is step 0.
+    const int n = stepCount(index);
+    if (!(value > 0.0))
+        return 0;
+    return value >= n ? n : static_cast<int>(value);
+}
+
 float toNormalised(int32_t index, double value)
 {
     if (std::isnan(value))
@@ -17,8 +27,7 @@ float toNormalised(int32_t index, double value)
     const int n = stepCount(index);
     if (n == 0)
         return static_cast<float>(value);
-    const double step = std::round(value < 0.0 ? 0.0 : value > n ? n : value);
-    return static_cast<float>(step / n);
+    return static_cast<float>(stepOf(index, value)) / static_cast<float>(n);
 }
 
 double fromNormalised(int32_t index, float value)

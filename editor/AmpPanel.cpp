@@ -217,6 +217,8 @@ void AmpPanel::makeControls(int percent)
     cabinetNames = host.cabinetNames();
     for (const Control& row : panel_layout::controls)
     {
+        if (row.index == kCabinetLock && cabinetNames.empty())
+            continue;
         if (row.strip != panel_layout::cabinetSelector)
         {
             controls[row.index] = makeControl(row, stripOf(row.strip), this, percent);

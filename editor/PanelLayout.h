@@ -100,12 +100,13 @@ inline constexpr Control controls[] = {
     {kPanelView,      panelArrow,        870, 72, both},
     {kOversampling,   oversamplingLamps, 589, 42, back},
     {kCabinet,        cabinetSelector,   575, 86, back},
+    {kCabinetLock,    smallSwitch,       543, 104, back},
 };
 // clang-format on
 
 constexpr int numControls = static_cast<int>(sizeof(controls) / sizeof(controls[0]));
-// One control per parameter. The cabinet selector shows only where the host
-// has the Cabinet (not in VST 2.4).
+// One control per parameter. The cabinet selector and its lock show only
+// where the host has the Cabinet (not in VST 2.4).
 static_assert(numControls == kNumParameters, "one control per parameter");
 
 // The cabinet selector's picture: the caption above a window with an arrow

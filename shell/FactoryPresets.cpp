@@ -233,10 +233,16 @@ bool apply(int i, ZRV4Effect& effect)
     float v[kNumParameters];
     if (!values(i, v))
         return false;
-    for (int32_t p = 0; p < kNumParameters; ++p)
-        if (isPresetParameter(p))
-            effect.setParameter(p, v[p]);
+    applyValues(v, effect);
     return true;
+}
+
+void applyValues(const float (&values)[kNumParameters], ZRV4Effect& effect)
+{
+    const bool locked = effect.getParameter(kCabinetLock) == 1.0f;
+    for (int32_t p : ZRV4Effect::applyOrder)
+        if (isPresetParameter(p) && !(locked && p == kCabinet))
+            effect.setParameter(p, values[p]);
 }
 
 } // namespace FactoryPresets

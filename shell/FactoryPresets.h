@@ -2,8 +2,9 @@
 // channels' controls and the cabinet, shipped with every format that can
 // offer them (the standalone's menu, LV2 presets, zrv4-render --preset; the
 // VST 2.4 module has no cabinet). The global parameters (mode, bypass, panel
-// face, levels, oversampling) are not part of a preset: choosing one keeps
-// the player's levels and factor.
+// face, levels, oversampling, Cabinet Lock) are not part of a preset:
+// choosing one keeps the player's levels and factor. With Cabinet Lock on, a
+// preset leaves the Cabinet too, and so the player's response, as it is.
 //
 // The settings were chosen by ear and level-matched on the built-in guitar
 // phrase: each preset plays within a few dB of the others at the output.
@@ -36,5 +37,9 @@ int find(const char* name);
 bool values(int i, float (&out)[kNumParameters]);
 // Sets the preset's parameters on the effect; false for an invalid i.
 bool apply(int i, ZRV4Effect& effect);
+// Sets the preset parameters of a whole set of values (a factory or a user
+// preset) on the effect, in the effect's apply order; the Cabinet only while
+// Cabinet Lock is off. Every preset and program change goes through here.
+void applyValues(const float (&values)[kNumParameters], ZRV4Effect& effect);
 
 } // namespace FactoryPresets

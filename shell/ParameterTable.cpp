@@ -48,6 +48,8 @@ const ParameterInfo table[kNumParameters] = {
     {"oversampling", "Oversampling", "Oversmp", 0.5f, K::oversampling, G::global, true},
     // Off by default: a session saved before the cabinet keeps its sound.
     {"cabinet", "Cabinet", "Cabinet", 0.0f, K::cabinet, G::global, true},
+    // The player's setting, like the panel face: a host should not automate it.
+    {"cabinet_lock", "Cabinet Lock", "CabLock", 0.0f, K::toggle, G::global, false},
 };
 
 } // namespace

@@ -38,7 +38,8 @@ enum ParameterIndex : int32_t
     kInputLevel,
     kOutputLevel,
     kOversampling,
-    kCabinet, // formats other than VST 2.4 only
+    kCabinet,     // formats other than VST 2.4 only
+    kCabinetLock, // on: presets and program changes leave the cabinet alone
     kNumParameters
 };
 

@@ -90,13 +90,14 @@ size_t chunkSize(const uint8_t* header)
     if (header == nullptr || std::memcmp(header, magic, sizeof(magic)) != 0)
         return 0;
     const uint32_t v = readU32(header + 4), count = readU32(header + 8);
-    if (v == version && count == kNumParameters)
+    if (v == version && count >= version3FewestCount && count <= kNumParameters)
     {
+        const size_t values = headerSize + 4 * static_cast<size_t>(count);
         const size_t extra = readU32(header + 12);
-        return extra <= maxSize - size ? size + extra : 0;
+        return extra <= maxSize - size ? values + extra : 0;
     }
-    if (v == version2 && count == kNumParameters)
-        return oldHeaderSize + 4 * static_cast<size_t>(kNumParameters);
+    if (v == version2 && count == version2Count)
+        return oldHeaderSize + 4 * static_cast<size_t>(version2Count);
     if (v == version1 && count == version1Count)
         return oldHeaderSize + 4 * static_cast<size_t>(version1Count);
     return 0;
@@ -126,9 +127,10 @@ bool parse(const uint8_t* data, size_t length, float (&values)[kNumParameters],
                       static_cast<float>(ParameterTable::stepCount(i));
     }
     std::shared_ptr<const UserImpulse> response;
-    if (v == version && length > size)
+    const size_t valuesEnd = headerSize + 4 * static_cast<size_t>(count);
+    if (v == version && length > valuesEnd)
     {
-        response = parseImpulse(data + size, length - size);
+        response = parseImpulse(data + valuesEnd, length - valuesEnd);
         if (!response)
             return false;
     }
@@ -190,11 +192,16 @@ bool load(ZRV4Effect& effect, const uint8_t* data, size_t length)
     std::shared_ptr<const UserImpulse> impulse;
     if (!parse(data, length, values, impulse))
         return false;
+    // A locked cabinet stays through a chunk saved unlocked: a preset file,
+    // or a state from before the lock. One saved locked is a whole setup of
+    // the player's (a session, an undo step) and loads whole.
+    const bool keepCabinet = effect.getParameter(kCabinetLock) == 1.0f && values[kCabinetLock] != 1.0f;
     // The response first: the cabinet choice then finds its kernels.
-    if (impulse || effect.userCabinet())
+    if (!keepCabinet && (impulse || effect.userCabinet()))
         effect.setUserCabinet(std::move(impulse));
     for (int32_t index : ZRV4Effect::applyOrder)
-        effect.setParameter(index, values[index]);
+        if (!keepCabinet || (index != kCabinet && index != kCabinetLock))
+            effect.setParameter(index, values[index]);
     return true;
 }
 

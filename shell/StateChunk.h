@@ -4,7 +4,7 @@
 //   offset  size  field
 //   0       4     magic "ZRV4"
 //   4       4     version (uint32) = 3
-//   8       4     count (uint32) = number of values = 29
+//   8       4     count (uint32) = number of values = 30
 //   12      4     bytes of the player's impulse response that follow the
 //                 values (uint32), 0 for none
 //   16      4*n   the parameter values (float32) by index
@@ -16,7 +16,9 @@
 // machine without the file. Versions 1 (count 28, before the cabinet) and 2
 // (count 29, 12-byte header, without the player's choice among the
 // cabinets) are still read: version 1 loads with the cabinet Off, version 2
-// with its cabinet; both with no response of the player. A chunk is taken
+// with its cabinet; both with no response of the player. A version 3 chunk
+// of fewer values, down to 29 (before Cabinet Lock), loads the values it
+// has and the defaults for the later parameters. A chunk is taken
 // whole or not at all: one that is short, long, foreign, of another version
 // or count, or holds a value the formats cannot hold (NaN, outside 0..1, a
 // stepped parameter between its steps, a response that could not have been
@@ -49,6 +51,9 @@ constexpr size_t maxSize = size + 4 + 1024 + 8 + 4 + 4 + 2 * 4 * 384000;
 constexpr uint32_t version1 = 1;
 constexpr uint32_t version1Count = kNumVstParameters;
 constexpr uint32_t version2 = 2;
+constexpr uint32_t version2Count = kCabinet + 1;
+// The fewest values a version 3 chunk holds: those up to the Cabinet.
+constexpr uint32_t version3FewestCount = kCabinet + 1;
 
 // The whole length of a chunk that starts with these headerSize bytes, 0 for
 // one that is not a chunk this version reads.
@@ -67,7 +72,9 @@ std::vector<uint8_t> save(const ZRV4Effect& effect);
 
 // Applies a valid chunk to the effect as a program change would (Mode
 // Rhythm after the other Rhythm values) and gives it the chunk's response;
-// false, and nothing changed, for anything else.
+// false, and nothing changed, for anything else. While Cabinet Lock is on,
+// a chunk saved with it off (a preset file) leaves the Cabinet, the
+// response and the lock as they are.
 bool load(ZRV4Effect& effect, const uint8_t* data, size_t length);
 
 } // namespace StateChunk

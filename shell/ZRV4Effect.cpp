@@ -50,7 +50,7 @@ inline double toward(double value, double target, double step) noexcept
 
 // Mode Rhythm (10) goes after Bright Rhythm and the Rhythm tone controls.
 const int32_t ZRV4Effect::applyOrder[kNumParameters] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
 ZRV4Effect::ZRV4Effect()
 {
@@ -449,10 +449,12 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
     deferred = 0;
     if (atOnce)
         switching = false;
-    // Whether each convolver is heard, decided on the modes before this
-    // block's changes, so that changes given together act as given one by one.
-    const bool heardLeft = dryShare < 1.0 || dryTarget < 1.0;
-    const bool heardRight = heardLeft && (stereoShare > 0.0 || stereoTarget > 0.0);
+    // Whether each convolver is heard: some of it is in the output. Decided
+    // on the shares, not on where a mode fade goes, so that changes given
+    // together act as given one by one: a mode change that has not played a
+    // sample yet (a block of no frames) makes no convolver heard.
+    const bool heardLeft = dryShare < 1.0;
+    const bool heardRight = heardLeft && stereoShare > 0.0;
     // A cabinet change waits for a fade under way, as a switch does, and
     // starts at the sample after it (takeWaitingCabinet); one that has not
     // played a sample yet takes the change in.
@@ -531,16 +533,16 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
 
 bool ZRV4Effect::cabinetFree() const noexcept
 {
-    const bool heardLeft = dryShare < 1.0 || dryTarget < 1.0;
-    const bool heardRight = heardLeft && (stereoShare > 0.0 || stereoTarget > 0.0);
+    const bool heardLeft = dryShare < 1.0; // as in applyPending
+    const bool heardRight = heardLeft && stereoShare > 0.0;
     return !(heardLeft && cabinetLeft->isFading()) && !(heardRight && cabinetRight->isFading());
 }
 
 void ZRV4Effect::takeWaitingCabinet() noexcept
 {
     cabinetWaits = false;
-    const bool heardLeft = dryShare < 1.0 || dryTarget < 1.0;
-    const bool heardRight = heardLeft && (stereoShare > 0.0 || stereoTarget > 0.0);
+    const bool heardLeft = dryShare < 1.0; // as in applyPending
+    const bool heardRight = heardLeft && stereoShare > 0.0;
     const bool chosen = (deferred & cabinetBit) != 0;
     deferred &= ~cabinetBit;
     if (chosen)

@@ -67,9 +67,7 @@ class PresetList
             problem = "the preset " + path + " cannot be used: " + (problem.empty() ? "it is gone" : problem);
             return false;
         }
-        for (int32_t p = 0; p < kNumParameters; ++p)
-            if (FactoryPresets::isPresetParameter(p))
-                effect.setParameter(p, v[p]);
+        FactoryPresets::applyValues(v, effect);
         return true;
     }
 
@@ -91,11 +89,14 @@ class PresetList
         }
         return -1;
     }
-    // Whether the effect holds these values of the preset parameters.
+    // Whether the effect holds these values of the preset parameters (but
+    // the Cabinet while it is locked: the preset left it as it was).
     static bool holds(const ZRV4Effect& effect, const float (&v)[kNumParameters])
     {
+        const bool locked = effect.getParameter(kCabinetLock) == 1.0f;
         for (int32_t p = 0; p < kNumParameters; ++p)
-            if (FactoryPresets::isPresetParameter(p) && std::fabs(effect.getParameter(p) - v[p]) > 1e-6f)
+            if (FactoryPresets::isPresetParameter(p) && !(locked && p == kCabinet) &&
+                std::fabs(effect.getParameter(p) - v[p]) > 1e-6f)
                 return false;
         return true;
     }
@@ -577,7 +578,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
         case MidiMap::Action::setParameter:
         {
             effect.setParameter(a.index, a.value);
-            if (FactoryPresets::isPresetParameter(a.index))
+            if (FactoryPresets::isPresetParameter(a.index) &&
+                !(a.index == kCabinet && effect.getParameter(kCabinetLock) == 1.0f))
                 edited = true;
             char text[32];
             ParameterTable::formatValue(a.index, effect.getParameter(a.index), text, sizeof text);
@@ -739,7 +741,9 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
                 cabinetFile = file;
             effect.setParameter(kCabinet,
                                 static_cast<float>(choice) / static_cast<float>(ParameterTable::userCabinet()));
-            edited = true;
+            // A locked cabinet is the player's, not part of the preset shown.
+            if (effect.getParameter(kCabinetLock) != 1.0f)
+                edited = true;
         };
         callbacks.chooseCabinet = [&, takeCabinet](int entry)
         {

@@ -1,5 +1,6 @@
 #include "vst3/Vst3Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,12 +18,15 @@ double clamp01(double v)
     return v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0); // NaN gives 0
 }
 
+// VST3's own rule for a stepped parameter of n steps: the normalised range
+// falls into n + 1 equal parts, step s taking [s / (n + 1), (s + 1) / (n + 1));
+// 1 is the last step. Hosts and the SDK's helpers convert so, and a host
+// that stores step s / n reads back the same step.
 int32_t stepOf(int32_t index, double normalized)
 {
     const int32_t n = stepCount(index);
-    // Round half down, so that 0.5 leaves a switch off as the effect itself does.
-    const double s = std::ceil(clamp01(normalized) * n - 0.5);
-    return static_cast<int32_t>(s < 0.0 ? 0.0 : s);
+    const double s = std::floor(clamp01(normalized) * (n + 1));
+    return static_cast<int32_t>(std::min(s, static_cast<double>(n)));
 }
 
 } // namespace

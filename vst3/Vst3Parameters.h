@@ -20,7 +20,8 @@ const char* units(int32_t index);
 bool isList(int32_t index);
 
 // The effect's value for a host value: clamped to 0..1 (NaN counts as 0);
-// a stepped parameter takes its nearest step.
+// a stepped parameter of n steps takes step min(n, floor(v (n + 1))), as
+// VST3 converts, and the effect gets step / n.
 float effectValue(int32_t index, double normalized);
 
 // Display text without the unit (hosts add it): "5.0" for knobs, "-3.0"

@@ -68,7 +68,7 @@ inline void blend(std::vector<uint32_t>& panel, int panelW, int panelH, const Im
 }
 
 // The face as it should look, from the images and the values, as a host
-// without the Cabinet shows it (no cabinet selector); override puts a
+// without the Cabinet shows it (no cabinet selector, no lock); override puts a
 // chosen sub-image on one control (index, sub-image), to show that a
 // comparison tells neighbouring pictures apart. percent is the scale.
 inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, const float* values,
@@ -80,7 +80,7 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
     blend(panel, w, h, face, 0, 0, 0, face.height);
     for (const panel_layout::Control& c : panel_layout::controls)
     {
-        if (!panel_layout::isOnFace(c, back) || c.strip == panel_layout::cabinetSelector)
+        if (!panel_layout::isOnFace(c, back) || c.strip == panel_layout::cabinetSelector || c.index == kCabinetLock)
             continue;
         const Image strip = decode(scaledResourceId(c.strip, percent));
         const int height = strip.height / panel_layout::subImagesOf(c.strip);
@@ -101,9 +101,10 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
 }
 
 // Adds the cabinet selector to a back face, lettered with one or two lines,
-// each centred in the window, one cell of the lettering a character.
+// each centred in the window, one cell of the lettering a character, and
+// its lock switch beside it.
 inline void addCabinetSelector(std::vector<uint32_t>& panel, Image (*decode)(long id), const std::string& first,
-                               const std::string& second = "", int percent = 100)
+                               const std::string& second = "", int percent = 100, bool locked = false)
 {
     namespace cs = panel_layout::cabinet_selector;
     const auto scaled = [percent](long v) { return static_cast<int>(scaledLength(v, percent)); };
@@ -135,6 +136,10 @@ inline void addCabinetSelector(std::vector<uint32_t>& panel, Image (*decode)(lon
         letter(first, middle - cellHeight);
         letter(second, middle);
     }
+    const panel_layout::Control& lock = *panel_layout::controlOf(kCabinetLock);
+    const Image strip = decode(scaledResourceId(lock.strip, percent));
+    const int height = strip.height / panel_layout::subImagesOf(lock.strip);
+    blend(panel, w, h, strip, scaled(lock.x), scaled(lock.y), (locked ? 1 : 0) * height, height);
 }
 
 inline long differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

@@ -200,7 +200,8 @@ TEST(Panel, EveryScaleShowsItsFacesAndTakesTheMouseAtScaledPlaces)
 }
 
 // On the back face the cabinet selector letters the host's cabinet in use;
-// its arrows step through the list, wrapping at both ends.
+// its arrows step through the list, wrapping at both ends; the switch beside
+// it locks the cabinet.
 TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
 {
     TestScreen screen;
@@ -241,6 +242,18 @@ TEST(Panel, CabinetSelectorShowsTheCabinetInUseAndSteps)
     host.values[kCabinet] = 2.0f * step;
     panel.idle();
     EXPECT_EQ(panel.getCabinetSelector()->getName(), "2x12 Open Back");
+    // The lock switch beside it switches Cabinet Lock and shows it.
+    const panel_layout::Control& lock = *panel_layout::controlOf(kCabinetLock);
+    host.calls.clear();
+    screen.click(originX + static_cast<int>(lock.x) + 11, originY + static_cast<int>(lock.y) + 14);
+    for (int i = 0; i < 3; ++i)
+        panel.idle();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 29", "edit 29 1.000000", "end 29"}));
+    host.values[kCabinetLock] = 1.0f;
+    panel.idle();
+    expected = expected_panel::expectedPanel(decodeResource, true, host.values);
+    expected_panel::addCabinetSelector(expected, decodeResource, "2X12 OPEN BACK", "", 100, true);
+    EXPECT_EQ(expected_panel::differingPixels(screen.grab(parent, AmpPanel::width, AmpPanel::height), expected), 0);
 
     // A name too long for two lines ends in "..".
     const NameLines lines = splitName("my own cabinet from the studio, mic 3", 17);

@@ -121,7 +121,7 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
     ASSERT_EQ(plugin->paramCount(), static_cast<uint32_t>(kNumParameters));
     // Steps: Channel and Oversampling 3 choices, switches and modes 2, the
     // Cabinet Off and the cabinets.
-    const std::vector<int> stepped = {0, 2, 7, 10, 11, 17, 22, 23, 24, 27, 28};
+    const std::vector<int> stepped = {0, 2, 7, 10, 11, 17, 22, 23, 24, 27, 28, 29};
     for (int i = 0; i < kNumParameters; ++i)
     {
         clap_param_info info{};
@@ -132,7 +132,7 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
         const bool isStepped = std::find(stepped.begin(), stepped.end(), i) != stepped.end();
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, isStepped) << i;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, i == kBypass) << i;
-        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i != kPanelView) << i;
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i != kPanelView && i != kCabinetLock) << i;
         EXPECT_EQ(info.min_value, 0.0);
         EXPECT_EQ(info.max_value, i == kChannel || i == kOversampling ? 2.0
                                   : i == kCabinet                     ? static_cast<double>(ParameterTable::userCabinet())
@@ -180,6 +180,39 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
             EXPECT_TRUE(plugin->textValue(info.id, text, back)) << i << " " << text;
             EXPECT_EQ(plugin->valueText(info.id, back), text) << i;
         }
+    }
+}
+
+// A stepped parameter takes its host value as CLAP does, by a cast to an
+// integer (held to 0..max): the same step whether it comes as an event or
+// is shown as text, for 10,000 values across and beyond the range.
+TEST(ClapModule, SteppedValuesAreTruncatedAlike)
+{
+    auto plugin = loadClap();
+    ASSERT_NE(plugin, nullptr);
+    for (uint32_t i = 0; i < plugin->paramCount(); ++i)
+    {
+        clap_param_info info{};
+        ASSERT_TRUE(plugin->paramInfo(i, info));
+        if ((info.flags & CLAP_PARAM_IS_STEPPED) == 0)
+            continue;
+        const int n = static_cast<int>(info.max_value);
+        std::vector<std::string> texts;
+        for (int s = 0; s <= n; ++s)
+            texts.push_back(plugin->valueText(info.id, s));
+        int disagreements = 0;
+        for (int k = 0; k < 10000; ++k)
+        {
+            const double x = -0.5 + k * (n + 1.0) / 9999.0;
+            const int step = x <= 0.0 ? 0 : std::min(n, static_cast<int>(x));
+            plugin->flush({{0, info.id, x}});
+            const bool agree = plugin->paramValue(info.id) == step &&
+                               plugin->valueText(info.id, x) == texts[static_cast<size_t>(step)];
+            if (!agree && ++disagreements <= 3)
+                ADD_FAILURE() << info.name << " at " << x << ": step " << step << ", holds "
+                              << plugin->paramValue(info.id) << ", shows " << plugin->valueText(info.id, x);
+        }
+        EXPECT_EQ(disagreements, 0) << info.name;
     }
 }
 

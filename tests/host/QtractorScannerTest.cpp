@@ -48,7 +48,7 @@ TEST(QtractorScanner, ListsZRV4WithItsPortsAndParameters)
     EXPECT_EQ(f[1], "ZRV4");
     EXPECT_EQ(f[2], "2:2") << "audio inputs:outputs";
     EXPECT_EQ(f[3], "0:0") << "MIDI inputs:outputs";
-    EXPECT_EQ(f[4], "29:0") << "parameters in:out";
+    EXPECT_EQ(f[4], "30:0") << "parameters in:out";
     EXPECT_NE(f[5].find("GUI"), std::string::npos) << "the panel is announced";
     EXPECT_EQ(f[6], ZRV4_CLAP_MODULE);
     EXPECT_EQ(f[7], "0");

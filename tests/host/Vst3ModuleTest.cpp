@@ -187,7 +187,7 @@ TEST(Vst3Module, StateRoundTripIsExact)
     run(*source, silence, silence, {64}); // the values reach the processor
     const std::vector<uint8_t> state = source->saveState();
     ASSERT_EQ(state.size(), StateChunk::size);
-    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\3\0\0\0\35\0\0\0\0\0\0\0", 16), 0);
+    EXPECT_EQ(std::memcmp(state.data(), "ZRV4\3\0\0\0\36\0\0\0\0\0\0\0", 16), 0);
 
     auto restored = loadModule<Vst3>();
     auto direct = loadModule<Vst3>();
@@ -251,7 +251,7 @@ TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
         {"wrong magic", altered(0, {'Z', 'R', 'V', '5'})},
         {"future version", altered(4, {4, 0, 0, 0})},
         {"huge count", altered(8, {0xFF, 0xFF, 0xFF, 0x7F})},
-        {"one value more", altered(8, {30, 0, 0, 0})},
+        {"one value more", altered(8, {kNumParameters + 1, 0, 0, 0})},
         {"NaN value", altered(StateChunk::headerSize + 4 * kGainLead, nanBytes)},
         {"garbage", std::vector<uint8_t>(4096, 0xA5)},
         {"the state twice", twice},
@@ -330,6 +330,51 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
     EXPECT_TRUE(plugin->parameterValue(kOutputLevel, "-6.0206", v));
     EXPECT_NEAR(v, 0.25, 1e-6);
     EXPECT_FALSE(plugin->parameterValue(kGainLead, "loud", v));
+}
+
+// A stepped parameter of n steps takes the step VST3's own rule gives,
+// min(n, floor(v (n + 1))), whether the processor or the controller gets the
+// value, and shows that step's text: 10,000 values across 0..1, and each
+// bound between two steps with the value just below it.
+TEST(Vst3Module, SteppedValuesFollowTheVst3Rule)
+{
+    auto plugin = loadModule<Vst3>(44100.0f, 16);
+    ASSERT_TRUE(plugin);
+    plugin->resume();
+    float in[16] = {}, out[2][16];
+    float* inputs[2] = {in, in};
+    float* outputs[2] = {out[0], out[1]};
+    for (int32_t i = 0; i < kNumParameters; ++i)
+    {
+        const int n = plugin->parameter(i).stepCount;
+        if (n == 0)
+            continue;
+        std::vector<std::string> texts;
+        for (int s = 0; s <= n; ++s)
+            texts.push_back(plugin->parameterText(static_cast<uint32_t>(i), double(s) / n));
+        std::vector<double> values;
+        for (int k = 0; k < 10000; ++k)
+            values.push_back(k / 9999.0);
+        for (int s = 1; s <= n; ++s)
+            values.insert(values.end(), {double(s) / (n + 1), std::nextafter(double(s) / (n + 1), 0.0)});
+        int disagreements = 0;
+        for (double v : values)
+        {
+            const int step = std::min(n, static_cast<int>(std::floor(v * (n + 1))));
+            const float taken = static_cast<float>(step) / static_cast<float>(n);
+            plugin->setParameterAt(i, v, 0); // the controller now, the processor with the block
+            const float controlled = plugin->getParameter(i);
+            ASSERT_TRUE(plugin->process(inputs, outputs, 1));
+            const float processed = plugin->getParameter(i);
+            const bool agree = controlled == taken && processed == taken &&
+                               plugin->toPlain(static_cast<uint32_t>(i), v) == step &&
+                               plugin->parameterText(static_cast<uint32_t>(i), v) == texts[static_cast<size_t>(step)];
+            if (!agree && ++disagreements <= 3)
+                ADD_FAILURE() << ParameterTable::info(i).name << " at " << v << ": step " << step << ", took "
+                              << processed << ", shows " << plugin->parameterText(static_cast<uint32_t>(i), v);
+        }
+        EXPECT_EQ(disagreements, 0) << ParameterTable::info(i).name;
+    }
 }
 
 // The factor's delay reaches the host by a restart from the controller side,

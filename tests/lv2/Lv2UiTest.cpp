@@ -227,16 +227,21 @@ TEST_F(Lv2Ui, PanelViewPortEventTurnsTheFace)
     idle();
     const std::vector<uint32_t> back = lv2Panel();
     EXPECT_NE(back, front);
-    // The VST 2.4 editor's back, but for the cabinet selector, which only
-    // the LV2 UI has.
+    // The VST 2.4 editor's back, but for the cabinet selector and its lock
+    // switch (a 28-pixel picture), which only the LV2 UI has.
     const std::vector<uint32_t> vstBack = vstPanel(1.0f);
-    const panel_layout::Control& selector = *panel_layout::controlOf(kCabinet);
+    auto within = [](size_t i, int32_t index, long w, long h)
+    {
+        const panel_layout::Control& c = *panel_layout::controlOf(index);
+        const long x = static_cast<long>(i % width) - c.x, y = static_cast<long>(i / width) - c.y;
+        return x >= 0 && y >= 0 && x < w && y < h;
+    };
     long outside = 0, inside = 0;
     for (size_t i = 0; i < back.size() && i < vstBack.size(); ++i)
     {
-        const long x = static_cast<long>(i % width) - selector.x, y = static_cast<long>(i / width) - selector.y;
-        const bool in = x >= 0 && y >= 0 && x < panel_layout::cabinet_selector::pictureWidth &&
-                        y < panel_layout::cabinet_selector::pictureHeight;
+        const bool in = within(i, kCabinet, panel_layout::cabinet_selector::pictureWidth,
+                               panel_layout::cabinet_selector::pictureHeight) ||
+                        within(i, kCabinetLock, 28, 28);
         (in ? inside : outside) += back[i] != vstBack[i];
     }
     EXPECT_EQ(back.size(), vstBack.size());

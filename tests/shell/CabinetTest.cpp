@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cabinet/CabinetResponse.h"
 #include "cabinet/Resampler.h"
 #include "cabinet/UserImpulse.h"
+#include "shell/FactoryPresets.h"
 #include "shell/StateChunk.h"
 #include "tests/shell/TestHost.h"
 #include "shell/ZRV4Effect.h"
@@ -162,8 +164,10 @@ TEST(Cabinet, StateChunkKeepsTheCabinetAndOldChunksLoadWithItOff)
     // The same values as versions 1 (28 values) and 2 (29, the cabinet as
     // one of Off and the built-in ones): 12-byte header, then the values.
     std::vector<uint8_t> old(chunk.begin(), chunk.begin() + 12);
-    old.insert(old.end(), chunk.begin() + StateChunk::headerSize, chunk.end());
+    old.insert(old.end(), chunk.begin() + StateChunk::headerSize,
+               chunk.begin() + StateChunk::headerSize + 4 * StateChunk::version2Count);
     old[4] = 2;
+    old[8] = static_cast<uint8_t>(StateChunk::version2Count);
     const float cabinet3of4 = 3.0f / static_cast<float>(CabinetModels::count);
     std::memcpy(old.data() + 12 + 4 * kCabinet, &cabinet3of4, 4);
     EXPECT_FALSE(StateChunk::load(target, old.data(), old.size() - 1));
@@ -477,4 +481,57 @@ TEST(Cabinet, ChosenResponseFadesInFromTheCabinetPlaying)
     }
     // It ends on the response.
     EXPECT_EQ(std::vector<float>(out[2].end() - 256, out[2].end()), std::vector<float>(out[1].end() - 256, out[1].end()));
+}
+
+// With Cabinet Lock on, factory and user presets (and so program changes)
+// and preset files set everything of theirs but the cabinet, and the
+// player's response stays;
+// off, a preset sets its cabinet. The lock travels in the state, and a chunk
+// from before it (29 values) loads unlocked.
+TEST(Cabinet, LockKeepsThePlayersCabinetThroughPresetsAndState)
+{
+    const std::shared_ptr<const UserImpulse> response = testImpulse(44100.0, false, 0.1);
+    const float user = cabinetValue(ParameterTable::userCabinet());
+    const int last = FactoryPresets::count() - 1;
+    float factory[kNumParameters], mine[kNumParameters];
+    ASSERT_TRUE(FactoryPresets::values(last, factory));
+    std::copy(std::begin(factory), std::end(factory), std::begin(mine));
+    mine[kGainLead] = 0.9f;
+    mine[kCabinet] = cabinetValue(2);
+    for (bool locked : {true, false})
+    {
+        ZRV4Effect fx;
+        fx.setUserCabinet(response);
+        fx.setParameter(kCabinet, user);
+        fx.setParameter(kCabinetLock, locked ? 1.0f : 0.0f);
+        ASSERT_TRUE(FactoryPresets::apply(last, fx));
+        EXPECT_EQ(fx.getParameter(kCabinet), locked ? user : factory[kCabinet]) << locked;
+        EXPECT_EQ(fx.getParameter(kChannel), factory[kChannel]) << locked;
+        FactoryPresets::applyValues(mine, fx);
+        EXPECT_EQ(fx.getParameter(kCabinet), locked ? user : mine[kCabinet]) << locked;
+        EXPECT_EQ(fx.getParameter(kGainLead), 0.9f) << locked;
+        EXPECT_EQ(fx.userCabinet(), response) << locked;
+        EXPECT_EQ(fx.getParameter(kCabinetLock), locked ? 1.0f : 0.0f);
+        // A preset file's chunk (saved unlocked) likewise.
+        fx.setParameter(kCabinet, user);
+        const std::vector<uint8_t> file = StateChunk::write(factory, nullptr);
+        ASSERT_TRUE(StateChunk::load(fx, file.data(), file.size()));
+        EXPECT_EQ(fx.getParameter(kCabinet), locked ? user : factory[kCabinet]) << locked;
+        EXPECT_EQ(fx.userCabinet() == response, locked);
+        EXPECT_EQ(fx.getParameter(kCabinetLock), locked ? 1.0f : 0.0f);
+        EXPECT_EQ(fx.getParameter(kGainLead), factory[kGainLead]) << locked;
+    }
+
+    ZRV4Effect source, target;
+    source.setParameter(kCabinetLock, 1.0f);
+    source.setParameter(kGainLead, 0.7f);
+    std::vector<uint8_t> chunk = StateChunk::save(source);
+    ASSERT_TRUE(StateChunk::load(target, chunk.data(), chunk.size()));
+    EXPECT_EQ(target.getParameter(kCabinetLock), 1.0f);
+    chunk.resize(StateChunk::headerSize + 4 * StateChunk::version3FewestCount);
+    chunk[8] = static_cast<uint8_t>(StateChunk::version3FewestCount);
+    ZRV4Effect fresh;
+    ASSERT_TRUE(StateChunk::load(fresh, chunk.data(), chunk.size()));
+    EXPECT_EQ(fresh.getParameter(kCabinetLock), 0.0f);
+    EXPECT_EQ(fresh.getParameter(kGainLead), 0.7f);
 }

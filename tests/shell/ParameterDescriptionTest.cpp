@@ -130,7 +130,7 @@ TEST(StateChunk, RoundTripIsExactAndBadChunksChangeNothing)
     ASSERT_EQ(saved.size(), StateChunk::size);
     uint8_t chunk[StateChunk::size];
     std::memcpy(chunk, saved.data(), sizeof(chunk));
-    EXPECT_EQ(std::memcmp(chunk, "ZRV4\3\0\0\0\35\0\0\0\0\0\0\0", StateChunk::headerSize), 0);
+    EXPECT_EQ(std::memcmp(chunk, "ZRV4\3\0\0\0\36\0\0\0\0\0\0\0", StateChunk::headerSize), 0);
 
     ZRV4Effect target;
     target.setParameter(kVolumeClean, 0.9f);

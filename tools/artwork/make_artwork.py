@@ -469,6 +469,10 @@ def back_face():
     for centre, name in zip(OVERSAMPLING_LAMPS, ("2X", "4X", "8X")):
         text(ctx, name, x + centre, y + 32, 6.3)
 
+    # The cabinet lock's caption, under its switch beside the cabinet selector.
+    x, y = place("kCabinetLock")
+    text(ctx, "CAB LOCK", x + TOGGLE_CENTRE, y + 30, 5.6)
+
     # Level knobs: scale dots, captions, cables in the jacks below.
     for param, name in (("kInputLevel", "INPUT"), ("kOutputLevel", "OUTPUT")):
         x, y = place(param)
