@@ -176,18 +176,9 @@ bool ChannelBlocks::isWithin(double limit) const noexcept
         },
         *this);
     forEachDivider([&](const BrightDivider& d) noexcept { checkCoupling(d.state()); }, *this);
-    auto checkTone = [&check](const auto& circuit) noexcept
-    {
-        for (double v : circuit.digitalFilter().v)
-            check(v);
-    };
-    checkTone(leadGainNetwork);
-    checkTone(rhythmGainNetwork);
-    checkTone(cleanGainNetwork);
-    checkTone(leadToneStack);
-    checkTone(cleanToneStack);
-    checkTone(rhythmToneStack);
-    return ok;
+    return ok && leadGainNetwork.isWithin(limit) && rhythmGainNetwork.isWithin(limit) &&
+           cleanGainNetwork.isWithin(limit) && leadToneStack.isWithin(limit) && cleanToneStack.isWithin(limit) &&
+           rhythmToneStack.isWithin(limit);
 }
 
 void ChannelBlocks::restoreStatesFrom(const ChannelBlocks& settled) noexcept

@@ -112,6 +112,15 @@ template <int Order> class DeltaFilter
         return finite;
     }
 
+    // Every state value within ±limit (false for a non-finite one).
+    bool isWithin(double limit) const noexcept
+    {
+        bool within = true;
+        for (double s : v)
+            within = within && std::fabs(s) <= limit;
+        return within;
+    }
+
     // coefficients, a[0] = 1 once set
     std::array<double, Order + 1> a;
     std::array<double, Order + 1> b;

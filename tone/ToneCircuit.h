@@ -87,6 +87,7 @@ template <class Circuit, int Order, int ControlCount> class ToneCircuit
     void reset() noexcept { filter.reset(); }
 
     bool isFinite() const noexcept { return filter.isFinite(); }
+    bool isWithin(double limit) const noexcept { return filter.isWithin(limit); }
 
     const Controls& smoothedControls() const noexcept { return smoothed; }
     const Controls& targetControls() const noexcept { return target; }

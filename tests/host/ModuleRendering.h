@@ -29,6 +29,18 @@ struct FormatNames
     }
 };
 
+// The formats this build holds, for typed tests over them.
+using BuiltFormats = ::testing::Types<VstPlugin
+#if defined(ZRV4_VST3_BUNDLE)
+                                      ,
+                                      Vst3Plugin
+#endif
+#if defined(ZRV4_CLAP_MODULE)
+                                      ,
+                                      ClapPlugin
+#endif
+                                      >;
+
 // Where each format's build lies; ZRV4_TEST_MODULE and ZRV4_TEST_VST3 name
 // other copies (those unpacked from the packages).
 template <class Plugin> std::string modulePath();

@@ -55,17 +55,7 @@ template <class Plugin> struct WildModule
 template <class Plugin> class WildFormats : public ::testing::Test
 {
 };
-using Formats = ::testing::Types<VstPlugin
-#if defined(ZRV4_VST3_BUNDLE)
-                                 ,
-                                 Vst3Plugin
-#endif
-#if defined(ZRV4_CLAP_MODULE)
-                                 ,
-                                 ClapPlugin
-#endif
-                                 >;
-TYPED_TEST_SUITE(WildFormats, Formats, FormatNames);
+TYPED_TEST_SUITE(WildFormats, BuiltFormats, FormatNames);
 
 } // namespace
 

@@ -55,17 +55,7 @@ const char* const names[28] = {
 template <class Plugin> class ZRV4Formats : public ::testing::Test
 {
 };
-using Formats = ::testing::Types<VstPlugin
-#if defined(ZRV4_VST3_BUNDLE)
-                                 ,
-                                 Vst3Plugin
-#endif
-#if defined(ZRV4_CLAP_MODULE)
-                                 ,
-                                 ClapPlugin
-#endif
-                                 >;
-TYPED_TEST_SUITE(ZRV4Formats, Formats, FormatNames);
+TYPED_TEST_SUITE(ZRV4Formats, BuiltFormats, FormatNames);
 } // namespace
 
 TEST(ZRV4Module, AnnouncesItselfToTheHost)

@@ -88,6 +88,14 @@ template <int Order> class WideToneFilter
         return finite;
     }
 
+    bool isWithin(double limit) const noexcept
+    {
+        bool within = plain.isWithin(limit);
+        for (const Wide& s : z)
+            within = within && std::fabs(static_cast<double>(s)) <= limit;
+        return within;
+    }
+
   private:
     DeltaFilter<Order> plain;
     std::array<Wide, Order + 1> a, b;
