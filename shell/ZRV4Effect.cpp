@@ -414,12 +414,32 @@ void ZRV4Effect::startSwitch() noexcept
     switchShare = 0.0;
 }
 
+namespace
+{
+bool sameRhythmMode(const ZRV4& a, const ZRV4& b) noexcept
+{
+    return a.circuit() != nullptr && b.circuit() != nullptr &&
+           a.circuit()->rhythmModeOn() == b.circuit()->rhythmModeOn();
+}
+} // namespace
+
 void ZRV4Effect::settleSwitch() noexcept
 {
     // Nothing to fade when the switches cancel out or change nothing heard
     // (Rhythm mode outside Rhythm).
     if (switching && switchShare == 0.0 && !engineLeft->switchedFrom(*outgoingLeft))
+    {
+        // A switch away and back before a sample played goes on from the
+        // states of before it (a channel change releases the couplings), so
+        // that changes given one by one sound as if given together. A Rhythm
+        // mode set meanwhile outside Rhythm stays: then nothing is restored.
+        if (sameRhythmMode(*engineLeft, *outgoingLeft))
+        {
+            engineLeft->copyStateFrom(*outgoingLeft);
+            engineRight->copyStateFrom(*outgoingRight);
+        }
         switching = false;
+    }
     inForceFactor.store(engineLeft->oversamplingFactor(), std::memory_order_relaxed);
     dryDelay = latencyFor(engineLeft->oversamplingFactor());
 }
