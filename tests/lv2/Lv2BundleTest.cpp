@@ -185,7 +185,7 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
             EXPECT_TRUE(enumeration && has(p, LV2_CORE__integer));
             break;
         }
-        EXPECT_EQ(has(p, LV2_PORT_PROPS__notAutomatic), info.kind == ParameterKind::panelView);
+        EXPECT_EQ(has(p, LV2_PORT_PROPS__notAutomatic), !info.automatable);
 
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, p);
         const unsigned expected = static_cast<unsigned>(ParameterTable::positions(i));
