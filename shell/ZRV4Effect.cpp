@@ -463,8 +463,8 @@ void ZRV4Effect::applyPending(bool atOnce) noexcept
 {
     // What waited for a cabinet fade that ended with the last block starts
     // as it would have inside a block.
-    if (!atOnce && cabinetWaits && cabinetFree())
-        takeWaitingCabinet();
+    if (!atOnce)
+        afterCabinetSample();
     uint32_t mask = pending.exchange(0, std::memory_order_acquire) | deferred;
     deferred = 0;
     if (atOnce)
