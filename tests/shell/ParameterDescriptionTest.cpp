@@ -1,5 +1,5 @@
 // The parameter description that every format reads: its texts read back as
-// the values they show, the README's table says what it says, and the state
+// the values they show, the user guide's table says what it says, and the state
 // chunk built on it keeps every value or refuses bad data whole.
 #include <gtest/gtest.h>
 
@@ -94,15 +94,15 @@ TEST(ParameterDescription, LevelTextsAreStable)
         }
 }
 
-// The README's parameter table: index, name and default of every parameter.
-TEST(ParameterDescription, ReadmeTableAgrees)
+// The user guide's parameter table: index, name and default of every parameter.
+TEST(ParameterDescription, UserGuideTableAgrees)
 {
-    std::ifstream readme(ZRV4_SOURCE_DIR "/README.md");
-    ASSERT_TRUE(readme.good());
+    std::ifstream guide(ZRV4_SOURCE_DIR "/docs/user-guide.md");
+    ASSERT_TRUE(guide.good());
     const std::regex row(R"(^\| (\d+) \| ([A-Za-z ]+) \| ([0-9.]+) \| .*\|$)");
     std::string line;
     int rows = 0;
-    while (std::getline(readme, line))
+    while (std::getline(guide, line))
     {
         std::smatch m;
         if (!std::regex_match(line, m, row))
