@@ -5,7 +5,7 @@
 // time, so that other work on the machine does not count.
 //
 //   zrv4-bench-tuner
-#include "standalone/Tuner.h"
+#include "standalone/tuner/Tuner.h"
 
 #include <cmath>
 #include <cstdio>

@@ -20,11 +20,11 @@
 #include "shell/ImpulseFile.h"
 #endif
 #include "shell/ZRV4Effect.h"
-#include "standalone/AmpWindow.h"
-#include "standalone/MidiMap.h"
-#include "standalone/Player.h"
-#include "standalone/SettingsFile.h"
-#include "standalone/Tuner.h"
+#include "standalone/audio/Player.h"
+#include "standalone/midi/MidiMap.h"
+#include "standalone/settings/SettingsFile.h"
+#include "standalone/tuner/Tuner.h"
+#include "standalone/window/AmpWindow.h"
 
 namespace
 {
@@ -739,8 +739,8 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
                 return;
             if (!file.empty())
                 cabinetFile = file;
-            effect.setParameter(kCabinet,
-                                static_cast<float>(choice) / static_cast<float>(ParameterTable::userCabinet()));
+            effect.setParameter(kCabinet, static_cast<float>(choice) /
+                                              static_cast<float>(ParameterTable::userCabinet()));
             // A locked cabinet is the player's, not part of the preset shown.
             if (effect.getParameter(kCabinetLock) != 1.0f)
                 edited = true;
@@ -885,8 +885,9 @@ int run(const Options& options, const std::function<std::unique_ptr<AudioBackend
             s.latency = f.latency;
             const int cabinet = ParameterTable::cabinetFor(effect.getParameter(kCabinet));
             const std::shared_ptr<const UserImpulse> user = effect.userCabinet();
-            s.cabinet = cabinet == ParameterTable::userCabinet() && user ? user->name
-                                                                         : ParameterTable::cabinetName(cabinet);
+            s.cabinet = cabinet == ParameterTable::userCabinet() && user
+                            ? user->name
+                            : ParameterTable::cabinetName(cabinet);
             s.tuning = tuning;
             s.mute = tunerSettings.mute;
             s.reference = tunerSettings.reference;

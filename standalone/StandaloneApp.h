@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "standalone/AudioBackend.h"
+#include "standalone/audio/AudioBackend.h"
 
 class Player;
 

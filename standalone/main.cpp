@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "standalone/JackBackend.h"
 #include "standalone/StandaloneApp.h"
+#include "standalone/audio/JackBackend.h"
 
 namespace
 {

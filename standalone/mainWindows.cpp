@@ -14,8 +14,8 @@
 
 #include "shell/WideText.h"
 #include "standalone/StandaloneApp.h"
-#include "standalone/WasapiBackend.h"
-#include "standalone/WinMidiInput.h"
+#include "standalone/audio/WasapiBackend.h"
+#include "standalone/audio/WinMidiInput.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/ZRV4Effect.h"
-#include "standalone/AmpWindow.h"
+#include "standalone/window/AmpWindow.h"
 
 // Callbacks for a window whose buttons and controls lead nowhere; the
 // preset list offers presets.

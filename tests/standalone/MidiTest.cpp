@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "shell/ParameterTable.h"
-#include "standalone/MidiInput.h"
-#include "standalone/MidiMap.h"
+#include "standalone/midi/MidiInput.h"
+#include "standalone/midi/MidiMap.h"
 
 namespace
 {

@@ -20,8 +20,8 @@
 #include "editor/PanelSettings.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ZRV4Effect.h"
-#include "standalone/AmpWindow.h"
-#include "standalone/SettingsFile.h"
+#include "standalone/settings/SettingsFile.h"
+#include "standalone/window/AmpWindow.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
@@ -208,8 +208,8 @@ TEST(StandaloneWindow, ShowsThePanelWithThePresetAndTheBarBesideIt)
     EXPECT_GT(count(0xe8e0c8), 200);
     // The cabinet's name takes both of its lines at the first column's foot.
     for (int top : {135, 147})
-        EXPECT_GT(std::count(bar.begin() + top * StatusBar::width, bar.begin() + (top + 10) * StatusBar::width,
-                             0xe8e0c8u),
+        EXPECT_GT(std::count(bar.begin() + top * StatusBar::width,
+                             bar.begin() + (top + 10) * StatusBar::width, 0xe8e0c8u),
                   40)
             << top;
     EXPECT_GT(count(0xf03020), 50);
@@ -367,8 +367,8 @@ TEST_F(ConfigFolder, StandaloneWindowTakesThePlayersScaleWithItsBar)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < static_cast<int>(column.size()); ++x)
                 differing += large[static_cast<size_t>(y) * width + panelWidth + x] !=
-                             small[static_cast<size_t>(row[y]) * (AmpPanel::width + barWidth) + AmpPanel::width +
-                                   column[x]];
+                             small[static_cast<size_t>(row[y]) * (AmpPanel::width + barWidth) +
+                                   AmpPanel::width + column[x]];
         EXPECT_EQ(differing, 0);
     }
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/Tuner.h"
+#include "standalone/tuner/Tuner.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "standalone/MidiInput.h"
+#include "standalone/midi/MidiInput.h"
 
 class MidiQueue
 {

@@ -1,4 +1,4 @@
-#include "standalone/SettingsFile.h"
+#include "standalone/settings/SettingsFile.h"
 
 #include "shell/UserFolders.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "standalone/AudioBackend.h"
-#include "standalone/Player.h"
-#include "standalone/WinMidiInput.h"
+#include "standalone/audio/AudioBackend.h"
+#include "standalone/audio/Player.h"
+#include "standalone/audio/WinMidiInput.h"
 
 class WasapiBackend : public AudioBackend
 {

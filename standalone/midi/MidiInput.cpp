@@ -1,4 +1,4 @@
-#include "standalone/MidiInput.h"
+#include "standalone/midi/MidiInput.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "standalone/AmpWindow.h"
+#include "standalone/window/AmpWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "editor/AmpPanel.h"
-#include "standalone/WindowContent.h"
+#include "standalone/window/WindowContent.h"
 
 namespace
 {

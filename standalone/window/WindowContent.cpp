@@ -1,11 +1,12 @@
-#include "standalone/WindowContent.h"
+#include "standalone/window/WindowContent.h"
 
 #include "toolkit/CFrame.h"
 #include "toolkit/ModuleResources.h"
 
 WindowContent::WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks)
-    : host(effect, callbacks.onEdit, callbacks.learn,
-           {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet, callbacks.stepCabinet}),
+    : host(
+          effect, callbacks.onEdit, callbacks.learn,
+          {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet, callbacks.stepCabinet}),
       panel(host), calls(std::move(callbacks))
 {
 }

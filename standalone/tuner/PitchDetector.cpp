@@ -1,4 +1,4 @@
-#include "standalone/PitchDetector.h"
+#include "standalone/tuner/PitchDetector.h"
 
 #include <algorithm>
 #include <cmath>

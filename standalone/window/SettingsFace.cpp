@@ -1,8 +1,8 @@
-#include "standalone/SettingsFace.h"
+#include "standalone/window/SettingsFace.h"
 
 #include <algorithm>
 
-#include "standalone/StatusBar.h"
+#include "standalone/window/StatusBar.h"
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CView.h"
@@ -131,8 +131,8 @@ class SettingsFace::Page : public CView
         size_t from = 0;
         long y = buttonsTop - 4 - above * noteLineHeight;
         for (long i = 0; i < above && from < note.size(); ++i, y += noteLineHeight)
-            drawBarText(context, labelX, y + 1, fitBarText(nextLine(note, from, noteChars), SettingsFace::width - 16),
-                        dimText);
+            drawBarText(context, labelX, y + 1,
+                        fitBarText(nextLine(note, from, noteChars), SettingsFace::width - 16), dimText);
         if (from >= note.size())
             return;
         std::string last = nextLine(note, from, besideButtonsChars);

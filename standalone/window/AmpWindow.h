@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "standalone/SettingsFace.h"
-#include "standalone/StatusBar.h"
+#include "standalone/window/SettingsFace.h"
+#include "standalone/window/StatusBar.h"
 
 class ZRV4Effect;
 

@@ -1,4 +1,4 @@
-#include "standalone/StatusBar.h"
+#include "standalone/window/StatusBar.h"
 
 #include <algorithm>
 #include <cmath>

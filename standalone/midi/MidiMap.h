@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/MidiInput.h"
+#include "standalone/midi/MidiInput.h"
 
 class MidiMap
 {

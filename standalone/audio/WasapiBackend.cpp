@@ -1,4 +1,4 @@
-#include "standalone/WasapiBackend.h"
+#include "standalone/audio/WasapiBackend.h"
 
 // windows.h first, then initguid.h so that the property keys used here are
 // defined in this file.

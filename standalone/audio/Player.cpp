@@ -1,4 +1,4 @@
-#include "standalone/Player.h"
+#include "standalone/audio/Player.h"
 
 #include <algorithm>
 #include <cerrno>

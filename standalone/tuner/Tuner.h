@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/PitchDetector.h"
+#include "standalone/tuner/PitchDetector.h"
 
 class Tuner
 {

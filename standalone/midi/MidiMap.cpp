@@ -1,4 +1,4 @@
-#include "standalone/MidiMap.h"
+#include "standalone/midi/MidiMap.h"
 
 #include <algorithm>
 #include <cctype>

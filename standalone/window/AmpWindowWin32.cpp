@@ -4,14 +4,14 @@
 // Windows ends the session the settings are saved before the message returns,
 // since the process ends then. The window takes the panel and the bar at
 // the panel's scale, the bar and the lists over the panel magnified to it.
-#include "standalone/AmpWindow.h"
+#include "standalone/window/AmpWindow.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
 #include "editor/AmpPanel.h"
-#include "standalone/WindowContent.h"
+#include "standalone/window/WindowContent.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "standalone/JackBackend.h"
+#include "standalone/audio/JackBackend.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "editor/AmpPanel.h"
-#include "standalone/AmpWindow.h"
-#include "standalone/EffectEditorHost.h"
+#include "standalone/window/AmpWindow.h"
+#include "standalone/window/EffectEditorHost.h"
 
 class CFrame;
 

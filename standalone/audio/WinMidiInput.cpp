@@ -1,4 +1,4 @@
-#include "standalone/WinMidiInput.h"
+#include "standalone/audio/WinMidiInput.h"
 
 // windows.h first: mmsystem.h builds on it.
 #include <windows.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "shell/WideText.h"
-#include "standalone/Player.h"
+#include "standalone/audio/Player.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "standalone/AudioBackend.h"
-#include "standalone/Player.h"
+#include "standalone/audio/AudioBackend.h"
+#include "standalone/audio/Player.h"
 
 class JackBackend : public AudioBackend
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/SettingsFace.h"
+#include "standalone/window/SettingsFace.h"
 
 class AudioBackend
 {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "shell/ZRV4Effect.h"
-#include "standalone/MidiInput.h"
-#include "standalone/MidiQueue.h"
-#include "standalone/Tuner.h"
+#include "standalone/midi/MidiInput.h"
+#include "standalone/midi/MidiQueue.h"
+#include "standalone/tuner/Tuner.h"
 
 class Player
 {

@@ -1,4 +1,4 @@
-#include "standalone/Tuner.h"
+#include "standalone/tuner/Tuner.h"
 
 #include <algorithm>
 #include <cmath>

@@ -25,7 +25,8 @@ class EffectEditorHost : public EditorHost
 
     EffectEditorHost(ZRV4Effect& effect, std::function<void()> onEdit, std::function<void(int32_t)> onContext,
                      CabinetList cabinets = {})
-        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext)), cabinets(std::move(cabinets))
+        : effect(effect), onEdit(std::move(onEdit)), onContext(std::move(onContext)),
+          cabinets(std::move(cabinets))
     {
     }
     std::vector<std::string> cabinetNames() override
