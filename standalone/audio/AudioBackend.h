@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/window/SettingsFace.h"
+#include "standalone/audio/AudioChoice.h"
 
 class AudioBackend
 {
@@ -50,7 +50,7 @@ class AudioBackend
 
     // The settings face's rows; none when the backend has nothing to choose
     // (JACK: the server decides).
-    virtual std::vector<SettingsFace::Row> choices() const { return {}; }
+    virtual std::vector<AudioChoice> choices() const { return {}; }
     // Opens the device again as chosen (an index per row of choices());
     // false with a message when it could not, the old settings then play on.
     virtual bool apply(const std::vector<int>& /*chosen*/, std::string& message)

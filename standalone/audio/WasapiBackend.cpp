@@ -809,7 +809,7 @@ const char* const deviceDefault = "WINDOWS DEFAULT";
 const char* const deviceChoice = "DEVICE'S OWN";
 
 // Adds an option to a row, chosen when it is the one in use.
-void offer(SettingsFace::Row& row, const std::string& option, bool inUse)
+void offer(AudioChoice& row, const std::string& option, bool inUse)
 {
     row.options.push_back(option);
     if (inUse)
@@ -817,9 +817,9 @@ void offer(SettingsFace::Row& row, const std::string& option, bool inUse)
 }
 } // namespace
 
-std::vector<SettingsFace::Row> WasapiBackend::choices() const
+std::vector<AudioChoice> WasapiBackend::choices() const
 {
-    std::vector<SettingsFace::Row> rows(6);
+    std::vector<AudioChoice> rows(6);
     rows[0].name = "OUTPUT";
     rows[1].name = "INPUT";
     for (int r = 0; r < 2; ++r)
@@ -843,7 +843,7 @@ std::vector<SettingsFace::Row> WasapiBackend::choices() const
     rows[5].name = "MODE";
     rows[5].options = {"SHARED", "EXCLUSIVE"};
     rows[5].chosen = options.exclusive ? 1 : 0;
-    SettingsFace::Row midiRow;
+    AudioChoice midiRow;
     midiRow.name = "MIDI";
     midiRow.options.push_back("NONE");
     for (const std::string& name : WinMidiInput::devices())
@@ -854,7 +854,7 @@ std::vector<SettingsFace::Row> WasapiBackend::choices() const
 
 bool WasapiBackend::apply(const std::vector<int>& chosen, std::string& message)
 {
-    const std::vector<SettingsFace::Row> rows = choices();
+    const std::vector<AudioChoice> rows = choices();
     if (chosen.size() != rows.size())
     {
         message = "the settings changed meanwhile";

@@ -53,7 +53,7 @@ class WasapiBackend : public AudioBackend
     State poll(std::string& message) override;
     Figures figures() const override;
     std::string name() const override;
-    std::vector<SettingsFace::Row> choices() const override;
+    std::vector<AudioChoice> choices() const override;
     bool apply(const std::vector<int>& chosen, std::string& message) override;
     std::vector<std::string> settingLines() const override;
     bool readSetting(const std::string& key, const std::string& value) override;

@@ -7,43 +7,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "standalone/window/SettingsFace.h"
 #include "standalone/window/StatusBar.h"
+#include "standalone/window/WindowCallbacks.h"
 
 class ZRV4Effect;
 
 class AmpWindow
 {
   public:
-    // What the window asks of its owner, on the window's thread.
-    struct Callbacks
-    {
-        std::function<void(StatusBar::Action)> onAction; // a button of the bar
-        std::function<void()> onEdit;                    // the user changed a parameter on the panel
-        std::function<std::vector<std::string>()> presetNames;
-        std::function<void(int)> choosePreset; // an index into presetNames()
-        std::function<void(int32_t)> learn;    // a control of the panel was right-clicked
-        // The panel's cabinet list, when it is more than the Cabinet choices:
-        // its names, the entry of a Cabinet choice, the entry chosen, and a
-        // step from an entry (the entry taken, -1 for none).
-        std::function<std::vector<std::string>()> cabinetNames;
-        std::function<int(int)> currentCabinet;
-        std::function<void(int)> chooseCabinet;
-        std::function<int(int, int)> stepCabinet;
-        // The session ends (Windows): the process is ended once this returns.
-        std::function<void()> sessionEnds;
-        // The audio settings face (on Windows from the window menu's "Audio
-        // settings"): its rows, and applying a choice, which gives the line
-        // the face shows next (what plays now, or why it failed).
-        std::function<std::vector<SettingsFace::Row>()> audioChoices;
-        std::function<std::string(const std::vector<int>&)> applyAudio;
-        std::function<std::string()> audioNote;
-    };
+    using Callbacks = WindowCallbacks;
 
     AmpWindow(ZRV4Effect& effect, Callbacks callbacks);
     ~AmpWindow();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "standalone/audio/AudioChoice.h"
+
 class CFrame;
 
 class SettingsFace
@@ -16,12 +18,7 @@ class SettingsFace
     static constexpr int width = 440;
     static constexpr int rowHeight = 14;
 
-    struct Row
-    {
-        std::string name;
-        std::vector<std::string> options;
-        int chosen = 0;
-    };
+    using Row = AudioChoice;
 
     // Builds the view into frame, a frame of width x StatusBar::height. note
     // is text under the rows (the latency, or why the device failed), broken

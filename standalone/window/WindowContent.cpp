@@ -3,7 +3,7 @@
 #include "toolkit/CFrame.h"
 #include "toolkit/ModuleResources.h"
 
-WindowContent::WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks)
+WindowContent::WindowContent(ZRV4Effect& effect, WindowCallbacks callbacks)
     : host(
           effect, callbacks.onEdit, callbacks.learn,
           {callbacks.cabinetNames, callbacks.currentCabinet, callbacks.chooseCabinet, callbacks.stepCabinet}),

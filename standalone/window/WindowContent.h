@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "editor/AmpPanel.h"
-#include "standalone/window/AmpWindow.h"
 #include "standalone/window/EffectEditorHost.h"
+#include "standalone/window/SettingsFace.h"
+#include "standalone/window/StatusBar.h"
+#include "standalone/window/WindowCallbacks.h"
 
 class CFrame;
 
 class WindowContent
 {
   public:
-    WindowContent(ZRV4Effect& effect, AmpWindow::Callbacks callbacks);
+    WindowContent(ZRV4Effect& effect, WindowCallbacks callbacks);
     WindowContent(const WindowContent&) = delete;
     WindowContent& operator=(const WindowContent&) = delete;
     virtual ~WindowContent() = default;
@@ -45,7 +47,7 @@ class WindowContent
     // Ends the frames and the panel; called before the windows go.
     void close();
 
-    const AmpWindow::Callbacks& callbacks() const { return calls; }
+    const WindowCallbacks& callbacks() const { return calls; }
 
   protected:
     // The platform's windows; a holder is what a CFrame takes as its parent
@@ -73,7 +75,7 @@ class WindowContent
 
     EffectEditorHost host;
     AmpPanel panel;
-    AmpWindow::Callbacks calls;
+    WindowCallbacks calls;
     int barScale = 0;
     std::unique_ptr<CFrame> barFrame;
     std::unique_ptr<StatusBar> bar;

@@ -22,6 +22,7 @@
 #include "shell/ZRV4Effect.h"
 #include "standalone/settings/SettingsFile.h"
 #include "standalone/window/AmpWindow.h"
+#include "standalone/window/SettingsFace.h"
 #include "tests/MissingResource.h"
 #include "tests/editor/DecodedResource.h"
 #include "tests/editor/ExpectedPanel.h"
@@ -276,7 +277,7 @@ TEST(StandaloneWindow, SettingsFaceSaysWhyThereIsNoAudioAndRetries)
     status.audio = "NO AUDIO";
     int retries = 0;
     AmpWindow::Callbacks callbacks = quietCallbacks();
-    callbacks.audioChoices = [] { return std::vector<SettingsFace::Row>{}; };
+    callbacks.audioChoices = [] { return std::vector<AudioChoice>{}; };
     callbacks.applyAudio = [&](const std::vector<int>& chosen)
     {
         retries += chosen.empty() ? 1 : 100;

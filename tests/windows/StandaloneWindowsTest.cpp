@@ -18,6 +18,7 @@
 #include "standalone/midi/MidiMap.h"
 #include "standalone/settings/SettingsFile.h"
 #include "standalone/window/AmpWindow.h"
+#include "standalone/window/SettingsFace.h"
 #include "tests/standalone/DrawnWindow.h"
 #include "tests/windows/ToolkitImages.h"
 #include "tests/windows/Win32TestScreen.h"
@@ -178,9 +179,9 @@ TEST(StandaloneWindows, WindowShowsThePanelAndTheBarAndSavesWhenTheSessionEnds)
     AmpWindow::Callbacks callbacks = quietCallbacks({"Sparkling Clean"});
     callbacks.audioChoices = []
     {
-        return std::vector<SettingsFace::Row>{{"OUTPUT", {"WINDOWS DEFAULT", "Speakers (USB Audio)"}, 1},
-                                              {"CHANNEL", {"1", "2"}, 0},
-                                              {"MODE", {"SHARED", "EXCLUSIVE"}, 0}};
+        return std::vector<AudioChoice>{{"OUTPUT", {"WINDOWS DEFAULT", "Speakers (USB Audio)"}, 1},
+                                        {"CHANNEL", {"1", "2"}, 0},
+                                        {"MODE", {"SHARED", "EXCLUSIVE"}, 0}};
     };
     callbacks.applyAudio = [&](const std::vector<int>& chosen)
     {
