@@ -1,16 +1,10 @@
-// The standalone application on any platform: the effect core with the last
-// settings, the presets, MIDI through the MidiMap, the tuner, the window with
-// the panel and the bar, and the main loop; the platform gives it an audio
-// backend (JACK, WASAPI) and its own command-line options.
+// The standalone application on any platform: the shared command-line
+// options and the request to quit; a StandaloneSession then plays, with the
+// audio backend (JACK, WASAPI) and the options the platform adds.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-
-#include "standalone/audio/AudioBackend.h"
-
-class Player;
 
 namespace StandaloneApp
 {
@@ -44,13 +38,9 @@ bool parse(int argc, char** argv, Options& options, const PlatformOption& platfo
 int answerArguments(const Options& options, const std::string& error, const char* usage,
                     const char* usageEnd);
 
-// Runs until a quit request, a closed window or (without a window) a device
-// missing or lost, then saves the last settings; the exit status. With a
-// window, missing audio opens the settings face, which says why, and the
-// device is tried again every 2 s.
-int run(const Options& options, const std::function<std::unique_ptr<AudioBackend>(Player&)>& makeBackend);
-
 // Asks the main loop to stop; safe from a signal handler or another thread.
 void requestQuit();
+// Whether requestQuit() was called (the main loop asks every round).
+bool quitRequested();
 
 } // namespace StandaloneApp

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "standalone/StandaloneApp.h"
+#include "standalone/StandaloneSession.h"
 #include "standalone/audio/JackBackend.h"
 
 namespace
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    return StandaloneApp::run(options,
-                              [&](Player& player) { return std::make_unique<JackBackend>(player, jack); });
+    return StandaloneSession(options,
+                             [&](Player& player) { return std::make_unique<JackBackend>(player, jack); })
+        .run();
 }

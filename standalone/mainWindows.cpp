@@ -14,6 +14,7 @@
 
 #include "shell/WideText.h"
 #include "standalone/StandaloneApp.h"
+#include "standalone/StandaloneSession.h"
 #include "standalone/audio/WasapiBackend.h"
 #include "standalone/audio/WinMidiInput.h"
 
@@ -195,8 +196,9 @@ int main()
     finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsole, TRUE);
     const int status =
-        StandaloneApp::run(options, [&](Player& player)
-                           { return std::unique_ptr<AudioBackend>(new WasapiBackend(player, audio)); });
+        StandaloneSession(options, [&](Player& player)
+                          { return std::unique_ptr<AudioBackend>(new WasapiBackend(player, audio)); })
+            .run();
     std::fflush(stdout);
     std::fflush(stderr);
     SetEvent(finished);
