@@ -222,6 +222,16 @@ struct WasapiBackend::Stream
     float in0[maxChunk], in1[maxChunk], out0[maxChunk], out1[maxChunk];
 
     explicit Stream(Player& player) : player(player) {}
+
+    // Opening, in the order openStream takes: the devices, their clients,
+    // the exclusive or the shared stream, then the buffers.
+    bool findDevices(const Options& wanted, std::string& error);
+    HRESULT activate();
+    HRESULT initExclusive(const Options& wanted, const WAVEFORMATEX& outMix, const WAVEFORMATEX& inMix,
+                          std::string& notice);
+    HRESULT initShared(const Options& wanted, WAVEFORMATEX* outMix, WAVEFORMATEX* inMix, std::string& notice);
+    HRESULT initSharedPeriod(unsigned frames, WAVEFORMATEX* outMix);
+    bool takeBuffers(const Options& wanted, std::string& error, std::string& notice);
     ~Stream()
     {
         stop();
@@ -453,48 +463,53 @@ bool WasapiBackend::open(std::string& error)
     return openStream(options, error);
 }
 
-bool WasapiBackend::openStream(const Options& wanted, std::string& error)
+namespace
 {
-    std::unique_ptr<Stream> s(new Stream(player));
+
+// The device of that name, else the first whose name holds `part`, else
+// (empty part) the default one.
+bool findDevice(IMMDeviceEnumerator* enumerator, EDataFlow flow, const std::string& part, IMMDevice*& found)
+{
+    if (part.empty())
+        return SUCCEEDED(enumerator->GetDefaultAudioEndpoint(flow, eConsole, &found));
+    IMMDeviceCollection* collection = nullptr;
+    UINT count = 0;
+    bool exact = false;
+    if (SUCCEEDED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &collection)) &&
+        SUCCEEDED(collection->GetCount(&count)))
+        for (UINT i = 0; i < count && !exact; ++i)
+        {
+            IMMDevice* device = nullptr;
+            if (FAILED(collection->Item(i, &device)))
+                continue;
+            const std::string name = lower(friendlyName(device));
+            exact = name == lower(part);
+            if ((found == nullptr || exact) && name.find(lower(part)) != std::string::npos)
+            {
+                release(found);
+                found = device;
+            }
+            else
+                release(device);
+        }
+    release(collection);
+    return found != nullptr;
+}
+
+} // namespace
+
+bool WasapiBackend::Stream::findDevices(const Options& wanted, std::string& error)
+{
     IMMDeviceEnumerator* enumerator = nullptr;
-    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                  __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator));
+    const HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                        __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator));
     if (FAILED(hr))
     {
         error = "Windows' audio devices cannot be listed (" + hex(hr) + ")";
         return false;
     }
-    // The device of that name, else the first whose name holds `part`, else
-    // (empty part) the default one.
-    auto find = [&](EDataFlow flow, const std::string& part, IMMDevice*& found) -> bool
-    {
-        if (part.empty())
-            return SUCCEEDED(enumerator->GetDefaultAudioEndpoint(flow, eConsole, &found));
-        IMMDeviceCollection* collection = nullptr;
-        UINT count = 0;
-        bool exact = false;
-        if (SUCCEEDED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &collection)) &&
-            SUCCEEDED(collection->GetCount(&count)))
-            for (UINT i = 0; i < count && !exact; ++i)
-            {
-                IMMDevice* device = nullptr;
-                if (FAILED(collection->Item(i, &device)))
-                    continue;
-                const std::string name = lower(friendlyName(device));
-                exact = name == lower(part);
-                if ((found == nullptr || exact) && name.find(lower(part)) != std::string::npos)
-                {
-                    release(found);
-                    found = device;
-                }
-                else
-                    release(device);
-            }
-        release(collection);
-        return found != nullptr;
-    };
-    const bool haveOut = find(eRender, wanted.outputDevice, s->outDevice);
-    const bool haveIn = find(eCapture, wanted.inputDevice, s->inDevice);
+    const bool haveOut = findDevice(enumerator, eRender, wanted.outputDevice, outDevice);
+    const bool haveIn = findDevice(enumerator, eCapture, wanted.inputDevice, inDevice);
     release(enumerator);
     if (!haveOut || !haveIn)
     {
@@ -507,12 +522,167 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
                     : "no audio " + which + " device is called '" + part + "' (--list-devices shows them)";
         return false;
     }
-    s->outName = friendlyName(s->outDevice);
-    s->inName = friendlyName(s->inDevice);
-    if (FAILED(hr = s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                           reinterpret_cast<void**>(&s->out))) ||
-        FAILED(hr = s->inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                          reinterpret_cast<void**>(&s->in))))
+    outName = friendlyName(outDevice);
+    inName = friendlyName(inDevice);
+    return true;
+}
+
+HRESULT WasapiBackend::Stream::activate()
+{
+    HRESULT hr;
+    if (FAILED(hr = outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                        reinterpret_cast<void**>(&out))))
+        return hr;
+    return inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&in));
+}
+
+// Both devices at one rate, in a format each takes, with the period asked
+// for (aligned as the device wants it). On failure the clients are fresh
+// again for shared mode, and `notice` says why.
+HRESULT WasapiBackend::Stream::initExclusive(const Options& wanted, const WAVEFORMATEX& outMix,
+                                             const WAVEFORMATEX& inMix, std::string& notice)
+{
+    WAVEFORMATEXTENSIBLE outChosen{}, inChosen{};
+    REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
+    out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
+    REFERENCE_TIME asked = wanted.buffer != 0
+                               ? static_cast<REFERENCE_TIME>(
+                                     static_cast<double>(wanted.buffer) * hundredNsPerSecond / rate + 0.5)
+                               : minimumPeriod;
+    asked = std::max(asked, minimumPeriod);
+    bool ok = exclusiveFormat(out, outMix.nChannels, rate, outChosen) &&
+              exclusiveFormat(in, inMix.nChannels, rate, inChosen);
+    HRESULT hr = ok ? out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, asked,
+                                      asked, &outChosen.Format, nullptr)
+                    : AUDCLNT_E_UNSUPPORTED_FORMAT;
+    if (hr == AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED)
+    {
+        // Ask again for the aligned size the device proposes.
+        UINT32 frames = 0;
+        out->GetBufferSize(&frames);
+        asked = static_cast<REFERENCE_TIME>(static_cast<double>(frames) * hundredNsPerSecond / rate + 0.5);
+        release(out);
+        if (SUCCEEDED(outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                          reinterpret_cast<void**>(&out))))
+            hr = out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, asked, asked,
+                                 &outChosen.Format, nullptr);
+    }
+    if (SUCCEEDED(hr))
+        // Room for four periods: the input is read on the output's events.
+        hr = in->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, 0, 4 * asked, 0, &inChosen.Format, nullptr);
+    if (SUCCEEDED(hr))
+    {
+        exclusive = true;
+        describe(&outChosen.Format, outFormat);
+        describe(&inChosen.Format, inFormat);
+        return hr;
+    }
+    // Another program holds the device, or it takes no such format: shared
+    // mode still plays, on clients activated anew.
+    notice = "exclusive mode was refused (" + hex(hr) + "); playing in shared mode";
+    release(out);
+    release(in);
+    return activate();
+}
+
+// The engine's mix format, at the rate asked for when it is not the mix rate
+// (Windows converts); a shorter period than the engine's where the device
+// offers one.
+HRESULT WasapiBackend::Stream::initShared(const Options& wanted, WAVEFORMATEX* outMix, WAVEFORMATEX* inMix,
+                                          std::string& notice)
+{
+    const DWORD convert = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
+    bool converts[2] = {};
+    WAVEFORMATEX* formats[2] = {outMix, inMix};
+    for (int i = 0; i < 2; ++i)
+    {
+        converts[i] = formats[i]->nSamplesPerSec != rate;
+        formats[i]->nSamplesPerSec = rate;
+        formats[i]->nAvgBytesPerSec = rate * formats[i]->nBlockAlign;
+    }
+    HRESULT hr = wanted.buffer != 0 && !converts[0] ? initSharedPeriod(wanted.buffer, outMix) : E_NOTIMPL;
+    if (FAILED(hr))
+    {
+        if (wanted.buffer != 0)
+            notice = "the device offers no other period in shared mode; exclusive mode sets it";
+        hr = out->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                             AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0), 0, 0, outMix,
+                             nullptr);
+    }
+    // The input's buffer holds 200 ms: it is read on the output's events.
+    if (SUCCEEDED(hr))
+        hr = in->Initialize(AUDCLNT_SHAREMODE_SHARED, converts[1] ? convert : 0, 2 * hundredNsPerSecond / 10,
+                            0, inMix, nullptr);
+    describe(outMix, outFormat);
+    describe(inMix, inFormat);
+    return hr;
+}
+
+// The output in shared mode with a period of about `frames`, where Windows
+// (10 and later) and the driver offer one: a multiple of the engine's step,
+// within its limits, at the mix rate only. E_NOTIMPL where none is offered.
+HRESULT WasapiBackend::Stream::initSharedPeriod(unsigned frames, WAVEFORMATEX* outMix)
+{
+    HRESULT hr = E_NOTIMPL;
+    IAudioClient3* client3 = nullptr;
+    if (FAILED(out->QueryInterface(__uuidof(IAudioClient3), reinterpret_cast<void**>(&client3))))
+        return hr;
+    UINT32 standard = 0, step = 0, shortest = 0, longest = 0;
+    if (SUCCEEDED(client3->GetSharedModeEnginePeriod(outMix, &standard, &step, &shortest, &longest)) &&
+        step > 0)
+    {
+        const UINT32 chosen = std::max(shortest, std::min(longest, (frames + step / 2) / step * step));
+        hr = client3->InitializeSharedAudioStream(AUDCLNT_STREAMFLAGS_EVENTCALLBACK, chosen, outMix, nullptr);
+        if (SUCCEEDED(hr))
+            sharedPeriod = chosen;
+    }
+    release(client3);
+    return hr;
+}
+
+// The buffers, the period, the latency and the ring, once the clients are
+// initialised.
+bool WasapiBackend::Stream::takeBuffers(const Options& wanted, std::string& error, std::string& notice)
+{
+    HRESULT hr;
+    inputChannel = static_cast<unsigned>(std::max(1, wanted.inputChannel) - 1);
+    if (inputChannel >= inFormat.channels)
+    {
+        notice = "the input has " + std::to_string(inFormat.channels) + " channels; playing channel 1";
+        inputChannel = 0;
+    }
+    if (FAILED(hr = out->SetEventHandle(event)) || FAILED(hr = out->GetBufferSize(&bufferFrames)) ||
+        FAILED(hr = out->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&render))) ||
+        FAILED(hr = in->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&capture))))
+    {
+        error = "the audio device gave no buffers (" + hex(hr) + ")";
+        return false;
+    }
+    REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0, outLatency = 0, inLatency = 0;
+    out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
+    period = exclusive ? bufferFrames
+             : sharedPeriod != 0
+                 ? sharedPeriod
+                 : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
+    out->GetStreamLatency(&outLatency);
+    in->GetStreamLatency(&inLatency);
+    // Input to output: the capture path, the cushion of two periods, one
+    // output buffer of queued frames, and the output path, as the devices
+    // report them.
+    deviceLatencyMs =
+        static_cast<double>(outLatency + inLatency) / 1e4 + 1000.0 * (bufferFrames + 2.0 * period) / rate;
+    // Room for a few buffers of input between the two clocks.
+    ring.assign(2 * (4 * static_cast<size_t>(bufferFrames) + 2 * period + maxChunk), 0.0f);
+    return true;
+}
+
+bool WasapiBackend::openStream(const Options& wanted, std::string& error)
+{
+    std::unique_ptr<Stream> s(new Stream(player));
+    if (!s->findDevices(wanted, error))
+        return false;
+    HRESULT hr;
+    if (FAILED(hr = s->activate()))
     {
         error = "the audio device cannot be opened (" + hex(hr) + ")";
         return false;
@@ -525,112 +695,14 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         error = "the audio device does not say its format (" + hex(hr) + ")";
         return false;
     }
-    const unsigned rate = wanted.rate != 0 ? wanted.rate : outMix->nSamplesPerSec;
+    s->rate = wanted.rate != 0 ? wanted.rate : outMix->nSamplesPerSec;
     s->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     notice.clear();
-
-    // Exclusive mode: both devices at one rate, in a format each takes, with
-    // the period asked for (aligned as the device wants it).
-    if (wanted.exclusive)
-    {
-        WAVEFORMATEXTENSIBLE outFormat{}, inFormat{};
-        REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
-        s->out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
-        REFERENCE_TIME period =
-            wanted.buffer != 0 ? static_cast<REFERENCE_TIME>(
-                                     static_cast<double>(wanted.buffer) * hundredNsPerSecond / rate + 0.5)
-                               : minimumPeriod;
-        period = std::max(period, minimumPeriod);
-        bool ok = exclusiveFormat(s->out, outMix->nChannels, rate, outFormat) &&
-                  exclusiveFormat(s->in, inMix->nChannels, rate, inFormat);
-        hr = ok ? s->out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, period,
-                                     period, &outFormat.Format, nullptr)
-                : AUDCLNT_E_UNSUPPORTED_FORMAT;
-        if (hr == AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED)
-        {
-            // Ask again for the aligned size the device proposes.
-            UINT32 frames = 0;
-            s->out->GetBufferSize(&frames);
-            period =
-                static_cast<REFERENCE_TIME>(static_cast<double>(frames) * hundredNsPerSecond / rate + 0.5);
-            release(s->out);
-            if (SUCCEEDED(s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                                 reinterpret_cast<void**>(&s->out))))
-                hr = s->out->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK,
-                                        period, period, &outFormat.Format, nullptr);
-        }
-        if (SUCCEEDED(hr))
-            // Room for four periods: the input is read on the output's events.
-            hr = s->in->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, 0, 4 * period, 0, &inFormat.Format, nullptr);
-        if (SUCCEEDED(hr))
-        {
-            s->exclusive = true;
-            describe(&outFormat.Format, s->outFormat);
-            describe(&inFormat.Format, s->inFormat);
-        }
-        else
-        {
-            // Another program holds the device, or it takes no such format:
-            // shared mode still plays.
-            notice = "exclusive mode was refused (" + hex(hr) + "); playing in shared mode";
-            release(s->out);
-            release(s->in);
-            s->outDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                   reinterpret_cast<void**>(&s->out));
-            s->inDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                  reinterpret_cast<void**>(&s->in));
-        }
-    }
-    if (!s->exclusive)
-    {
-        // Shared mode: the engine's mix format, at the rate asked for when
-        // it is not the mix rate (Windows converts).
-        const DWORD convert = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
-        bool converts[2] = {};
-        WAVEFORMATEX* formats[2] = {outMix, inMix};
-        for (int i = 0; i < 2; ++i)
-        {
-            converts[i] = formats[i]->nSamplesPerSec != rate;
-            formats[i]->nSamplesPerSec = rate;
-            formats[i]->nAvgBytesPerSec = rate * formats[i]->nBlockAlign;
-        }
-        // A shorter period than the engine's, where Windows (10 and later)
-        // and the driver offer one: a multiple of the engine's step, within
-        // its limits, at the mix rate only.
-        hr = E_NOTIMPL;
-        IAudioClient3* client3 = nullptr;
-        if (wanted.buffer != 0 && !converts[0] &&
-            SUCCEEDED(s->out->QueryInterface(__uuidof(IAudioClient3), reinterpret_cast<void**>(&client3))))
-        {
-            UINT32 standard = 0, step = 0, shortest = 0, longest = 0;
-            if (SUCCEEDED(
-                    client3->GetSharedModeEnginePeriod(outMix, &standard, &step, &shortest, &longest)) &&
-                step > 0)
-            {
-                const UINT32 frames =
-                    std::max(shortest, std::min(longest, (wanted.buffer + step / 2) / step * step));
-                hr = client3->InitializeSharedAudioStream(AUDCLNT_STREAMFLAGS_EVENTCALLBACK, frames, outMix,
-                                                          nullptr);
-                if (SUCCEEDED(hr))
-                    s->sharedPeriod = frames;
-            }
-            release(client3);
-        }
-        if (FAILED(hr))
-        {
-            if (wanted.buffer != 0)
-                notice = "the device offers no other period in shared mode; exclusive mode sets it";
-            hr = s->out->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                    AUDCLNT_STREAMFLAGS_EVENTCALLBACK | (converts[0] ? convert : 0), 0, 0,
-                                    outMix, nullptr);
-        }
-        // The input's buffer holds 200 ms: it is read on the output's events.
-        if (SUCCEEDED(hr))
-            hr = s->in->Initialize(AUDCLNT_SHAREMODE_SHARED, converts[1] ? convert : 0,
-                                   2 * hundredNsPerSecond / 10, 0, inMix, nullptr);
-        describe(outMix, s->outFormat);
-        describe(inMix, s->inFormat);
-    }
+    hr = wanted.exclusive ? s->initExclusive(wanted, *outMix, *inMix, notice) : S_OK;
+    // A client that could not be activated again after exclusive mode was
+    // refused leaves nothing to play on.
+    if (SUCCEEDED(hr) && !s->exclusive)
+        hr = s->initShared(wanted, outMix, inMix, notice);
     CoTaskMemFree(outMix);
     CoTaskMemFree(inMix);
     if (FAILED(hr))
@@ -644,40 +716,11 @@ bool WasapiBackend::openStream(const Options& wanted, std::string& error)
         error = "the audio device uses a sample format this program cannot read";
         return false;
     }
-    s->rate = rate;
-    s->inputChannel = static_cast<unsigned>(std::max(1, wanted.inputChannel) - 1);
-    if (s->inputChannel >= s->inFormat.channels)
-    {
-        notice = "the input has " + std::to_string(s->inFormat.channels) + " channels; playing channel 1";
-        s->inputChannel = 0;
-    }
-    if (FAILED(hr = s->out->SetEventHandle(s->event)) ||
-        FAILED(hr = s->out->GetBufferSize(&s->bufferFrames)) ||
-        FAILED(hr = s->out->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&s->render))) ||
-        FAILED(hr = s->in->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&s->capture))))
-    {
-        error = "the audio device gave no buffers (" + hex(hr) + ")";
+    if (!s->takeBuffers(wanted, error, notice))
         return false;
-    }
-    REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0, outLatency = 0, inLatency = 0;
-    s->out->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
-    s->period =
-        s->exclusive ? s->bufferFrames
-        : s->sharedPeriod != 0
-            ? s->sharedPeriod
-            : static_cast<UINT32>(static_cast<double>(defaultPeriod) * rate / hundredNsPerSecond + 0.5);
-    s->out->GetStreamLatency(&outLatency);
-    s->in->GetStreamLatency(&inLatency);
-    // Input to output: the capture path, the cushion of two periods, one
-    // output buffer of queued frames, and the output path, as the devices
-    // report them.
-    s->deviceLatencyMs = static_cast<double>(outLatency + inLatency) / 1e4 +
-                         1000.0 * (s->bufferFrames + 2.0 * s->period) / rate;
-    // Room for a few buffers of input between the two clocks.
-    s->ring.assign(2 * (4 * static_cast<size_t>(s->bufferFrames) + 2 * s->period + maxChunk), 0.0f);
-    if (!player.prepare(rate))
+    if (!player.prepare(s->rate))
     {
-        error = "the device's rate of " + std::to_string(rate) + " Hz is outside 8 to 384 kHz";
+        error = "the device's rate of " + std::to_string(s->rate) + " Hz is outside 8 to 384 kHz";
         return false;
     }
     // The output starts with one silent buffer, so the first event finds room.
@@ -927,7 +970,7 @@ std::vector<std::string> WasapiBackend::settingLines() const
 bool WasapiBackend::readSetting(const std::string& key, const std::string& value)
 {
     // A number in low..high, or 0 (the device's own).
-    auto number = [&](unsigned long low, unsigned long high, unsigned long& into)
+    auto inRange = [&](unsigned long low, unsigned long high, unsigned long& into)
     {
         char* end = nullptr;
         const unsigned long v = std::strtoul(value.c_str(), &end, 10);
@@ -943,11 +986,11 @@ bool WasapiBackend::readSetting(const std::string& key, const std::string& value
         saved.outputDevice = value;
     else if (key == "audio_input")
         saved.inputDevice = value;
-    else if (key == "audio_input_channel" && number(1, 32, n) && n != 0)
+    else if (key == "audio_input_channel" && inRange(1, 32, n) && n != 0)
         saved.inputChannel = static_cast<int>(n);
-    else if (key == "audio_rate" && number(8000, 384000, n))
+    else if (key == "audio_rate" && inRange(8000, 384000, n))
         saved.rate = static_cast<unsigned>(n);
-    else if (key == "audio_buffer" && number(16, 8192, n))
+    else if (key == "audio_buffer" && inRange(16, 8192, n))
         saved.buffer = static_cast<unsigned>(n);
     else if (key == "audio_exclusive" && (value == "0" || value == "1"))
         saved.exclusive = value == "1";
