@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cabinet/UserImpulse.h"
+#include "files/UserFolders.h"
 #include "shell/FactoryPresets.h"
 #include "shell/ParameterTable.h"
-#include "shell/UserFolders.h"
 #if ZRV4_WITH_IR_FILES
-#include "shell/CabinetList.h"
-#include "shell/ImpulseFile.h"
+#include "files/CabinetList.h"
+#include "files/ImpulseFile.h"
 #endif
 #include "shell/ZRV4Effect.h"
 #include "standalone/AmpWindow.h"
