@@ -17,7 +17,7 @@ class ZRV4Effect;
 #include <string>
 #include <vector>
 
-#include "shell/CabinetList.h"
+#include "files/CabinetList.h"
 
 class CabinetListHost : public EditorHost
 {

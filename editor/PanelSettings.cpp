@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/UserFolders.h"
+#include "files/UserFolders.h"
 #include "toolkit/ModuleResources.h"
 
 namespace panel_settings

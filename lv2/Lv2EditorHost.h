@@ -22,9 +22,9 @@
 #include <lv2/urid/urid.h>
 
 #include "editor/EditorHost.h"
+#include "files/UserCabinetFolder.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
-#include "shell/UserCabinetFolder.h"
 
 class Lv2EditorHost : public EditorHost
 {

@@ -33,7 +33,7 @@
 #include "lv2/Lv2Uris.h"
 #include "shell/ZRV4Effect.h"
 #if ZRV4_WITH_IR_FILES
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
 #endif
 
 namespace

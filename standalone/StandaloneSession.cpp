@@ -8,9 +8,9 @@
 
 #include "cabinet/UserImpulse.h"
 #include "shell/FactoryPresets.h"
-#include "shell/UserFolders.h"
+#include "files/UserFolders.h"
 #if ZRV4_WITH_IR_FILES
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
 #endif
 #include "standalone/settings/SettingsFile.h"
 

@@ -24,7 +24,7 @@
 #include "standalone/tuner/TunerSettings.h"
 #include "standalone/window/AmpWindow.h"
 #if ZRV4_WITH_IR_FILES
-#include "shell/CabinetList.h"
+#include "files/CabinetList.h"
 #endif
 
 class StandaloneSession

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/WideText.h"
+#include "files/WideText.h"
 #include "standalone/StandaloneApp.h"
 #include "standalone/StandaloneSession.h"
 #include "standalone/audio/WasapiBackend.h"

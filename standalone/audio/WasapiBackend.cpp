@@ -17,7 +17,7 @@
 #include <cstring>
 #include <thread>
 
-#include "shell/WideText.h"
+#include "files/WideText.h"
 
 namespace
 {

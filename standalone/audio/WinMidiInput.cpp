@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/WideText.h"
+#include "files/WideText.h"
 #include "standalone/audio/Player.h"
 
 namespace

@@ -1,12 +1,12 @@
 #include "standalone/settings/SettingsFile.h"
 
-#include "shell/UserFolders.h"
+#include "files/UserFolders.h"
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 
-#include "shell/WideText.h"
+#include "files/WideText.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>

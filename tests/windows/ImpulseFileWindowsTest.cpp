@@ -7,12 +7,12 @@
 #include <string>
 
 #include "cabinet/UserImpulse.h"
-#include "shell/CabinetList.h"
-#include "shell/ImpulseFile.h"
+#include "files/CabinetList.h"
+#include "files/ImpulseFile.h"
+#include "files/WideText.h"
 #include "shell/ParameterTable.h"
-#include "shell/WideText.h"
 #include "shell/ZRV4Effect.h"
-#include "tests/shell/AudioBytes.h"
+#include "tests/files/AudioBytes.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "host/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "cabinet/UserImpulse.h"
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
 #include "tools/render/GuitarPhrase.h"

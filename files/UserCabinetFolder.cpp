@@ -1,17 +1,17 @@
-#include "shell/UserCabinetFolder.h"
+#include "files/UserCabinetFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
 #if defined(_WIN32)
-#include "shell/WideText.h"
+#include "files/WideText.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
 
 #include "cabinet/UserImpulse.h"
+#include "files/UserFolders.h"
 #include "shell/ParameterTable.h"
-#include "shell/UserFolders.h"
 
 namespace UserCabinetFolder
 {

@@ -1,11 +1,11 @@
-#include "shell/CabinetList.h"
+#include "files/CabinetList.h"
 
 #include <memory>
 
 #include "cabinet/UserImpulse.h"
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
+#include "files/UserCabinetFolder.h"
 #include "shell/ParameterTable.h"
-#include "shell/UserCabinetFolder.h"
 #include "shell/ZRV4Effect.h"
 
 std::string CabinetList::userFolder()

@@ -1,4 +1,4 @@
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "shell/UserFolders.h"
+#include "files/UserFolders.h"
 
 #include <cstdlib>
 
 #if defined(_WIN32)
-#include "shell/WideText.h"
+#include "files/WideText.h"
 #endif
 
 namespace UserFolders

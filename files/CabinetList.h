@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/UserCabinetFolder.h"
+#include "files/UserCabinetFolder.h"
 
 class ZRV4Effect;
 

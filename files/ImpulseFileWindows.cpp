@@ -1,10 +1,10 @@
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
 
 #include <cstring>
 #include <vector>
 
-#include "shell/AudioDecoder.h"
-#include "shell/WideText.h"
+#include "files/AudioDecoder.h"
+#include "files/WideText.h"
 
 namespace ImpulseFile
 {

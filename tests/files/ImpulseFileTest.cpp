@@ -16,8 +16,8 @@
 #include <sndfile.h>
 
 #include "cabinet/UserImpulse.h"
-#include "shell/CabinetList.h"
-#include "shell/ImpulseFile.h"
+#include "files/CabinetList.h"
+#include "files/ImpulseFile.h"
 #include "shell/ParameterTable.h"
 #include "shell/ZRV4Effect.h"
 #include "tests/shell/TestHost.h"

@@ -1,4 +1,4 @@
-// UTF-8 paths, as the shell keeps them, to and from the UTF-16 of the wide
+// UTF-8 paths, as our code keeps them, to and from the UTF-16 of the wide
 // Win32 calls. Windows only.
 #pragma once
 

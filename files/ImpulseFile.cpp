@@ -1,9 +1,9 @@
-#include "shell/ImpulseFile.h"
+#include "files/ImpulseFile.h"
 
 #include <cmath>
 
 #include "cabinet/UserImpulse.h"
-#include "shell/UserCabinetFolder.h"
+#include "files/UserCabinetFolder.h"
 
 namespace ImpulseFile
 {

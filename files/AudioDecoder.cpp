@@ -1,4 +1,4 @@
-#include "shell/AudioDecoder.h"
+#include "files/AudioDecoder.h"
 
 #include <cmath>
 #include <cstdint>

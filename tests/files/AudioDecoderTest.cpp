@@ -13,8 +13,8 @@
 
 #include <sndfile.h>
 
-#include "shell/AudioDecoder.h"
-#include "tests/shell/AudioBytes.h"
+#include "files/AudioDecoder.h"
+#include "tests/files/AudioBytes.h"
 
 using namespace audiobytes;
 
