@@ -1,11 +1,10 @@
 #include "vst3/ZRV4Vst3.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "shell/StateChunk.h"
+#include "shell/StateStream.h"
 #include "vst3/Vst3Parameters.h"
 #include "vst3/Vst3Strings.h"
 
@@ -23,19 +22,13 @@ bool isParameter(ParamID id)
     return id < static_cast<ParamID>(kNumParameters);
 }
 
-// Queues beyond this many in one block (a host sending changes of unknown
-// IDs) are applied at the start of the block.
-constexpr int32 maxQueues = 64;
-
 } // namespace
 
 ZRV4Vst3::ZRV4Vst3()
 {
     for (int32_t i = 0; i < kNumParameters; ++i)
         shown[i].store(core.getParameter(i), std::memory_order_relaxed);
-    lastCoreFactor = core.requestedFactor();
-    processorFactor = lastCoreFactor;
-    latency.store(core.latencySamples(), std::memory_order_relaxed);
+    processorFactor = core.requestedFactor();
 }
 
 ZRV4Vst3::~ZRV4Vst3()
@@ -143,44 +136,18 @@ tresult ZRV4Vst3::setActive(TBool state)
 
 bool ZRV4Vst3::readState(IBStream* stream)
 {
-    if (stream == nullptr)
-        return false;
-    std::vector<uint8_t> chunk(StateChunk::headerSize);
-    auto readExactly = [stream](uint8_t* to, int32 count)
+    auto read = [stream](uint8_t* to, size_t count) -> int64_t
     {
-        while (count > 0)
-        {
-            int32 got = 0;
-            if (stream->read(to, count, &got) != kResultOk || got <= 0 || got > count)
-                return false;
-            to += got;
-            count -= got;
-        }
-        return true;
+        int32 got = 0;
+        return stream->read(to, static_cast<int32>(count), &got) == kResultOk ? got : -1;
     };
-    if (!readExactly(chunk.data(), static_cast<int32>(StateChunk::headerSize)))
-        return false;
-    // An older chunk may be shorter than the header read.
-    const size_t length = StateChunk::chunkSize(chunk.data());
-    if (length < StateChunk::headerSize)
-        return false;
-    chunk.resize(length);
-    if (!readExactly(chunk.data() + StateChunk::headerSize, static_cast<int32>(length - StateChunk::headerSize)))
-        return false;
-    // A chunk is the whole stream: bytes after it make a stream that is not
-    // ours, refused as the CLAP plug-in refuses it.
-    uint8_t more = 0;
-    int32 extra = 0;
-    if (stream->read(&more, 1, &extra) == kResultOk && extra > 0)
-        return false;
-    if (!StateChunk::load(core, chunk.data(), chunk.size()))
+    if (stream == nullptr || !StateStream::load(core, read))
         return false;
     for (int32_t i = 0; i < kNumParameters; ++i)
         shown[i].store(core.getParameter(i), std::memory_order_relaxed);
     // The state's factor is the one in force, whatever the controller
     // announced before.
-    lastCoreFactor = core.requestedFactor();
-    reportLatency(ZRV4Effect::latencyFor(lastCoreFactor));
+    reportLatency(latency.matchFactor(core.requestedFactor()));
     return true;
 }
 
@@ -193,19 +160,14 @@ tresult ZRV4Vst3::getState(IBStream* state)
 {
     if (state == nullptr)
         return kInvalidArgument;
-    const std::vector<uint8_t> chunk = StateChunk::save(core);
-    const int32 total = static_cast<int32>(chunk.size());
-    // A stream may take less than asked at a time.
-    int32 done = 0;
-    while (done < total)
+    auto write = [state](const uint8_t* bytes, size_t count) -> int64_t
     {
         int32 written = 0;
-        if (state->write(const_cast<uint8_t*>(chunk.data()) + done, total - done, &written) != kResultOk ||
-            written <= 0 || written > total - done)
-            return kResultFalse;
-        done += written;
-    }
-    return kResultOk;
+        return state->write(const_cast<uint8_t*>(bytes), static_cast<int32>(count), &written) == kResultOk
+                   ? written
+                   : -1;
+    };
+    return StateStream::save(core, write) ? kResultOk : kResultFalse;
 }
 
 // --- Processing -------------------------------------------------------------
@@ -241,7 +203,7 @@ tresult ZRV4Vst3::canProcessSampleSize(int32 symbolicSampleSize)
 
 uint32 ZRV4Vst3::getLatencySamples()
 {
-    return static_cast<uint32>(latency.load(std::memory_order_relaxed));
+    return static_cast<uint32>(latency.reported());
 }
 
 tresult ZRV4Vst3::setupProcessing(ProcessSetup& setup)
@@ -284,84 +246,52 @@ template <> double* const* channelsOf<double>(AudioBusBuffers& bus)
     return bus.channelBuffers64;
 }
 
-// The points of the block's change queues, walked in the order of their
-// sample offsets.
-class ChangeWalk
+} // namespace
+
+// The host's change queues as the block walks them. The controller shows
+// what the processor takes, also in hosts that do not pass their automation
+// on to the controller.
+class ZRV4Vst3::Changes
 {
   public:
-    explicit ChangeWalk(IParameterChanges* changes)
-    {
-        queues = changes != nullptr ? std::min(changes->getParameterCount(), maxQueues) : 0;
-        for (int32 q = 0; q < queues; ++q)
-        {
-            queue[q] = changes->getParameterData(q);
-            points[q] = queue[q] != nullptr ? queue[q]->getPointCount() : 0;
-            next[q] = 0;
-        }
-        extra = changes;
-        extraStart = queues;
-    }
+    Changes(ZRV4Vst3& owner, IParameterChanges* changes) : owner(owner), changes(changes) {}
 
-    // Sends every point at or before offset to the effect.
-    template <typename Apply> void applyUpTo(int32 offset, Apply apply)
+    int32 queueCount() { return changes != nullptr ? changes->getParameterCount() : 0; }
+    int32 pointCount(int32 q)
     {
-        for (int32 q = 0; q < queues; ++q)
-            while (next[q] < points[q])
-            {
-                int32 at = 0;
-                ParamValue value = 0.0;
-                if (queue[q]->getPoint(next[q], at, value) != kResultOk)
-                {
-                    next[q] = points[q];
-                    break;
-                }
-                if (at > offset)
-                    break;
-                apply(queue[q]->getParameterId(), value);
-                ++next[q];
-            }
-        // Queues past the walked ones count as changes at the block start.
-        if (extra != nullptr)
-        {
-            const int32 all = extra->getParameterCount();
-            for (int32 q = extraStart; q < all; ++q)
-                if (IParamValueQueue* more = extra->getParameterData(q))
-                {
-                    const int32 n = more->getPointCount();
-                    int32 at = 0;
-                    ParamValue value = 0.0;
-                    if (n > 0 && more->getPoint(n - 1, at, value) == kResultOk)
-                        apply(more->getParameterId(), value);
-                }
-            extra = nullptr;
-        }
+        IParamValueQueue* queue = changes->getParameterData(q);
+        return queue != nullptr ? queue->getPointCount() : 0;
     }
-
-    // The first offset of a point not yet applied, or end.
-    int32 nextOffset(int32 end)
+    bool offsetOf(int32 q, int32 point, int32& offset)
     {
-        int32 first = end;
-        for (int32 q = 0; q < queues; ++q)
-            if (next[q] < points[q])
-            {
-                int32 at = 0;
-                ParamValue value = 0.0;
-                if (queue[q]->getPoint(next[q], at, value) == kResultOk)
-                    first = std::min(first, at);
-            }
-        return first;
+        ParamValue value = 0.0;
+        return changes->getParameterData(q)->getPoint(point, offset, value) == kResultOk;
+    }
+    void apply(int32 q, int32 point)
+    {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(point, offset, value) != kResultOk)
+            return;
+        const ParamID id = queue->getParameterId();
+        if (!isParameter(id))
+            return;
+        // A non-finite value goes to the core as it is, which ignores it.
+        if (!std::isfinite(value))
+        {
+            owner.core.setParameter(static_cast<int32_t>(id), static_cast<float>(value));
+            return;
+        }
+        const float v = Vst3Parameters::effectValue(static_cast<int32_t>(id), value);
+        owner.core.setParameter(static_cast<int32_t>(id), v);
+        owner.shown[id].store(v, std::memory_order_relaxed);
     }
 
   private:
-    IParamValueQueue* queue[maxQueues];
-    int32 points[maxQueues];
-    int32 next[maxQueues];
-    int32 queues;
-    IParameterChanges* extra;
-    int32 extraStart;
+    ZRV4Vst3& owner;
+    IParameterChanges* changes;
 };
-
-} // namespace
 
 template <typename T> void ZRV4Vst3::processAudio(ProcessData& data)
 {
@@ -376,54 +306,12 @@ template <typename T> void ZRV4Vst3::processAudio(ProcessData& data)
                        (monoInput || (data.inputs[0].numChannels > 1 && in[1] != nullptr)) &&
                        (monoOutput || (data.outputs[0].numChannels > 1 && out[1] != nullptr));
 
-    ChangeWalk walk(data.inputParameterChanges);
-    // The controller shows what the processor takes, also in hosts that do
-    // not pass their automation on to the controller.
-    auto apply = [this](ParamID id, ParamValue value)
-    {
-        if (!isParameter(id))
-            return;
-        // A non-finite value goes to the core as it is, which ignores it.
-        if (!std::isfinite(value))
-        {
-            core.setParameter(static_cast<int32_t>(id), static_cast<float>(value));
-            return;
-        }
-        const float v = Vst3Parameters::effectValue(static_cast<int32_t>(id), value);
-        core.setParameter(static_cast<int32_t>(id), v);
-        shown[id].store(v, std::memory_order_relaxed);
-    };
-    // Split the block at each change point: the values of a point hold from
-    // its sample on.
-    int32 position = 0;
-    walk.applyUpTo(0, apply);
-    while (audio && position < frames)
-    {
-        const int32 end = std::min(std::max(walk.nextOffset(frames), position + 1), frames);
-        processPart<T>(in, out, position, end - position);
-        position = end;
-        if (position < frames && walk.nextOffset(frames) <= position)
-            walk.applyUpTo(position, apply);
-    }
-    // Points past the block (or a block without audio) count from the next block on.
-    walk.applyUpTo(INT32_MAX, apply);
+    Changes changes(*this, data.inputParameterChanges);
+    ChangeWalk<Changes> walk(changes);
+    block.process(BlockBuffers<T>{in, out, monoInput, monoOutput}, audio ? frames : 0, walk);
     reportFactor(data.outputParameterChanges);
-    if (!audio)
-        return;
-    // A channel is flagged silent only when all of it is exactly zero: in
-    // pass-through the delay and the bypass fade carry sound past a silent
-    // input, and the engines never give an exact zero.
-    auto silent = [frames](const T* x)
-    {
-        for (int32 i = 0; i < frames; ++i)
-            if (x[i] != T(0))
-                return false;
-        return true;
-    };
-    uint64 silence = silent(out[0]) ? 1u : 0u;
-    if (!monoOutput && silent(out[1]))
-        silence |= 2u;
-    data.outputs[0].silenceFlags = silence;
+    if (audio)
+        data.outputs[0].silenceFlags = HostBlock::silentChannels(out, monoOutput ? 1 : 2, frames);
 }
 
 void ZRV4Vst3::reportFactor(IParameterChanges* out)
@@ -439,45 +327,6 @@ void ZRV4Vst3::reportFactor(IParameterChanges* out)
     const ParamValue value = factor == 2 ? 0.0 : factor == 8 ? 1.0 : 0.5;
     if (queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk)
         processorFactor = factor;
-}
-
-template <typename T> void ZRV4Vst3::processPart(T* const* in, T* const* out, int32_t start, int32_t frames)
-{
-    if (!monoInput && !monoOutput)
-    {
-        core.process(in[0] + start, in[1] + start, out[0] + start, out[1] + start, frames);
-        return;
-    }
-    T* copy = nullptr;
-    T* discard = nullptr;
-    if constexpr (sizeof(T) == sizeof(float))
-    {
-        copy = scratchIn32;
-        discard = scratchOut32;
-    }
-    else
-    {
-        copy = scratchIn64;
-        discard = scratchOut64;
-    }
-    // A mono input feeds both sides; the copy keeps it whole when the host
-    // processes in place.
-    for (int32_t done = 0; done < frames;)
-    {
-        const int32_t n = std::min(frames - done, scratchFrames);
-        const T* in0 = in[0] + start + done;
-        const T* in1 = in0;
-        if (monoInput)
-        {
-            std::copy(in0, in0 + n, copy);
-            in1 = copy;
-        }
-        else
-            in1 = in[1] + start + done;
-        T* out1 = monoOutput ? discard : out[1] + start + done;
-        core.process(in0, in1, out[0] + start + done, out1, n);
-        done += n;
-    }
 }
 
 // --- Controller -------------------------------------------------------------
@@ -575,19 +424,14 @@ void ZRV4Vst3::announceLatency()
 {
     // Only a factor that changed in the core since the last look counts: a
     // change the controller announced ahead of the processor is not undone.
-    const unsigned factor = core.requestedFactor();
-    if (factor == lastCoreFactor)
-        return;
-    lastCoreFactor = factor;
-    reportLatency(ZRV4Effect::latencyFor(factor));
+    int32_t samples = 0;
+    if (latency.factorMoved(core.requestedFactor(), samples))
+        reportLatency(samples);
 }
 
 void ZRV4Vst3::reportLatency(int32_t samples)
 {
-    if (samples == latency.load(std::memory_order_relaxed))
-        return;
-    latency.store(samples, std::memory_order_relaxed);
-    if (handler != nullptr)
+    if (latency.report(samples) && handler != nullptr)
         handler->restartComponent(kLatencyChanged);
 }
 

@@ -15,6 +15,8 @@
 
 #include "editor/CabinetListHost.h"
 #include "interfaces/Vst3Interface.h"
+#include "shell/HostBlock.h"
+#include "shell/LatencyReport.h"
 #include "shell/ZRV4Effect.h"
 #include "vst3/Vst3References.h"
 
@@ -122,35 +124,27 @@ class ZRV4Vst3 final : public vst3::IComponent,
     friend class vst3::References; // deletes it with the last reference
     ~ZRV4Vst3();
 
+    class Changes;
     template <typename T> void processAudio(vst3::ProcessData& data);
     // Tells the host, by an output change, of a factor the processor took.
     void reportFactor(vst3::IParameterChanges* out);
-    template <typename T> void processPart(T* const* in, T* const* out, int32_t start, int32_t frames);
     // A value from the host or the panel, shown by the controller at once.
     void show(int32_t index, float value);
     bool readState(vst3::IBStream* stream);
     // Reports the delay and, when it changed, restarts the host's processing.
     void reportLatency(int32_t samples);
 
-    // Scratch buffers for a mono bus: the copy of a mono input for the second
-    // side, and the discarded second output of a mono output.
-    static constexpr int32_t scratchFrames = 512;
-
     vst3::References references;
     ZRV4Effect core;
     PanelLink panelLink{*this};
     std::atomic<float> shown[kNumParameters];
     vst3::IComponentHandler* handler = nullptr;
+    HostBlock block{core};
     // The delay reported, and the factor of the core it was last matched to.
-    std::atomic<int32_t> latency{0};
-    unsigned lastCoreFactor = 0;
+    LatencyReport latency{core.requestedFactor()};
     // Audio thread: the factor last sent back to the host.
     unsigned processorFactor = 0;
     vst3::int32 knobModeValue = vst3::kLinearMode;
     bool monoInput = false;
     bool monoOutput = false;
-    float scratchIn32[scratchFrames];
-    float scratchOut32[scratchFrames];
-    double scratchIn64[scratchFrames];
-    double scratchOut64[scratchFrames];
 };
