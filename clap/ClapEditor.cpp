@@ -3,8 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "editor/AmpPanel.h"
-
 namespace
 {
 
@@ -19,8 +17,7 @@ const char* const ClapEditor::api = CLAP_WINDOW_API_WIN32;
 const char* const ClapEditor::api = CLAP_WINDOW_API_X11;
 #endif
 
-ClapEditor::ClapEditor(EditorHost& panelLink, const clap_host* host)
-    : link(panelLink, [this](int, int) { requestResize(); }), host(host)
+ClapEditor::ClapEditor(EditorHost& panelLink, const clap_host* host) : link(panelLink), host(host)
 {
     if (host == nullptr || host->get_extension == nullptr)
         return;
@@ -35,48 +32,55 @@ ClapEditor::~ClapEditor()
     destroy();
 }
 
-bool ClapEditor::isApiSupported(const char* name, bool floating)
+bool ClapEditor::isApiSupported(const char* name, bool floating) const
 {
     return !floating && name != nullptr && std::strcmp(name, api) == 0;
 }
 
+bool ClapEditor::preferredApi(const char** name, bool* floating) const
+{
+    if (name == nullptr || floating == nullptr)
+        return false;
+    *name = api;
+    *floating = false;
+    return true;
+}
+
 bool ClapEditor::create(const char* name, bool floating)
 {
-    if (created || !isApiSupported(name, floating))
+    if (window || !isApiSupported(name, floating))
         return false;
-    panel.reset(new (std::nothrow) AmpPanel(link));
-    if (!panel)
+    window.reset(new (std::nothrow)
+                     PanelWindow(link, [this](int width, int height) { requestResize(width, height); }));
+    if (!window)
         return false;
-    created = true;
     startTimer();
     return true;
 }
 
 void ClapEditor::destroy()
 {
-    if (!created)
+    if (!window)
         return;
     stopTimer();
     unwatchFd();
-    panel->close();
-    panel.reset();
-    created = false;
+    window.reset();
 }
 
-bool ClapEditor::setParent(const clap_window* window)
+bool ClapEditor::setParent(const clap_window* parent)
 {
-    if (!created || window == nullptr || window->api == nullptr || std::strcmp(window->api, api) != 0)
+    if (!window || parent == nullptr || parent->api == nullptr || std::strcmp(parent->api, api) != 0)
         return false;
 #if defined(_WIN32)
-    void* parent = window->win32;
+    void* handle = parent->win32;
 #else
-    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(window->x11));
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(parent->x11));
 #endif
-    if (parent == nullptr)
+    if (handle == nullptr)
         return false;
     // A second parent: the panel moves into the new window.
     unwatchFd();
-    if (!panel->open(parent))
+    if (!window->open(handle))
         return false;
     watchFd();
     return true;
@@ -84,78 +88,71 @@ bool ClapEditor::setParent(const clap_window* window)
 
 bool ClapEditor::setScale(double scale)
 {
-    if (!created)
+    if (!window)
         return false;
-    if (panel->setHostScale(scale) && panel->isOpen())
-        requestResize();
+    window->setHostScale(scale);
     return true;
 }
 
 bool ClapEditor::getSize(uint32_t* width, uint32_t* height) const
 {
-    if (!created || width == nullptr || height == nullptr)
+    if (!window || width == nullptr || height == nullptr)
         return false;
-    *width = static_cast<uint32_t>(panel->viewWidth());
-    *height = static_cast<uint32_t>(panel->viewHeight());
+    *width = static_cast<uint32_t>(window->width());
+    *height = static_cast<uint32_t>(window->height());
+    return true;
+}
+
+bool ClapEditor::resizeHints(clap_gui_resize_hints* hints) const
+{
+    if (hints == nullptr)
+        return false;
+    *hints = clap_gui_resize_hints{true, true, true, static_cast<uint32_t>(PanelWindow::baseWidth()),
+                                   static_cast<uint32_t>(PanelWindow::baseHeight())};
     return true;
 }
 
 bool ClapEditor::adjustSize(uint32_t* width, uint32_t* height) const
 {
-    if (!created || width == nullptr || height == nullptr)
+    if (!window || width == nullptr || height == nullptr)
         return false;
-    // The largest scale within what the player dragged, at the panel's aspect.
-    const int percent = AmpPanel::scaleToFit(*width, *height);
-    *width = static_cast<uint32_t>(AmpPanel::widthAt(percent));
-    *height = static_cast<uint32_t>(AmpPanel::heightAt(percent));
+    long w = *width, h = *height;
+    PanelWindow::fit(w, h);
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
     return true;
 }
 
 bool ClapEditor::setSize(uint32_t width, uint32_t height)
 {
-    if (!created)
-        return false;
-    const int percent = AmpPanel::scaleOfSize(width, height);
-    return percent != 0 && panel->setScale(percent);
+    return window && window->resize(width, height);
 }
 
-bool ClapEditor::resizeHints(clap_gui_resize_hints* hints)
+void ClapEditor::requestResize(int width, int height)
 {
-    if (hints == nullptr)
-        return false;
-    *hints = clap_gui_resize_hints{true, true, true, AmpPanel::width, AmpPanel::height};
-    return true;
+    if (hostGui != nullptr && hostGui->request_resize != nullptr)
+        hostGui->request_resize(host, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
-void ClapEditor::requestResize()
+void ClapEditor::onTimer(clap_id id)
 {
-    if (hostGui != nullptr && hostGui->request_resize != nullptr && panel)
-        hostGui->request_resize(host, static_cast<uint32_t>(panel->viewWidth()),
-                                static_cast<uint32_t>(panel->viewHeight()));
+    if (hostTimer && id == timerId && window)
+        window->idle();
 }
 
-bool ClapEditor::isOpen() const
+void ClapEditor::onFd(int fd, uint32_t /*flags*/)
 {
-    return panel && panel->isOpen();
-}
-
-void ClapEditor::idle()
-{
-    if (isOpen())
-        panel->idle();
+    if (fd >= 0 && fd == watchedFd && window)
+        window->idle();
 }
 
 void ClapEditor::startTimer()
 {
     if (timers != nullptr && timers->register_timer != nullptr &&
         timers->register_timer(host, idleMilliseconds, &timerId))
-    {
         hostTimer = true;
-        return;
-    }
-#if defined(_WIN32)
-    ownTimer.start(idleMilliseconds, [this] { idle(); });
-#endif
+    else
+        window->startOwnTimer(idleMilliseconds, [this] { window->idle(); });
 }
 
 void ClapEditor::stopTimer()
@@ -164,16 +161,14 @@ void ClapEditor::stopTimer()
         timers->unregister_timer(host, timerId);
     hostTimer = false;
     timerId = CLAP_INVALID_ID;
-#if defined(_WIN32)
-    ownTimer.stop();
-#endif
+    window->stopOwnTimer();
 }
 
 void ClapEditor::watchFd()
 {
     // Events on the panel's display connection are handled as they arrive,
     // not only at the next timer tick.
-    const int fd = panel->eventFd();
+    const int fd = window->eventFd();
     if (fd >= 0 && fds != nullptr && fds->register_fd != nullptr &&
         fds->register_fd(host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
         watchedFd = fd;

@@ -1,19 +1,15 @@
 // The panel inside a CLAP host's window: the GUI extension's calls on the
-// format-neutral panel at 100, 150 or 200 % (the host's set_scale, the
-// player's choice, or a drag snapped to those sizes), embedded in an X11
-// window or an HWND, and the panel's idle driven by the host's timer (or, on Windows
-// without one, by a thread timer of our own) and, on X11, by the host's
-// watch of the panel's display connection. All on the main thread.
+// panel window, embedded in an X11 window or an HWND; its idle driven by the
+// host's timer (or, on Windows without one, by the window's own) and, on
+// X11, by the host's watch of the panel's display connection. The methods
+// are the GUI, timer and descriptor extensions' calls. All on the main thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "editor/EditorHost.h"
-#include "editor/WindowsTimer.h"
+#include "editor/PanelWindow.h"
 #include "interfaces/ClapInterface.h"
-
-class AmpPanel;
 
 class ClapEditor
 {
@@ -26,24 +22,29 @@ class ClapEditor
     ClapEditor(const ClapEditor&) = delete;
     ClapEditor& operator=(const ClapEditor&) = delete;
 
-    static bool isApiSupported(const char* api, bool floating);
+    bool isApiSupported(const char* api, bool floating) const;
+    bool preferredApi(const char** api, bool* floating) const;
     bool create(const char* api, bool floating);
     void destroy();
     bool setParent(const clap_window* window);
-    bool isCreated() const { return created; }
-    bool isOpen() const;
-    void idle();
-    // The size calls of the GUI extension; false before create.
+    bool setTransient(const clap_window*) const { return false; }
+    void suggestTitle(const char*) const {}
+    // Embedded windows show and hide with their parent.
+    bool show() const { return isCreated(); }
+    bool hide() const { return isCreated(); }
+    bool isCreated() const { return window != nullptr; }
+    bool isOpen() const { return window != nullptr && window->isOpen(); }
+    // The size calls; false before create.
     bool setScale(double scale);
     bool getSize(uint32_t* width, uint32_t* height) const;
+    bool canResize() const { return true; }
+    // Both ways at the panel's aspect; adjustSize snaps to the offered scales.
+    bool resizeHints(clap_gui_resize_hints* hints) const;
     bool adjustSize(uint32_t* width, uint32_t* height) const;
     bool setSize(uint32_t width, uint32_t height);
-    // Both ways at the panel's aspect; adjustSize snaps to the offered scales.
-    static bool resizeHints(clap_gui_resize_hints* hints);
-    // The host timer the panel runs on, if any, and the descriptor the host
-    // watches for it.
-    bool ownsTimer(clap_id id) const { return hostTimer && id == timerId; }
-    bool ownsFd(int fd) const { return fd >= 0 && fd == watchedFd; }
+    // The host's timer and its watch of the panel's display connection.
+    void onTimer(clap_id id);
+    void onFd(int fd, uint32_t flags);
 
   private:
     void startTimer();
@@ -51,19 +52,15 @@ class ClapEditor
     void watchFd();
     void unwatchFd();
     // Asks the host to give the window the panel's size.
-    void requestResize();
+    void requestResize(int width, int height);
 
-    SizedEditorHost link;
+    EditorHost& link;
     const clap_host* host;
     const clap_host_gui* hostGui = nullptr;
     const clap_host_timer_support* timers = nullptr;
     const clap_host_posix_fd_support* fds = nullptr;
-    std::unique_ptr<AmpPanel> panel;
-    bool created = false;
+    std::unique_ptr<PanelWindow> window;
     bool hostTimer = false;
     clap_id timerId = CLAP_INVALID_ID;
-#if defined(_WIN32)
-    WindowsTimer ownTimer;
-#endif
     int watchedFd = -1;
 };

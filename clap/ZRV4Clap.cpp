@@ -1,9 +1,10 @@
 // The CLAP plug-in: clap_entry, its factory with the one plug-in, and the
 // instance around the effect core. Host calls check the instance pointer and
-// forward to ZRV4Clap; parameter events reach the core at their frame offsets
-// by splitting the block there; the panel's edits go back to the host as
-// output events from the next process or flush.
-#include <atomic>
+// forward to ZRV4Clap's method of the same name (the tables at the end);
+// parameter events reach the core at their frame offsets by splitting the
+// block there; the panel's edits go back to the host as output events from
+// the next process or flush.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,11 @@
 #include "clap/ClapPresets.h"
 #include "editor/CabinetListHost.h"
 #include "interfaces/ClapInterface.h"
+#include "shell/EditQueue.h"
 #include "shell/FactoryPresets.h"
-#include "shell/StateChunk.h"
+#include "shell/HostBlock.h"
+#include "shell/LatencyReport.h"
+#include "shell/StateStream.h"
 #include "shell/ZRV4Effect.h"
 
 #if ZRV4_WITH_EDITOR
@@ -50,102 +54,95 @@ enum : clap_id
     monoInputConfig = 1,
 };
 
-// A parameter change or gesture the panel made, on its way to the host.
-struct Edit
-{
-    uint16_t type; // CLAP_EVENT_PARAM_VALUE or a gesture
-    int32_t index;
-    float value;
-};
-
-// Single producer (the panel, on the main thread), single consumer (process
-// or flush, which never run at once): a fixed ring without locks.
-class EditQueue
-{
-  public:
-    bool push(const Edit& e)
-    {
-        const uint32_t w = writeAt.load(std::memory_order_relaxed);
-        if (w - readAt.load(std::memory_order_acquire) >= capacity)
-            return false;
-        slots[w % capacity] = e;
-        writeAt.store(w + 1, std::memory_order_release);
-        return true;
-    }
-    bool pop(Edit& e)
-    {
-        const uint32_t r = readAt.load(std::memory_order_relaxed);
-        if (r == writeAt.load(std::memory_order_acquire))
-            return false;
-        e = slots[r % capacity];
-        readAt.store(r + 1, std::memory_order_release);
-        return true;
-    }
-
-  private:
-    static constexpr uint32_t capacity = 256;
-    Edit slots[capacity];
-    std::atomic<uint32_t> writeAt{0};
-    std::atomic<uint32_t> readAt{0};
-};
-
 class ZRV4Clap
 {
   public:
-    explicit ZRV4Clap(const clap_host* host) : host(host)
-    {
-        plugin.desc = &descriptor;
-        plugin.plugin_data = this;
-        plugin.init = [](const clap_plugin* p) { return self(p) != nullptr && self(p)->init(); };
-        plugin.destroy = [](const clap_plugin* p) { delete self(p); };
-        plugin.activate = [](const clap_plugin* p, double rate, uint32_t minFrames, uint32_t maxFrames)
-        { return self(p) != nullptr && self(p)->activate(rate, minFrames, maxFrames); };
-        plugin.deactivate = [](const clap_plugin* p)
-        {
-            if (ZRV4Clap* s = self(p))
-                s->deactivate();
-        };
-        plugin.start_processing = [](const clap_plugin* p) { return self(p) != nullptr && self(p)->active; };
-        plugin.stop_processing = [](const clap_plugin*) {};
-        plugin.reset = [](const clap_plugin*) {};
-        plugin.process = [](const clap_plugin* p, const clap_process* process)
-        {
-            ZRV4Clap* s = self(p);
-            return s != nullptr ? s->process(process) : CLAP_PROCESS_ERROR;
-        };
-        plugin.get_extension = [](const clap_plugin* p, const char* id)
-        { return self(p) != nullptr ? extension(id) : nullptr; };
-        plugin.on_main_thread = [](const clap_plugin*) {};
-    }
+    explicit ZRV4Clap(const clap_host* host);
 
     const clap_plugin* clapPlugin() const { return &plugin; }
-
-  private:
     static ZRV4Clap* self(const clap_plugin* p)
     {
         return p != nullptr ? static_cast<ZRV4Clap*>(p->plugin_data) : nullptr;
     }
+#if ZRV4_WITH_EDITOR
+    // The editor, for calls the interface confines to the main thread.
+    static ClapEditor* editorOf(const clap_plugin* p)
+    {
+        ZRV4Clap* s = self(p);
+        return s != nullptr && !s->offMainThread() ? s->editor.get() : nullptr;
+    }
+#endif
+
+    // clap_plugin
+    bool init();
+    void destroy()
+    {
+        delete this;
+    }
+    bool activate(double rate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    bool startProcessing()
+    {
+        return active;
+    }
+    void stopProcessing() {}
+    void reset() {}
+    clap_process_status process(const clap_process* p);
+    const void* extension(const char* id) const;
+    void onMainThread() {}
+
+    // clap_plugin_params
+    uint32_t paramCount() const
+    {
+        return static_cast<uint32_t>(kNumParameters);
+    }
+    bool paramInfo(uint32_t index, clap_param_info* info) const;
+    bool paramValue(clap_id id, double* value) const;
+    bool valueToText(clap_id id, double value, char* text, uint32_t size) const;
+    bool textToValue(clap_id id, const char* text, double* value) const;
+    void flush(const clap_input_events* in, const clap_output_events* out);
+
+    // clap_plugin_audio_ports and clap_plugin_audio_ports_config
+    uint32_t portCount(bool /*isInput*/) const
+    {
+        return 1;
+    }
+    bool portInfo(uint32_t index, bool isInput, clap_audio_port_info* info) const;
+    uint32_t configCount() const
+    {
+        return 2;
+    }
+    bool configInfo(uint32_t index, clap_audio_ports_config* config) const;
+    bool selectConfig(clap_id id);
+
+    // clap_plugin_latency: while inactive, what activation will give; while
+    // active, what it gave.
+    uint32_t latencySamples() const
+    {
+        return static_cast<uint32_t>(active ? latency.reported()
+                                            : ZRV4Effect::latencyFor(core.requestedFactor()));
+    }
+
+    // clap_plugin_state, clap_plugin_preset_load, clap_plugin_render
+    bool saveState(const clap_ostream* stream);
+    bool loadState(const clap_istream* stream);
+    bool loadPreset(uint32_t kind, const char* location, const char* key);
+    bool hasHardRealtimeRequirement() const
+    {
+        return false;
+    }
+    bool setRenderMode(int32_t mode) const
+    {
+        return mode == CLAP_RENDER_REALTIME || mode == CLAP_RENDER_OFFLINE;
+    }
+
+  private:
+    class EventQueue;
 
     template <typename T> const T* hostExtension(const char* id) const
     {
         return host->get_extension != nullptr ? static_cast<const T*>(host->get_extension(host, id))
                                               : nullptr;
-    }
-
-    bool init()
-    {
-        // The host's extensions may be asked for from init on.
-        hostParams = hostExtension<clap_host_params>(CLAP_EXT_PARAMS);
-        hostLatency = hostExtension<clap_host_latency>(CLAP_EXT_LATENCY);
-        hostState = hostExtension<clap_host_state>(CLAP_EXT_STATE);
-        threadCheck = hostExtension<clap_host_thread_check>(CLAP_EXT_THREAD_CHECK);
-        hostPresetLoad = hostExtension<clap_host_preset_load>(CLAP_EXT_PRESET_LOAD);
-        if (hostPresetLoad == nullptr)
-            hostPresetLoad = hostExtension<clap_host_preset_load>(CLAP_EXT_PRESET_LOAD_COMPAT);
-#if ZRV4_WITH_EDITOR
-        editor.reset(new (std::nothrow) ClapEditor(panelLink, host));
-#endif
-        return true;
     }
 
     // A call the interface confines to the main thread, made from another one
@@ -156,218 +153,22 @@ class ZRV4Clap
                !threadCheck->is_main_thread(host);
     }
 
-    bool activate(double rate, uint32_t /*minFrames*/, uint32_t /*maxFrames*/)
-    {
-        if (active || offMainThread() || !core.setSampleRate(rate))
-            return false;
-        // The factor and rate set while inactive are applied now, not in the
-        // first block; the latency they give holds until deactivation.
-        core.resume();
-        const uint32_t latency = static_cast<uint32_t>(core.latencySamples());
-        restartRequested.store(false);
-        active = true;
-        if (latency != reportedLatency.exchange(latency) && hostLatency != nullptr)
-            hostLatency->changed(host);
-        return true;
-    }
-
-    void deactivate()
-    {
-        if (!offMainThread())
-            active = false;
-    }
-
     // After a factor change while active: the delay may only change across a
     // restart, which the host is asked for once.
     void checkLatency()
     {
-        if (active &&
-            ZRV4Effect::latencyFor(core.requestedFactor()) != static_cast<int32_t>(reportedLatency.load()) &&
-            !restartRequested.exchange(true) && host->request_restart != nullptr)
+        if (active && latency.restartNeeded(core.requestedFactor()) && host->request_restart != nullptr)
             host->request_restart(host);
     }
 
-    void setFromHost(int32_t index, double value)
-    {
-        if (!ParameterTable::isValid(index))
-            return;
-        // A non-finite value goes to the core as it is, which ignores it.
-        core.setParameter(index, std::isfinite(value) ? ClapParameters::toNormalised(index, value)
-                                                      : static_cast<float>(value));
-    }
-
-    void applyEvent(const clap_event_header* e)
-    {
-        if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != CLAP_EVENT_PARAM_VALUE ||
-            e->size < sizeof(clap_event_param_value))
-            return;
-        const auto* change = reinterpret_cast<const clap_event_param_value*>(e);
-        if (change->param_id < static_cast<clap_id>(kNumParameters))
-            setFromHost(static_cast<int32_t>(change->param_id), change->value);
-    }
-
-    // The panel's edits, in order, to the host's output list.
-    void sendEdits(const clap_output_events* out)
-    {
-        Edit edit;
-        while (edits.pop(edit))
-        {
-            if (out == nullptr || out->try_push == nullptr)
-                continue;
-            if (edit.type == CLAP_EVENT_PARAM_VALUE)
-            {
-                clap_event_param_value e{};
-                e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-                e.param_id = static_cast<clap_id>(edit.index);
-                e.note_id = -1;
-                e.port_index = e.channel = e.key = -1;
-                e.value = ClapParameters::fromNormalised(edit.index, edit.value);
-                out->try_push(out, &e.header);
-            }
-            else
-            {
-                clap_event_param_gesture e{};
-                e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, edit.type, 0};
-                e.param_id = static_cast<clap_id>(edit.index);
-                out->try_push(out, &e.header);
-            }
-        }
-    }
-
-    template <typename T> static bool allZero(const T* x, uint32_t frames)
-    {
-        for (uint32_t i = 0; i < frames; ++i)
-            if (x[i] != T(0))
-                return false;
-        return true;
-    }
-
+    void applyEvent(const clap_event_header* e);
     template <typename T>
-    void run(T* const* in, uint32_t inChannels, T* const* out, uint32_t from, uint32_t to)
-    {
-        if (to <= from)
-            return;
-        const T* in0 = in[0] + from;
-        const T* in1 = (inChannels > 1 ? in[1] : in[0]) + from;
-        core.process(in0, in1, out[0] + from, out[1] + from, static_cast<int32_t>(to - from));
-    }
-
-    clap_process_status process(const clap_process* p)
-    {
-        if (p == nullptr || !active)
-            return CLAP_PROCESS_ERROR;
-        const clap_input_events* events = p->in_events;
-        const uint32_t count = events != nullptr && events->size != nullptr ? events->size(events) : 0;
-
-        const clap_audio_buffer* input = p->audio_inputs_count > 0 ? p->audio_inputs : nullptr;
-        const clap_audio_buffer* output = p->audio_outputs_count > 0 ? p->audio_outputs : nullptr;
-        const bool use32 = input != nullptr && output != nullptr && input->data32 != nullptr &&
-                           output->data32 != nullptr && input->channel_count >= 1 &&
-                           output->channel_count >= 2;
-        const bool use64 = !use32 && input != nullptr && output != nullptr && input->data64 != nullptr &&
-                           output->data64 != nullptr && input->channel_count >= 1 &&
-                           output->channel_count >= 2;
-        const uint32_t frames = (use32 || use64) && p->frames_count <= (1u << 30) ? p->frames_count : 0;
-
-        // Each change applies from its frame on: the block is processed in
-        // parts, and the core takes what is pending at the start of each.
-        uint32_t done = 0;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const clap_event_header* e = events->get(events, i);
-            if (e == nullptr)
-                continue;
-            const uint32_t at = e->time < frames ? e->time : frames;
-            if (at > done)
-            {
-                if (use32)
-                    run(input->data32, input->channel_count, output->data32, done, at);
-                else
-                    run(input->data64, input->channel_count, output->data64, done, at);
-                done = at;
-            }
-            applyEvent(e);
-        }
-        if (use32)
-            run(input->data32, input->channel_count, output->data32, done, frames);
-        else if (use64)
-            run(input->data64, input->channel_count, output->data64, done, frames);
-        else
-            core.process(static_cast<const float*>(nullptr), nullptr, nullptr, nullptr, 0);
-        // The factor the block ended with decides whether the delay changes.
-        checkLatency();
-        sendEdits(p->out_events);
-        // A channel is marked constant only when all of it is exactly zero
-        // (pass-through after the delayed input and the fades have played out).
-        if (p->audio_outputs_count > 0 && p->audio_outputs != nullptr)
-        {
-            uint64_t constant = 0;
-            for (uint32_t c = 0; c < 2 && frames > 0; ++c)
-                if (use32 ? allZero(output->data32[c], frames) : allZero(output->data64[c], frames))
-                    constant |= uint64_t(1) << c;
-            p->audio_outputs[0].constant_mask = constant;
-        }
-        return CLAP_PROCESS_CONTINUE;
-    }
-
-    void flush(const clap_input_events* in, const clap_output_events* out)
-    {
-        const uint32_t count = in != nullptr && in->size != nullptr ? in->size(in) : 0;
-        for (uint32_t i = 0; i < count; ++i)
-            applyEvent(in->get(in, i));
-        checkLatency();
-        sendEdits(out);
-    }
-
-  public:
-    // The panel's side: values from the core, edits to the core at once and
-    // to the host with the next process or flush.
-    float parameter(int32_t index) const
-    {
-        return core.getParameter(index);
-    }
-    void edit(uint16_t type, int32_t index, float value)
-    {
-        if (!ParameterTable::isValid(index))
-            return;
-        if (type == CLAP_EVENT_PARAM_VALUE)
-        {
-            core.setParameter(index, value);
-            if (index == kOversampling)
-                checkLatency();
-        }
-        edits.push({type, index, core.getParameter(index)});
-        // Out of processing the host flushes on request.
-        if (hostParams != nullptr && hostParams->request_flush != nullptr)
-            hostParams->request_flush(host);
-        // A finished edit is a change the project has to save.
-        if (type == CLAP_EVENT_PARAM_GESTURE_END && hostState != nullptr && hostState->mark_dirty != nullptr)
-            hostState->mark_dirty(host);
-    }
-
-  private:
-    // ---- Extensions
-
-    static const void* extension(const char* id);
-
-    static const clap_plugin_params paramsExtension;
-    static const clap_plugin_audio_ports audioPortsExtension;
-    static const clap_plugin_audio_ports_config portsConfigExtension;
-    static const clap_plugin_latency latencyExtension;
-    static const clap_plugin_state stateExtension;
-    static const clap_plugin_render renderExtension;
-
-    static bool paramInfo(const clap_plugin* p, uint32_t index, clap_param_info* info);
-    static bool paramValue(const clap_plugin* p, clap_id id, double* value);
-    static bool valueToText(const clap_plugin* p, clap_id id, double value, char* text, uint32_t size);
-    static bool textToValue(const clap_plugin* p, clap_id id, const char* text, double* value);
-    static bool portInfo(const clap_plugin* p, uint32_t index, bool isInput, clap_audio_port_info* info);
-    static bool configInfo(const clap_plugin* p, uint32_t index, clap_audio_ports_config* config);
-    static bool selectConfig(const clap_plugin* p, clap_id id);
-    static bool saveState(const clap_plugin* p, const clap_ostream* stream);
-    static bool loadState(const clap_plugin* p, const clap_istream* stream);
-    static const clap_plugin_preset_load presetLoadExtension;
-    bool loadPreset(uint32_t kind, const char* location, const char* key);
+    void processAudio(const clap_audio_buffer& input, const clap_audio_buffer& output, uint32_t frames,
+                      const clap_input_events* events);
+    void sendEdits(const clap_output_events* out);
+    // The panel's side: edits to the core at once and to the host with the
+    // next process or flush.
+    void edit(PanelEdit::Kind kind, int32_t index, float value);
 
     clap_plugin plugin{};
     const clap_host* host;
@@ -378,141 +179,288 @@ class ZRV4Clap
     const clap_host_preset_load* hostPresetLoad = nullptr;
 
     ZRV4Effect core;
+    HostBlock block{core};
     EditQueue edits;
+    LatencyReport latency{core.requestedFactor()};
     bool active = false;
     bool monoInput = false;
-    std::atomic<uint32_t> reportedLatency{static_cast<uint32_t>(ZRV4Effect::latencyFor(4))};
-    std::atomic<bool> restartRequested{false};
 
     // The panel's link: values from the core, edits to the core and the host.
     struct PanelLink : CabinetListHost
     {
         explicit PanelLink(ZRV4Clap& owner) : CabinetListHost(owner.core), owner(owner) {}
-        float getParameter(int32_t index) override { return owner.parameter(index); }
-        void beginEdit(int32_t index) override { owner.edit(CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0f); }
+        float getParameter(int32_t index) override { return owner.core.getParameter(index); }
+        void beginEdit(int32_t index) override { owner.edit(PanelEdit::begin, index, 0.0f); }
         void performEdit(int32_t index, float value) override
         {
-            owner.edit(CLAP_EVENT_PARAM_VALUE, index, value);
+            owner.edit(PanelEdit::perform, index, value);
         }
-        void endEdit(int32_t index) override { owner.edit(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0f); }
+        void endEdit(int32_t index) override { owner.edit(PanelEdit::end, index, 0.0f); }
         ZRV4Clap& owner;
     } panelLink{*this};
 
 #if ZRV4_WITH_EDITOR
-    static ClapEditor* editorOf(const clap_plugin* p)
-    {
-        ZRV4Clap* s = self(p);
-        return s != nullptr && !s->offMainThread() ? s->editor.get() : nullptr;
-    }
-    static const clap_plugin_gui guiExtension;
-    static const clap_plugin_timer_support timerExtension;
-    static const clap_plugin_posix_fd_support fdExtension;
     std::unique_ptr<ClapEditor> editor;
 #endif
 };
 
+// ---- Host calls into the instance and its editor
+
+// The function a table holds for a method: it finds the object the plug-in
+// pointer stands for and calls the method on it; without one it gives the
+// result type's zero (false, 0, nullptr).
+template <typename Object> Object* objectOf(const clap_plugin* p);
+template <> ZRV4Clap* objectOf<ZRV4Clap>(const clap_plugin* p)
+{
+    return ZRV4Clap::self(p);
+}
 #if ZRV4_WITH_EDITOR
-const clap_plugin_gui ZRV4Clap::guiExtension = {
-    [](const clap_plugin* p, const char* api, bool floating)
-    { return editorOf(p) != nullptr && ClapEditor::isApiSupported(api, floating); },
-    [](const clap_plugin* p, const char** api, bool* floating)
-    {
-        if (editorOf(p) == nullptr || api == nullptr || floating == nullptr)
-            return false;
-        *api = ClapEditor::api;
-        *floating = false;
-        return true;
-    },
-    [](const clap_plugin* p, const char* api, bool floating)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->create(api, floating);
-    },
-    [](const clap_plugin* p)
-    {
-        if (ClapEditor* e = editorOf(p))
-            e->destroy();
-    },
-    [](const clap_plugin* p, double scale)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->setScale(scale);
-    },
-    [](const clap_plugin* p, uint32_t* width, uint32_t* height)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->getSize(width, height);
-    },
-    [](const clap_plugin* p) { return editorOf(p) != nullptr; },
-    [](const clap_plugin* p, clap_gui_resize_hints* hints)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->resizeHints(hints);
-    },
-    [](const clap_plugin* p, uint32_t* width, uint32_t* height)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->adjustSize(width, height);
-    },
-    [](const clap_plugin* p, uint32_t width, uint32_t height)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->setSize(width, height);
-    },
-    [](const clap_plugin* p, const clap_window* window)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->setParent(window);
-    },
-    [](const clap_plugin*, const clap_window*) { return false; },
-    [](const clap_plugin*, const char*) {},
-    [](const clap_plugin* p)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->isCreated();
-    },
-    [](const clap_plugin* p)
-    {
-        ClapEditor* e = editorOf(p);
-        return e != nullptr && e->isCreated();
-    },
-};
-
-const clap_plugin_timer_support ZRV4Clap::timerExtension = {
-    [](const clap_plugin* p, clap_id id)
-    {
-        ClapEditor* e = editorOf(p);
-        if (e != nullptr && e->ownsTimer(id))
-            e->idle();
-    },
-};
-
-const clap_plugin_posix_fd_support ZRV4Clap::fdExtension = {
-    [](const clap_plugin* p, int fd, uint32_t)
-    {
-        ClapEditor* e = editorOf(p);
-        if (e != nullptr && e->ownsFd(fd))
-            e->idle();
-    },
-};
+template <> ClapEditor* objectOf<ClapEditor>(const clap_plugin* p)
+{
+    return ZRV4Clap::editorOf(p);
+}
 #endif
 
-const clap_plugin_params ZRV4Clap::paramsExtension = {
-    [](const clap_plugin*) { return static_cast<uint32_t>(kNumParameters); },
-    paramInfo,
-    paramValue,
-    valueToText,
-    textToValue,
-    [](const clap_plugin* p, const clap_input_events* in, const clap_output_events* out)
+template <typename Method, Method method> struct HostCall;
+template <typename Object, typename Result, typename... Args, Result (Object::*method)(Args...)>
+struct HostCall<Result (Object::*)(Args...), method>
+{
+    static Result call(const clap_plugin* p, Args... args)
     {
-        if (ZRV4Clap* s = self(p))
-            s->flush(in, out);
-    },
+        Object* object = objectOf<Object>(p);
+        return object != nullptr ? (object->*method)(args...) : Result();
+    }
+};
+template <typename Object, typename Result, typename... Args, Result (Object::*method)(Args...) const>
+struct HostCall<Result (Object::*)(Args...) const, method>
+{
+    static Result call(const clap_plugin* p, Args... args)
+    {
+        const Object* object = objectOf<Object>(p);
+        return object != nullptr ? (object->*method)(args...) : Result();
+    }
+};
+template <auto method> constexpr auto forward = &HostCall<decltype(method), method>::call;
+
+ZRV4Clap::ZRV4Clap(const clap_host* host) : host(host)
+{
+    plugin.desc = &descriptor;
+    plugin.plugin_data = this;
+    plugin.init = forward<&ZRV4Clap::init>;
+    plugin.destroy = forward<&ZRV4Clap::destroy>;
+    plugin.activate = forward<&ZRV4Clap::activate>;
+    plugin.deactivate = forward<&ZRV4Clap::deactivate>;
+    plugin.start_processing = forward<&ZRV4Clap::startProcessing>;
+    plugin.stop_processing = forward<&ZRV4Clap::stopProcessing>;
+    plugin.reset = forward<&ZRV4Clap::reset>;
+    plugin.process = forward<&ZRV4Clap::process>;
+    plugin.get_extension = forward<&ZRV4Clap::extension>;
+    plugin.on_main_thread = forward<&ZRV4Clap::onMainThread>;
+}
+
+bool ZRV4Clap::init()
+{
+    // The host's extensions may be asked for from init on.
+    hostParams = hostExtension<clap_host_params>(CLAP_EXT_PARAMS);
+    hostLatency = hostExtension<clap_host_latency>(CLAP_EXT_LATENCY);
+    hostState = hostExtension<clap_host_state>(CLAP_EXT_STATE);
+    threadCheck = hostExtension<clap_host_thread_check>(CLAP_EXT_THREAD_CHECK);
+    hostPresetLoad = hostExtension<clap_host_preset_load>(CLAP_EXT_PRESET_LOAD);
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad = hostExtension<clap_host_preset_load>(CLAP_EXT_PRESET_LOAD_COMPAT);
+#if ZRV4_WITH_EDITOR
+    editor.reset(new (std::nothrow) ClapEditor(panelLink, host));
+#endif
+    return true;
+}
+
+bool ZRV4Clap::activate(double rate, uint32_t /*minFrames*/, uint32_t /*maxFrames*/)
+{
+    if (active || offMainThread() || !core.setSampleRate(rate))
+        return false;
+    // The factor and rate set while inactive are applied now, not in the
+    // first block; the latency they give holds until deactivation.
+    core.resume();
+    const bool changed = latency.restarted(core.latencySamples());
+    active = true;
+    if (changed && hostLatency != nullptr)
+        hostLatency->changed(host);
+    return true;
+}
+
+void ZRV4Clap::deactivate()
+{
+    if (!offMainThread())
+        active = false;
+}
+
+// ---- Processing
+
+void ZRV4Clap::applyEvent(const clap_event_header* e)
+{
+    if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != CLAP_EVENT_PARAM_VALUE ||
+        e->size < sizeof(clap_event_param_value))
+        return;
+    const auto* change = reinterpret_cast<const clap_event_param_value*>(e);
+    const int32_t index = static_cast<int32_t>(change->param_id);
+    if (change->param_id >= static_cast<clap_id>(kNumParameters))
+        return;
+    // A non-finite value goes to the core as it is, which ignores it.
+    core.setParameter(index, std::isfinite(change->value) ? ClapParameters::toNormalised(index, change->value)
+                                                          : static_cast<float>(change->value));
+}
+
+// The host's events as one queue of points, each at its frame (past the
+// block: at its end). An event the list cannot give counts as at the block
+// start, so it is passed over with the events before it.
+class ZRV4Clap::EventQueue
+{
+  public:
+    EventQueue(ZRV4Clap& owner, const clap_input_events* events, uint32_t frames)
+        : owner(owner), events(events), frames(frames),
+          count(events != nullptr && events->size != nullptr ? static_cast<int32_t>(events->size(events)) : 0)
+    {
+    }
+    int32_t queueCount() const { return 1; }
+    int32_t pointCount(int32_t /*queue*/) const { return count; }
+    bool offsetOf(int32_t /*queue*/, int32_t point, int32_t& offset) const
+    {
+        const clap_event_header* e = events->get(events, static_cast<uint32_t>(point));
+        offset = e != nullptr ? static_cast<int32_t>(std::min(e->time, frames)) : 0;
+        return true;
+    }
+    void apply(int32_t /*queue*/, int32_t point)
+    {
+        owner.applyEvent(events->get(events, static_cast<uint32_t>(point)));
+    }
+
+  private:
+    ZRV4Clap& owner;
+    const clap_input_events* events;
+    uint32_t frames;
+    int32_t count;
 };
 
-bool ZRV4Clap::paramInfo(const clap_plugin* p, uint32_t index, clap_param_info* info)
+template <typename T>
+void ZRV4Clap::processAudio(const clap_audio_buffer& input, const clap_audio_buffer& output, uint32_t frames,
+                            const clap_input_events* events)
 {
-    if (self(p) == nullptr || info == nullptr || index >= static_cast<uint32_t>(kNumParameters))
+    T* const* in = nullptr;
+    T* const* out = nullptr;
+    if constexpr (sizeof(T) == sizeof(float))
+        in = input.data32, out = output.data32;
+    else
+        in = input.data64, out = output.data64;
+    // A mono input feeds both sides as it is: the port is never processed in place.
+    const T* const sides[2] = {in[0], input.channel_count > 1 ? in[1] : in[0]};
+    EventQueue queue(*this, events, frames);
+    ChangeWalk<EventQueue> walk(queue);
+    block.process(BlockBuffers<T>{sides, out}, static_cast<int32_t>(frames), walk);
+}
+
+clap_process_status ZRV4Clap::process(const clap_process* p)
+{
+    if (p == nullptr || !active)
+        return CLAP_PROCESS_ERROR;
+    const clap_audio_buffer* input = p->audio_inputs_count > 0 ? p->audio_inputs : nullptr;
+    const clap_audio_buffer* output = p->audio_outputs_count > 0 ? p->audio_outputs : nullptr;
+    const bool ports =
+        input != nullptr && output != nullptr && input->channel_count >= 1 && output->channel_count >= 2;
+    const bool use32 = ports && input->data32 != nullptr && output->data32 != nullptr;
+    const bool use64 = !use32 && ports && input->data64 != nullptr && output->data64 != nullptr;
+    const uint32_t frames = (use32 || use64) && p->frames_count <= (1u << 30) ? p->frames_count : 0;
+
+    // Each change applies from its frame on: the block is processed in
+    // parts, and the core takes what is pending at the start of each.
+    if (use32)
+        processAudio<float>(*input, *output, frames, p->in_events);
+    else if (use64)
+        processAudio<double>(*input, *output, frames, p->in_events);
+    else
+    {
+        EventQueue queue(*this, p->in_events, 0);
+        ChangeWalk<EventQueue>(queue).applyUpTo(0);
+        core.process(static_cast<const float*>(nullptr), nullptr, nullptr, nullptr, 0);
+    }
+    // The factor the block ended with decides whether the delay changes.
+    checkLatency();
+    sendEdits(p->out_events);
+    // A channel is marked constant only when all of it is exactly zero.
+    if (p->audio_outputs_count > 0 && p->audio_outputs != nullptr)
+    {
+        const int32_t channels = frames > 0 ? 2 : 0;
+        const int32_t n = static_cast<int32_t>(frames);
+        p->audio_outputs[0].constant_mask = use32 ? HostBlock::silentChannels(output->data32, channels, n)
+                                                  : HostBlock::silentChannels(output->data64, channels, n);
+    }
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void ZRV4Clap::flush(const clap_input_events* in, const clap_output_events* out)
+{
+    const uint32_t count = in != nullptr && in->size != nullptr ? in->size(in) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+        applyEvent(in->get(in, i));
+    checkLatency();
+    sendEdits(out);
+}
+
+// ---- The panel's edits
+
+void ZRV4Clap::edit(PanelEdit::Kind kind, int32_t index, float value)
+{
+    if (!ParameterTable::isValid(index))
+        return;
+    if (kind == PanelEdit::perform)
+    {
+        core.setParameter(index, value);
+        if (index == kOversampling)
+            checkLatency();
+    }
+    edits.push({kind, index, core.getParameter(index)});
+    // Out of processing the host flushes on request.
+    if (hostParams != nullptr && hostParams->request_flush != nullptr)
+        hostParams->request_flush(host);
+    // A finished edit is a change the project has to save.
+    if (kind == PanelEdit::end && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty(host);
+}
+
+// The panel's edits, in order, to the host's output list.
+void ZRV4Clap::sendEdits(const clap_output_events* out)
+{
+    PanelEdit edit;
+    while (edits.pop(edit))
+    {
+        if (out == nullptr || out->try_push == nullptr)
+            continue;
+        if (edit.kind == PanelEdit::perform)
+        {
+            clap_event_param_value e{};
+            e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+            e.param_id = static_cast<clap_id>(edit.index);
+            e.note_id = -1;
+            e.port_index = e.channel = e.key = -1;
+            e.value = ClapParameters::fromNormalised(edit.index, edit.value);
+            out->try_push(out, &e.header);
+        }
+        else
+        {
+            const uint16_t type =
+                edit.kind == PanelEdit::begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+            clap_event_param_gesture e{};
+            e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+            e.param_id = static_cast<clap_id>(edit.index);
+            out->try_push(out, &e.header);
+        }
+    }
+}
+
+// ---- Parameters, ports, state, presets
+
+bool ZRV4Clap::paramInfo(uint32_t index, clap_param_info* info) const
+{
+    if (info == nullptr || index >= static_cast<uint32_t>(kNumParameters))
         return false;
     const int32_t i = static_cast<int32_t>(index);
     const ParameterInfo& entry = ParameterTable::info(i);
@@ -538,62 +486,49 @@ bool ZRV4Clap::paramInfo(const clap_plugin* p, uint32_t index, clap_param_info* 
     return true;
 }
 
-bool ZRV4Clap::paramValue(const clap_plugin* p, clap_id id, double* value)
+bool ZRV4Clap::paramValue(clap_id id, double* value) const
 {
-    ZRV4Clap* s = self(p);
-    if (s == nullptr || value == nullptr || id >= static_cast<clap_id>(kNumParameters))
+    if (value == nullptr || id >= static_cast<clap_id>(kNumParameters))
         return false;
     const int32_t i = static_cast<int32_t>(id);
-    *value = ClapParameters::fromNormalised(i, s->core.getParameter(i));
+    *value = ClapParameters::fromNormalised(i, core.getParameter(i));
     return true;
 }
 
-bool ZRV4Clap::valueToText(const clap_plugin* p, clap_id id, double value, char* text, uint32_t size)
+bool ZRV4Clap::valueToText(clap_id id, double value, char* text, uint32_t size) const
 {
-    if (self(p) == nullptr || text == nullptr || size == 0 || id >= static_cast<clap_id>(kNumParameters))
+    if (text == nullptr || size == 0 || id >= static_cast<clap_id>(kNumParameters))
         return false;
     ClapParameters::format(static_cast<int32_t>(id), value, text, size);
     return true;
 }
 
-bool ZRV4Clap::textToValue(const clap_plugin* p, clap_id id, const char* text, double* value)
+bool ZRV4Clap::textToValue(clap_id id, const char* text, double* value) const
 {
-    if (self(p) == nullptr || value == nullptr || id >= static_cast<clap_id>(kNumParameters))
+    if (value == nullptr || id >= static_cast<clap_id>(kNumParameters))
         return false;
     return ClapParameters::parse(static_cast<int32_t>(id), text, *value);
 }
 
-const clap_plugin_audio_ports ZRV4Clap::audioPortsExtension = {
-    [](const clap_plugin* p, bool) { return self(p) != nullptr ? 1u : 0u; },
-    portInfo,
-};
-
-bool ZRV4Clap::portInfo(const clap_plugin* p, uint32_t index, bool isInput, clap_audio_port_info* info)
+bool ZRV4Clap::portInfo(uint32_t index, bool isInput, clap_audio_port_info* info) const
 {
-    ZRV4Clap* s = self(p);
-    if (s == nullptr || info == nullptr || index != 0)
+    if (info == nullptr || index != 0)
         return false;
     std::memset(info, 0, sizeof *info);
     info->id = 0;
-    const bool mono = isInput && s->monoInput;
+    const bool mono = isInput && monoInput;
     std::snprintf(info->name, sizeof info->name, "%s", isInput ? "Input" : "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
     info->channel_count = mono ? 1 : 2;
     info->port_type = mono ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
     // In place only where both sides have two channels.
-    info->in_place_pair = mono || s->monoInput ? CLAP_INVALID_ID : 0;
+    info->in_place_pair = mono || monoInput ? CLAP_INVALID_ID : 0;
     return true;
 }
 
-const clap_plugin_audio_ports_config ZRV4Clap::portsConfigExtension = {
-    [](const clap_plugin* p) { return self(p) != nullptr ? 2u : 0u; },
-    configInfo,
-    selectConfig,
-};
-
-bool ZRV4Clap::configInfo(const clap_plugin* p, uint32_t index, clap_audio_ports_config* config)
+bool ZRV4Clap::configInfo(uint32_t index, clap_audio_ports_config* config) const
 {
-    if (self(p) == nullptr || config == nullptr || index > 1)
+    if (config == nullptr || index > 1)
         return false;
     std::memset(config, 0, sizeof *config);
     config->id = index == 0 ? stereoConfig : monoInputConfig;
@@ -609,83 +544,32 @@ bool ZRV4Clap::configInfo(const clap_plugin* p, uint32_t index, clap_audio_ports
     return true;
 }
 
-bool ZRV4Clap::selectConfig(const clap_plugin* p, clap_id id)
+bool ZRV4Clap::selectConfig(clap_id id)
 {
-    ZRV4Clap* s = self(p);
     // Only while inactive, as ports may change only then.
-    if (s == nullptr || s->active || s->offMainThread() || (id != stereoConfig && id != monoInputConfig))
+    if (active || offMainThread() || (id != stereoConfig && id != monoInputConfig))
         return false;
-    s->monoInput = id == monoInputConfig;
+    monoInput = id == monoInputConfig;
     return true;
 }
 
-const clap_plugin_latency ZRV4Clap::latencyExtension = {
-    [](const clap_plugin* p) -> uint32_t
-    {
-        ZRV4Clap* s = self(p);
-        if (s == nullptr)
-            return 0;
-        // While inactive: what activation will give; while active: what it gave.
-        return s->active ? s->reportedLatency.load()
-                         : static_cast<uint32_t>(ZRV4Effect::latencyFor(s->core.requestedFactor()));
-    },
-};
-
-const clap_plugin_state ZRV4Clap::stateExtension = {saveState, loadState};
-
-bool ZRV4Clap::saveState(const clap_plugin* p, const clap_ostream* stream)
+bool ZRV4Clap::saveState(const clap_ostream* stream)
 {
-    ZRV4Clap* s = self(p);
-    if (s == nullptr || stream == nullptr || stream->write == nullptr)
+    if (stream == nullptr || stream->write == nullptr)
         return false;
-    const std::vector<uint8_t> chunk = StateChunk::save(s->core);
-    // A stream may take less than asked at a time.
-    size_t written = 0;
-    while (written < chunk.size())
-    {
-        const int64_t n = stream->write(stream, chunk.data() + written, chunk.size() - written);
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
+    return StateStream::save(core, [stream](const uint8_t* bytes, size_t count)
+                             { return stream->write(stream, bytes, count); });
 }
 
-bool ZRV4Clap::loadState(const clap_plugin* p, const clap_istream* stream)
+bool ZRV4Clap::loadState(const clap_istream* stream)
 {
-    ZRV4Clap* s = self(p);
-    if (s == nullptr || stream == nullptr || stream->read == nullptr)
+    if (stream == nullptr || stream->read == nullptr ||
+        !StateStream::load(core,
+                           [stream](uint8_t* to, size_t count) { return stream->read(stream, to, count); }))
         return false;
-    // Reads the header, then what it announces; one byte more is asked for,
-    // so that a longer stream is seen as foreign.
-    std::vector<uint8_t> chunk(StateChunk::headerSize);
-    size_t have = 0;
-    size_t want = StateChunk::headerSize;
-    while (have < want)
-    {
-        const int64_t n = stream->read(stream, chunk.data() + have, want - have);
-        if (n <= 0)
-            break;
-        have += static_cast<size_t>(n);
-        if (have == StateChunk::headerSize && want == StateChunk::headerSize)
-        {
-            const size_t length = StateChunk::chunkSize(chunk.data());
-            if (length < StateChunk::headerSize)
-                return false;
-            want = length + 1;
-            chunk.resize(want);
-        }
-    }
-    if (have != want - 1 || !StateChunk::load(s->core, chunk.data(), have))
-        return false;
-    s->checkLatency();
+    checkLatency();
     return true;
 }
-
-const clap_plugin_preset_load ZRV4Clap::presetLoadExtension = {
-    [](const clap_plugin* p, uint32_t kind, const char* location, const char* key)
-    { return self(p) != nullptr && self(p)->loadPreset(kind, location, key); },
-};
 
 // A factory preset from the discovery factory's list: its channel settings
 // reach the core like a host's changes; the host is told to read them back.
@@ -707,13 +591,84 @@ bool ZRV4Clap::loadPreset(uint32_t kind, const char* location, const char* key)
     return true;
 }
 
-const clap_plugin_render ZRV4Clap::renderExtension = {
-    [](const clap_plugin*) { return false; },
-    [](const clap_plugin* p, int32_t mode)
-    { return self(p) != nullptr && (mode == CLAP_RENDER_REALTIME || mode == CLAP_RENDER_OFFLINE); },
-};
+// ---- Extension tables
 
-const void* ZRV4Clap::extension(const char* id)
+const clap_plugin_params paramsExtension = []
+{
+    clap_plugin_params t{};
+    t.count = forward<&ZRV4Clap::paramCount>;
+    t.get_info = forward<&ZRV4Clap::paramInfo>;
+    t.get_value = forward<&ZRV4Clap::paramValue>;
+    t.value_to_text = forward<&ZRV4Clap::valueToText>;
+    t.text_to_value = forward<&ZRV4Clap::textToValue>;
+    t.flush = forward<&ZRV4Clap::flush>;
+    return t;
+}();
+
+const clap_plugin_audio_ports audioPortsExtension = []
+{
+    clap_plugin_audio_ports t{};
+    t.count = forward<&ZRV4Clap::portCount>;
+    t.get = forward<&ZRV4Clap::portInfo>;
+    return t;
+}();
+
+const clap_plugin_audio_ports_config portsConfigExtension = []
+{
+    clap_plugin_audio_ports_config t{};
+    t.count = forward<&ZRV4Clap::configCount>;
+    t.get = forward<&ZRV4Clap::configInfo>;
+    t.select = forward<&ZRV4Clap::selectConfig>;
+    return t;
+}();
+
+const clap_plugin_latency latencyExtension = {forward<&ZRV4Clap::latencySamples>};
+
+const clap_plugin_state stateExtension = []
+{
+    clap_plugin_state t{};
+    t.save = forward<&ZRV4Clap::saveState>;
+    t.load = forward<&ZRV4Clap::loadState>;
+    return t;
+}();
+
+const clap_plugin_preset_load presetLoadExtension = {forward<&ZRV4Clap::loadPreset>};
+
+const clap_plugin_render renderExtension = []
+{
+    clap_plugin_render t{};
+    t.has_hard_realtime_requirement = forward<&ZRV4Clap::hasHardRealtimeRequirement>;
+    t.set = forward<&ZRV4Clap::setRenderMode>;
+    return t;
+}();
+
+#if ZRV4_WITH_EDITOR
+const clap_plugin_gui guiExtension = []
+{
+    clap_plugin_gui t{};
+    t.is_api_supported = forward<&ClapEditor::isApiSupported>;
+    t.get_preferred_api = forward<&ClapEditor::preferredApi>;
+    t.create = forward<&ClapEditor::create>;
+    t.destroy = forward<&ClapEditor::destroy>;
+    t.set_scale = forward<&ClapEditor::setScale>;
+    t.get_size = forward<&ClapEditor::getSize>;
+    t.can_resize = forward<&ClapEditor::canResize>;
+    t.get_resize_hints = forward<&ClapEditor::resizeHints>;
+    t.adjust_size = forward<&ClapEditor::adjustSize>;
+    t.set_size = forward<&ClapEditor::setSize>;
+    t.set_parent = forward<&ClapEditor::setParent>;
+    t.set_transient = forward<&ClapEditor::setTransient>;
+    t.suggest_title = forward<&ClapEditor::suggestTitle>;
+    t.show = forward<&ClapEditor::show>;
+    t.hide = forward<&ClapEditor::hide>;
+    return t;
+}();
+
+const clap_plugin_timer_support timerExtension = {forward<&ClapEditor::onTimer>};
+const clap_plugin_posix_fd_support fdExtension = {forward<&ClapEditor::onFd>};
+#endif
+
+const void* ZRV4Clap::extension(const char* id) const
 {
     if (id == nullptr)
         return nullptr;
@@ -746,18 +701,26 @@ const void* ZRV4Clap::extension(const char* id)
 
 // ---- Factory and entry
 
-const clap_plugin_factory factory = {
-    [](const clap_plugin_factory*) { return 1u; },
-    [](const clap_plugin_factory*, uint32_t index) { return index == 0 ? &descriptor : nullptr; },
-    [](const clap_plugin_factory*, const clap_host* host, const char* id) -> const clap_plugin*
-    {
-        if (host == nullptr || id == nullptr || std::strcmp(id, pluginId) != 0 ||
-            !clapVersionIsCompatible(host->clap_version))
-            return nullptr;
-        ZRV4Clap* instance = new (std::nothrow) ZRV4Clap(host);
-        return instance != nullptr ? instance->clapPlugin() : nullptr;
-    },
-};
+uint32_t pluginCount(const clap_plugin_factory*)
+{
+    return 1;
+}
+
+const clap_plugin_descriptor* pluginDescriptor(const clap_plugin_factory*, uint32_t index)
+{
+    return index == 0 ? &descriptor : nullptr;
+}
+
+const clap_plugin* createPlugin(const clap_plugin_factory*, const clap_host* host, const char* id)
+{
+    if (host == nullptr || id == nullptr || std::strcmp(id, pluginId) != 0 ||
+        !clapVersionIsCompatible(host->clap_version))
+        return nullptr;
+    ZRV4Clap* instance = new (std::nothrow) ZRV4Clap(host);
+    return instance != nullptr ? instance->clapPlugin() : nullptr;
+}
+
+const clap_plugin_factory factory = {pluginCount, pluginDescriptor, createPlugin};
 
 bool entryInit(const char*)
 {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "editor/AmpPanel.h"
 #include "vst3/ZRV4Vst3.h"
 
 using namespace vst3;
@@ -18,18 +17,17 @@ constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
 
 } // namespace
 
-Vst3View::Vst3View(ZRV4Vst3& controller)
-    : controller(controller), link(controller.editorHost(), [this](int, int) { askHostForSize(); })
+Vst3View::Vst3View(ZRV4Vst3& controller) : controller(controller)
 {
     controller.addRef(); // the view never outlives its controller
-    panel.reset(new AmpPanel(link));
+    window.reset(new PanelWindow(controller.editorHost(), [this](int w, int h) { askHostForSize(w, h); }));
 }
 
 Vst3View::~Vst3View()
 {
     removed();
     setFrame(nullptr);
-    panel.reset();
+    window.reset();
     controller.release();
 }
 
@@ -53,16 +51,6 @@ tresult Vst3View::queryInterface(const TUID iid, void** obj)
     return kResultOk;
 }
 
-uint32 Vst3View::addRef()
-{
-    return references.add();
-}
-
-uint32 Vst3View::release()
-{
-    return references.release(this);
-}
-
 tresult Vst3View::isPlatformTypeSupported(FIDString type)
 {
     return type != nullptr && std::strcmp(type, platformType) == 0 ? kResultTrue : kResultFalse;
@@ -74,8 +62,8 @@ tresult Vst3View::attached(void* parent, FIDString type)
         return kResultFalse;
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kInvalidArgument;
-    panel->setKnobMode(controller.knobMode());
-    if (!panel->open(parent))
+    window->setKnobMode(controller.knobMode());
+    if (!window->open(parent))
         return kResultFalse;
     open = true;
     startTimer();
@@ -87,8 +75,7 @@ tresult Vst3View::removed()
     if (!open)
         return kResultFalse;
     stopTimer();
-    // The toolkit tolerates a parent that the host destroyed first.
-    panel->close();
+    window->close();
     open = false;
     return kResultOk;
 }
@@ -97,46 +84,42 @@ tresult Vst3View::getSize(ViewRect* size)
 {
     if (size == nullptr)
         return kInvalidArgument;
-    *size = ViewRect{0, 0, panel->viewWidth(), panel->viewHeight()};
+    *size = ViewRect{0, 0, window->width(), window->height()};
     return kResultOk;
 }
 
+// The host sized the window: to a scale's size after checkSizeConstraint,
+// or back to the size the view asked for.
 tresult Vst3View::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr)
         return kInvalidArgument;
-    // The host sized the window: to a scale's size after checkSizeConstraint,
-    // or back to the size the view asked for.
-    const int percent = AmpPanel::scaleOfSize(newSize->right - newSize->left, newSize->bottom - newSize->top);
-    if (percent == 0)
-        return kResultFalse;
-    panel->setScale(percent);
-    return kResultOk;
+    return window->resize(newSize->right - newSize->left, newSize->bottom - newSize->top) ? kResultOk
+                                                                                          : kResultFalse;
 }
 
 tresult Vst3View::checkSizeConstraint(ViewRect* rect)
 {
     if (rect == nullptr)
         return kInvalidArgument;
-    // The largest scale that fits what the player dragged, at the panel's aspect.
-    const int percent = AmpPanel::scaleToFit(rect->right - rect->left, rect->bottom - rect->top);
-    rect->right = rect->left + AmpPanel::widthAt(percent);
-    rect->bottom = rect->top + AmpPanel::heightAt(percent);
+    long width = rect->right - rect->left, height = rect->bottom - rect->top;
+    PanelWindow::fit(width, height);
+    rect->right = rect->left + static_cast<int32>(width);
+    rect->bottom = rect->top + static_cast<int32>(height);
     return kResultOk;
 }
 
 tresult Vst3View::setContentScaleFactor(float factor)
 {
-    if (panel->setHostScale(factor) && open)
-        askHostForSize();
+    window->setHostScale(factor);
     return kResultTrue;
 }
 
-void Vst3View::askHostForSize()
+void Vst3View::askHostForSize(int width, int height)
 {
     if (frame == nullptr)
         return;
-    ViewRect rect{0, 0, panel->viewWidth(), panel->viewHeight()};
+    ViewRect rect{0, 0, width, height};
     frame->resizeView(this, &rect);
 }
 
@@ -154,28 +137,15 @@ void Vst3View::onTimer()
 {
     if (!open)
         return;
-    panel->idle();
+    window->idle();
     // A factor changed by automation reaches the core on the audio thread;
     // the host hears of its delay here, on the interface thread.
     controller.announceLatency();
 }
 
-void Vst3View::onFDIsSet(int /*fd*/)
-{
-    onTimer();
-}
-
-bool Vst3View::isOpen() const
-{
-    return open;
-}
-
 void Vst3View::startTimer()
 {
-#if defined(_WIN32)
-    windowsTimer.start(idleInterval, [this] { onTimer(); });
-#else
-    if (frame == nullptr)
+    if (window->startOwnTimer(idleInterval, [this] { onTimer(); }) || frame == nullptr)
         return;
     void* loop = nullptr;
     if (frame->queryInterface(IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr)
@@ -183,21 +153,18 @@ void Vst3View::startTimer()
     runLoop = static_cast<IRunLoop*>(loop);
     // Events of the panel's window wake it at once; the timer moves the
     // controls when the host changes values.
-    const int fd = panel->eventFd();
+    const int fd = window->eventFd();
     watchingFd = fd >= 0 && runLoop->registerEventHandler(this, fd) == kResultOk;
     if (runLoop->registerTimer(this, idleInterval) != kResultOk && !watchingFd)
     {
         runLoop->release();
         runLoop = nullptr;
     }
-#endif
 }
 
 void Vst3View::stopTimer()
 {
-#if defined(_WIN32)
-    windowsTimer.stop();
-#else
+    window->stopOwnTimer();
     if (runLoop != nullptr)
     {
         if (watchingFd)
@@ -207,5 +174,4 @@ void Vst3View::stopTimer()
         runLoop->release();
         runLoop = nullptr;
     }
-#endif
 }

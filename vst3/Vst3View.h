@@ -1,22 +1,19 @@
-// The editor view: the amplifier panel at 100, 150 or 200 % (890 x 162 at
-// 100 %), embedded in the host's window (an X11 window ID on Linux, an HWND on
-// Windows). The host's content scale factor picks the scale unless the
-// player chose one; dragging the window snaps it to the offered scales. It runs on the host's interface thread only: on Linux the host's
-// run loop calls it when the panel's display connection has events and on
-// its timer, on Windows a thread timer of the host's message loop idles it;
-// the view starts no thread.
+// The editor view: the panel window embedded in the host's window (an X11
+// window ID on Linux, an HWND on Windows). The host's content scale factor
+// picks the scale unless the player chose one; dragging the window snaps it
+// to the offered scales. It runs on the host's interface thread only: on
+// Linux the host's run loop calls it when the panel's display connection has
+// events and on its timer, on Windows the window's own thread timer idles
+// it; the view starts no thread.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
-#include "editor/EditorHost.h"
-#include "editor/WindowsTimer.h"
+#include "editor/PanelWindow.h"
 #include "interfaces/Vst3Interface.h"
 #include "vst3/Vst3References.h"
 
 class ZRV4Vst3;
-class AmpPanel;
 
 class Vst3View final : public vst3::IPlugView,
                        public vst3::IPlugViewContentScaleSupport,
@@ -32,8 +29,8 @@ class Vst3View final : public vst3::IPlugView,
     Vst3View& operator=(const Vst3View&) = delete;
 
     vst3::tresult ZRV4_VST3_CALL queryInterface(const vst3::TUID iid, void** obj) override;
-    vst3::uint32 ZRV4_VST3_CALL addRef() override;
-    vst3::uint32 ZRV4_VST3_CALL release() override;
+    vst3::uint32 ZRV4_VST3_CALL addRef() override { return references.add(); }
+    vst3::uint32 ZRV4_VST3_CALL release() override { return references.release(this); }
 
     vst3::tresult ZRV4_VST3_CALL isPlatformTypeSupported(vst3::FIDString type) override;
     vst3::tresult ZRV4_VST3_CALL attached(void* parent, vst3::FIDString type) override;
@@ -57,27 +54,23 @@ class Vst3View final : public vst3::IPlugView,
 
     // The host's run loop calls these.
     void ZRV4_VST3_CALL onTimer() override;
-    void ZRV4_VST3_CALL onFDIsSet(int fd) override;
+    void ZRV4_VST3_CALL onFDIsSet(int /*fd*/) override { onTimer(); }
 
-    bool isOpen() const;
+    bool isOpen() const { return open; }
 
   private:
     friend class vst3::References; // deletes it with the last reference
     ~Vst3View();
     void startTimer();
     void stopTimer();
-    // Asks the host's frame for the panel's size at its current scale.
-    void askHostForSize();
+    // Asks the host's frame for the panel's size.
+    void askHostForSize(int width, int height);
 
     vst3::References references;
     ZRV4Vst3& controller;
-    SizedEditorHost link;
-    std::unique_ptr<AmpPanel> panel;
+    std::unique_ptr<PanelWindow> window;
     bool watchingFd = false;
     vst3::IPlugFrame* frame = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
-#if defined(_WIN32)
-    WindowsTimer windowsTimer;
-#endif
     bool open = false;
 };

@@ -1,0 +1,69 @@
+// The panel in a host's window, as each plug-in editor shows it: the
+// amplifier panel embedded in the host's parent window (an X11 window ID or
+// an HWND) at 100, 150 or 200 %; the host's content scale and the sizes it
+// offers mapped onto those; and, on Windows, a thread timer for hosts that
+// lend the editor none. The editors translate their format's calls into
+// these. All on the interface thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "editor/EditorHost.h"
+#if defined(_WIN32)
+#include "editor/WindowsTimer.h"
+#endif
+
+class AmpPanel;
+
+class PanelWindow
+{
+  public:
+    // askHostForSize: the open panel changed its size (the player's choice
+    // of scale, or the host's content scale); the host is to give the
+    // window width x height.
+    PanelWindow(EditorHost& link, std::function<void(int width, int height)> askHostForSize);
+    ~PanelWindow();
+    PanelWindow(const PanelWindow&) = delete;
+    PanelWindow& operator=(const PanelWindow&) = delete;
+
+    // Embeds the panel in parent (an open panel moves); false when it
+    // cannot. Closing twice, or a window never opened, is harmless; the
+    // toolkit tolerates a parent the host destroyed first.
+    bool open(void* parent);
+    void close();
+    bool isOpen() const;
+    // Redraws what changed and handles the window's events; nothing while closed.
+    void idle();
+
+    // The window's size at the panel's scale.
+    int width() const;
+    int height() const;
+    // The size at 100 %, which gives the panel's aspect.
+    static int baseWidth();
+    static int baseHeight();
+    // The largest panel size within width x height, at the panel's aspect:
+    // what a window the player drags snaps to.
+    static void fit(long& width, long& height);
+    // The host sized the window: true when that is one of the panel's sizes,
+    // which the panel then takes.
+    bool resize(long width, long height);
+    // The host's content scale factor (1.0 = 100 %); an open panel whose size
+    // changes with it asks the host for the new size.
+    void setHostScale(double factor);
+    void setKnobMode(int mode);
+    // The panel's display connection, for hosts that watch it; -1 while closed.
+    int eventFd() const;
+
+    // A thread timer calling tick every period, for a Windows host that
+    // lends no timer; elsewhere the host's run loop drives idle.
+    bool startOwnTimer(unsigned milliseconds, std::function<void()> tick);
+    void stopOwnTimer();
+
+  private:
+    SizedEditorHost link;
+    std::unique_ptr<AmpPanel> panel;
+#if defined(_WIN32)
+    WindowsTimer timer;
+#endif
+};
