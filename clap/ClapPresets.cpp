@@ -80,26 +80,43 @@ void destroy(const clap_preset_discovery_provider* p)
     delete providerOf(p);
 }
 
-const clap_preset_discovery_factory factory = {
-    [](const clap_preset_discovery_factory*) { return 1u; },
-    [](const clap_preset_discovery_factory*, uint32_t index)
-    { return index == 0 ? &providerDescriptor : nullptr; },
-    [](const clap_preset_discovery_factory*, const clap_preset_discovery_indexer* indexer,
-       const char* id) -> const clap_preset_discovery_provider*
-    {
-        if (indexer == nullptr || id == nullptr || std::strcmp(id, providerDescriptor.id) != 0 ||
-            !clapVersionIsCompatible(indexer->clap_version))
-            return nullptr;
-        Provider* provider = new (std::nothrow) Provider{};
-        if (provider == nullptr)
-            return nullptr;
-        provider->indexer = indexer;
-        provider->clap = {&providerDescriptor, provider, init, destroy, getMetadata,
-                          [](const clap_preset_discovery_provider*, const char*) -> const void*
-                          { return nullptr; }};
-        return &provider->clap;
-    },
-};
+const void* providerExtension(const clap_preset_discovery_provider*, const char*)
+{
+    return nullptr;
+}
+
+uint32_t providerCount(const clap_preset_discovery_factory*)
+{
+    return 1;
+}
+
+const clap_preset_discovery_provider_descriptor* providerDescriptorAt(const clap_preset_discovery_factory*,
+                                                                      uint32_t index)
+{
+    return index == 0 ? &providerDescriptor : nullptr;
+}
+
+const clap_preset_discovery_provider* createProvider(const clap_preset_discovery_factory*,
+                                                     const clap_preset_discovery_indexer* indexer,
+                                                     const char* id)
+{
+    if (indexer == nullptr || id == nullptr || std::strcmp(id, providerDescriptor.id) != 0 ||
+        !clapVersionIsCompatible(indexer->clap_version))
+        return nullptr;
+    Provider* provider = new (std::nothrow) Provider{};
+    if (provider == nullptr)
+        return nullptr;
+    provider->indexer = indexer;
+    provider->clap.desc = &providerDescriptor;
+    provider->clap.provider_data = provider;
+    provider->clap.init = init;
+    provider->clap.destroy = destroy;
+    provider->clap.get_metadata = getMetadata;
+    provider->clap.get_extension = providerExtension;
+    return &provider->clap;
+}
+
+const clap_preset_discovery_factory factory = {providerCount, providerDescriptorAt, createProvider};
 
 } // namespace
 

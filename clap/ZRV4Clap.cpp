@@ -34,18 +34,20 @@ constexpr const char* pluginId = ClapPresets::pluginId;
 const char* const features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DISTORTION,
                                 CLAP_PLUGIN_FEATURE_MONO, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
 
-const clap_plugin_descriptor descriptor = {
-    clapVersion,
-    pluginId,
-    "ZRV4",
-    "Tolvane Amps",
-    "",
-    "",
-    "",
-    ZRV4_VERSION,
-    "Three-channel guitar tube preamplifier",
-    features,
-};
+// The addresses (url, manual_url, support_url) are empty.
+const clap_plugin_descriptor descriptor = []
+{
+    clap_plugin_descriptor d{};
+    d.clap_version = clapVersion;
+    d.id = pluginId;
+    d.name = "ZRV4";
+    d.vendor = "Tolvane Amps";
+    d.url = d.manual_url = d.support_url = "";
+    d.version = ZRV4_VERSION;
+    d.description = "Three-channel guitar tube preamplifier";
+    d.features = features;
+    return d;
+}();
 
 // Port configurations: stereo in, or mono in; the output is stereo in both.
 enum : clap_id
