@@ -50,20 +50,16 @@ bool ClapEditor::create(const char* name, bool floating)
 {
     if (window || !isApiSupported(name, floating))
         return false;
-    window.reset(new (std::nothrow)
-                     PanelWindow(link, [this](int width, int height) { requestResize(width, height); }));
+    window.reset(new (std::nothrow) PanelWindow(
+        link, [this](int width, int height) { requestResize(width, height); }, this));
     if (!window)
         return false;
-    startTimer();
+    window->startIdle(idleMilliseconds, [this] { window->idle(); });
     return true;
 }
 
 void ClapEditor::destroy()
 {
-    if (!window)
-        return;
-    stopTimer();
-    unwatchFd();
     window.reset();
 }
 
@@ -79,11 +75,7 @@ bool ClapEditor::setParent(const clap_window* parent)
     if (handle == nullptr)
         return false;
     // A second parent: the panel moves into the new window.
-    unwatchFd();
-    if (!window->open(handle))
-        return false;
-    watchFd();
-    return true;
+    return window->open(handle);
 }
 
 bool ClapEditor::setScale(double scale)
@@ -136,7 +128,7 @@ void ClapEditor::requestResize(int width, int height)
 
 void ClapEditor::onTimer(clap_id id)
 {
-    if (hostTimer && id == timerId && window)
+    if (id != CLAP_INVALID_ID && id == timerId && window)
         window->idle();
 }
 
@@ -146,37 +138,34 @@ void ClapEditor::onFd(int fd, uint32_t /*flags*/)
         window->idle();
 }
 
-void ClapEditor::startTimer()
+bool ClapEditor::startTimer(unsigned milliseconds)
 {
     if (timers != nullptr && timers->register_timer != nullptr &&
-        timers->register_timer(host, idleMilliseconds, &timerId))
-        hostTimer = true;
-    else
-        window->startOwnTimer(idleMilliseconds, [this] { window->idle(); });
+        timers->register_timer(host, milliseconds, &timerId))
+        return true;
+    timerId = CLAP_INVALID_ID;
+    return false;
 }
 
 void ClapEditor::stopTimer()
 {
-    if (hostTimer && timers->unregister_timer != nullptr)
+    if (timers->unregister_timer != nullptr)
         timers->unregister_timer(host, timerId);
-    hostTimer = false;
     timerId = CLAP_INVALID_ID;
-    window->stopOwnTimer();
 }
 
-void ClapEditor::watchFd()
+bool ClapEditor::watchFd(int fd)
 {
-    // Events on the panel's display connection are handled as they arrive,
-    // not only at the next timer tick.
-    const int fd = window->eventFd();
-    if (fd >= 0 && fds != nullptr && fds->register_fd != nullptr &&
-        fds->register_fd(host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
-        watchedFd = fd;
+    if (fds == nullptr || fds->register_fd == nullptr ||
+        !fds->register_fd(host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+        return false;
+    watchedFd = fd;
+    return true;
 }
 
-void ClapEditor::unwatchFd()
+void ClapEditor::unwatchFd(int fd)
 {
-    if (watchedFd >= 0 && fds->unregister_fd != nullptr)
-        fds->unregister_fd(host, watchedFd);
+    if (fds->unregister_fd != nullptr)
+        fds->unregister_fd(host, fd);
     watchedFd = -1;
 }

@@ -11,7 +11,7 @@
 #include "editor/PanelWindow.h"
 #include "interfaces/ClapInterface.h"
 
-class ClapEditor
+class ClapEditor final : private HostIdle
 {
   public:
     // The window system of this platform's build.
@@ -47,10 +47,10 @@ class ClapEditor
     void onFd(int fd, uint32_t flags);
 
   private:
-    void startTimer();
-    void stopTimer();
-    void watchFd();
-    void unwatchFd();
+    bool startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
+    bool watchFd(int fd) override;
+    void unwatchFd(int fd) override;
     // Asks the host to give the window the panel's size.
     void requestResize(int width, int height);
 
@@ -60,7 +60,6 @@ class ClapEditor
     const clap_host_timer_support* timers = nullptr;
     const clap_host_posix_fd_support* fds = nullptr;
     std::unique_ptr<PanelWindow> window;
-    bool hostTimer = false;
     clap_id timerId = CLAP_INVALID_ID;
     int watchedFd = -1;
 };

@@ -2,26 +2,42 @@
 
 #include "editor/AmpPanel.h"
 
-PanelWindow::PanelWindow(EditorHost& host, std::function<void(int, int)> askHostForSize)
-    : link(host, std::move(askHostForSize))
+PanelWindow::PanelWindow(EditorHost& host, std::function<void(int, int)> askHostForSize, HostIdle* hostIdle)
+    : link(host, std::move(askHostForSize)), hostIdle(hostIdle)
 {
     panel.reset(new AmpPanel(link));
 }
 
 PanelWindow::~PanelWindow()
 {
-    stopOwnTimer();
-    panel->close();
+    stopIdle();
+    close();
 }
 
 bool PanelWindow::open(void* parent)
 {
-    return parent != nullptr && panel->open(parent);
+    if (parent == nullptr)
+        return false;
+    unwatch();
+    if (!panel->open(parent))
+        return false;
+    const int fd = panel->eventFd();
+    if (fd >= 0 && hostIdle != nullptr && hostIdle->watchFd(fd))
+        watchedFd = fd;
+    return true;
 }
 
 void PanelWindow::close()
 {
+    unwatch();
     panel->close();
+}
+
+void PanelWindow::unwatch()
+{
+    if (watchedFd >= 0)
+        hostIdle->unwatchFd(watchedFd);
+    watchedFd = -1;
 }
 
 bool PanelWindow::isOpen() const
@@ -84,19 +100,23 @@ int PanelWindow::eventFd() const
     return panel->eventFd();
 }
 
-bool PanelWindow::startOwnTimer(unsigned milliseconds, std::function<void()> tick)
+void PanelWindow::startIdle(unsigned milliseconds, std::function<void()> tick)
 {
+    stopIdle();
+    hostTimer = hostIdle != nullptr && hostIdle->startTimer(milliseconds);
 #if defined(_WIN32)
-    return timer.start(milliseconds, std::move(tick));
+    if (!hostTimer)
+        timer.start(milliseconds, std::move(tick));
 #else
-    (void)milliseconds;
     (void)tick;
-    return false;
 #endif
 }
 
-void PanelWindow::stopOwnTimer()
+void PanelWindow::stopIdle()
 {
+    if (hostTimer)
+        hostIdle->stopTimer();
+    hostTimer = false;
 #if defined(_WIN32)
     timer.stop();
 #endif

@@ -1,9 +1,10 @@
 // The panel in a host's window, as each plug-in editor shows it: the
 // amplifier panel embedded in the host's parent window (an X11 window ID or
 // an HWND) at 100, 150 or 200 %; the host's content scale and the sizes it
-// offers mapped onto those; and, on Windows, a thread timer for hosts that
-// lend the editor none. The editors translate their format's calls into
-// these. All on the interface thread.
+// offers mapped onto those; and the panel's idle, driven by the host's timer
+// and its watch of the panel's display connection (X11), or, on Windows
+// where the host lends no timer, by a thread timer of our own. The editors
+// translate their format's calls into these. All on the interface thread.
 #pragma once
 
 #include <functional>
@@ -16,20 +17,39 @@
 
 class AmpPanel;
 
+// What a host lends a panel window to idle it; each call is false where it
+// lends nothing. Its timer and its watch call the editor, which idles the
+// window.
+class HostIdle
+{
+  public:
+    virtual bool startTimer(unsigned milliseconds) = 0;
+    virtual void stopTimer() = 0;
+    // Events on the panel's display connection are handled as they arrive,
+    // not only at the next timer tick.
+    virtual bool watchFd(int fd) = 0;
+    virtual void unwatchFd(int fd) = 0;
+
+  protected:
+    ~HostIdle() = default;
+};
+
 class PanelWindow
 {
   public:
     // askHostForSize: the open panel changed its size (the player's choice
     // of scale, or the host's content scale); the host is to give the
-    // window width x height.
-    PanelWindow(EditorHost& link, std::function<void(int width, int height)> askHostForSize);
+    // window width x height. hostIdle, if any, outlives the window.
+    PanelWindow(EditorHost& link, std::function<void(int width, int height)> askHostForSize,
+                HostIdle* hostIdle = nullptr);
     ~PanelWindow();
     PanelWindow(const PanelWindow&) = delete;
     PanelWindow& operator=(const PanelWindow&) = delete;
 
-    // Embeds the panel in parent (an open panel moves); false when it
-    // cannot. Closing twice, or a window never opened, is harmless; the
-    // toolkit tolerates a parent the host destroyed first.
+    // Embeds the panel in parent (an open panel moves), its display
+    // connection watched by the host; false when it cannot. Closing twice, or
+    // a window never opened, is harmless; the toolkit tolerates a parent the
+    // host destroyed first.
     bool open(void* parent);
     void close();
     bool isOpen() const;
@@ -55,14 +75,19 @@ class PanelWindow
     // The panel's display connection, for hosts that watch it; -1 while closed.
     int eventFd() const;
 
-    // A thread timer calling tick every period, for a Windows host that
-    // lends no timer; elsewhere the host's run loop drives idle.
-    bool startOwnTimer(unsigned milliseconds, std::function<void()> tick);
-    void stopOwnTimer();
+    // Idles every period on the host's timer or, on Windows where it lends
+    // none, on a thread timer of our own that calls tick; until stopIdle.
+    void startIdle(unsigned milliseconds, std::function<void()> tick);
+    void stopIdle();
 
   private:
+    void unwatch();
+
     SizedEditorHost link;
+    HostIdle* hostIdle;
     std::unique_ptr<AmpPanel> panel;
+    bool hostTimer = false;
+    int watchedFd = -1;
 #if defined(_WIN32)
     WindowsTimer timer;
 #endif

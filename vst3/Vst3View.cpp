@@ -20,7 +20,8 @@ constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
 Vst3View::Vst3View(ZRV4Vst3& controller) : controller(controller)
 {
     controller.addRef(); // the view never outlives its controller
-    window.reset(new PanelWindow(controller.editorHost(), [this](int w, int h) { askHostForSize(w, h); }));
+    window.reset(new PanelWindow(
+        controller.editorHost(), [this](int w, int h) { askHostForSize(w, h); }, this));
 }
 
 Vst3View::~Vst3View()
@@ -63,10 +64,20 @@ tresult Vst3View::attached(void* parent, FIDString type)
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kInvalidArgument;
     window->setKnobMode(controller.knobMode());
+#if !defined(_WIN32)
+    // The run loop wakes the panel at once for events of its window; its
+    // timer moves the controls when the host changes values.
+    void* loop = nullptr;
+    if (frame != nullptr && frame->queryInterface(IRunLoop::iid.bytes, &loop) == kResultOk)
+        runLoop = static_cast<IRunLoop*>(loop);
+#endif
     if (!window->open(parent))
+    {
+        releaseRunLoop();
         return kResultFalse;
+    }
     open = true;
-    startTimer();
+    window->startIdle(idleInterval, [this] { onTimer(); });
     return kResultOk;
 }
 
@@ -74,8 +85,9 @@ tresult Vst3View::removed()
 {
     if (!open)
         return kResultFalse;
-    stopTimer();
+    window->stopIdle();
     window->close();
+    releaseRunLoop();
     open = false;
     return kResultOk;
 }
@@ -143,35 +155,29 @@ void Vst3View::onTimer()
     controller.announceLatency();
 }
 
-void Vst3View::startTimer()
+bool Vst3View::startTimer(unsigned milliseconds)
 {
-    if (window->startOwnTimer(idleInterval, [this] { onTimer(); }) || frame == nullptr)
-        return;
-    void* loop = nullptr;
-    if (frame->queryInterface(IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr)
-        return;
-    runLoop = static_cast<IRunLoop*>(loop);
-    // Events of the panel's window wake it at once; the timer moves the
-    // controls when the host changes values.
-    const int fd = window->eventFd();
-    watchingFd = fd >= 0 && runLoop->registerEventHandler(this, fd) == kResultOk;
-    if (runLoop->registerTimer(this, idleInterval) != kResultOk && !watchingFd)
-    {
-        runLoop->release();
-        runLoop = nullptr;
-    }
+    return runLoop != nullptr && runLoop->registerTimer(this, milliseconds) == kResultOk;
 }
 
 void Vst3View::stopTimer()
 {
-    window->stopOwnTimer();
+    runLoop->unregisterTimer(this);
+}
+
+bool Vst3View::watchFd(int fd)
+{
+    return runLoop != nullptr && runLoop->registerEventHandler(this, fd) == kResultOk;
+}
+
+void Vst3View::unwatchFd(int /*fd*/)
+{
+    runLoop->unregisterEventHandler(this);
+}
+
+void Vst3View::releaseRunLoop()
+{
     if (runLoop != nullptr)
-    {
-        if (watchingFd)
-            runLoop->unregisterEventHandler(this);
-        watchingFd = false;
-        runLoop->unregisterTimer(this);
         runLoop->release();
-        runLoop = nullptr;
-    }
+    runLoop = nullptr;
 }

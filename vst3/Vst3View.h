@@ -18,7 +18,8 @@ class ZRV4Vst3;
 class Vst3View final : public vst3::IPlugView,
                        public vst3::IPlugViewContentScaleSupport,
                        public vst3::ITimerHandler,
-                       public vst3::IEventHandler
+                       public vst3::IEventHandler,
+                       private HostIdle
 {
   public:
     // Milliseconds between the panel's idle calls.
@@ -61,15 +62,18 @@ class Vst3View final : public vst3::IPlugView,
   private:
     friend class vst3::References; // deletes it with the last reference
     ~Vst3View();
-    void startTimer();
-    void stopTimer();
+    // The host's run loop (Linux), as the panel window's timer and watch.
+    bool startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
+    bool watchFd(int fd) override;
+    void unwatchFd(int fd) override;
+    void releaseRunLoop();
     // Asks the host's frame for the panel's size.
     void askHostForSize(int width, int height);
 
     vst3::References references;
     ZRV4Vst3& controller;
     std::unique_ptr<PanelWindow> window;
-    bool watchingFd = false;
     vst3::IPlugFrame* frame = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
     bool open = false;
