@@ -2,7 +2,7 @@
 // panel window, embedded in an X11 window or an HWND; its idle driven by the
 // host's timer (or, on Windows without one, by the window's own) and, on
 // X11, by the host's watch of the panel's display connection. The methods
-// are the GUI, timer and descriptor extensions' calls. All on the main thread.
+// are the calls of the GUI, timer and file descriptor extensions. All on the main thread.
 #pragma once
 
 #include <cstdint>

@@ -95,11 +95,6 @@ void PanelWindow::setKnobMode(int mode)
     panel->setKnobMode(mode);
 }
 
-int PanelWindow::eventFd() const
-{
-    return panel->eventFd();
-}
-
 void PanelWindow::startIdle(unsigned milliseconds, std::function<void()> tick)
 {
     stopIdle();

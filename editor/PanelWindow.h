@@ -72,8 +72,6 @@ class PanelWindow
     // changes with it asks the host for the new size.
     void setHostScale(double factor);
     void setKnobMode(int mode);
-    // The panel's display connection, for hosts that watch it; -1 while closed.
-    int eventFd() const;
 
     // Idles every period on the host's timer or, on Windows where it lends
     // none, on a thread timer of our own that calls tick; until stopIdle.
