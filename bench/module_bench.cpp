@@ -8,9 +8,9 @@
 // can compare zrv4.so with zrv4.dll under Wine on one machine.
 //
 //   zrv4-bench-module MODULE [MODULE...]
-#include "host/ClapPlugin.h"
-#include "host/Vst3Plugin.h"
-#include "host/VstPlugin.h"
+#include "harness/ClapPlugin.h"
+#include "harness/Vst3Plugin.h"
+#include "harness/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The effect without a plug-in format: the parameter values, the processing
 // mode with its bypass rules, the rate, and the two engines (one per side of
-// a stereo signal) with their block processing. Format adapters (VST 2.4,
-// LV2) translate their host's calls into these.
+// a stereo signal) with their block processing. The format adapters (VST 2.4,
+// VST3, CLAP, LV2) and the standalone translate their host's calls into these.
 //
 // Changes that would jump are faded on the audio thread, within the
 // engines and this core, so that they do not click: the levels glide; a new

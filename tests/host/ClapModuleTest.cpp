@@ -3,8 +3,8 @@
 // frames, state survives a round trip and bad streams are refused, and the
 // parameter list is the parameter table's.
 #include "cabinet/CabinetModels.h"
-#include "host/ClapPlugin.h"
-#include "host/VstPlugin.h"
+#include "harness/ClapPlugin.h"
+#include "harness/VstPlugin.h"
 #include "shell/ParameterTable.h"
 #include "tools/render/GuitarPhrase.h"
 #include "tests/host/UserImpulseState.h"

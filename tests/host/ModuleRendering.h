@@ -4,9 +4,9 @@
 // ZRV4_CLAP_MODULE name the builds.
 #pragma once
 
-#include "host/ClapPlugin.h"
-#include "host/Vst3Plugin.h"
-#include "host/VstPlugin.h"
+#include "harness/ClapPlugin.h"
+#include "harness/Vst3Plugin.h"
+#include "harness/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <gtest/gtest.h>

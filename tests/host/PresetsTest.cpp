@@ -1,7 +1,7 @@
 // The factory presets as each format's hosts reach them.
-#include "host/ClapPlugin.h"
-#include "host/Vst3Plugin.h"
-#include "host/VstPlugin.h"
+#include "harness/ClapPlugin.h"
+#include "harness/Vst3Plugin.h"
+#include "harness/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "tests/host/ModuleRendering.h"
 

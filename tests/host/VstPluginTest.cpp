@@ -1,4 +1,4 @@
-#include "host/VstPlugin.h"
+#include "harness/VstPlugin.h"
 #include "tests/MissingResource.h"
 
 #include <gtest/gtest.h>

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/Lv2Plugin.h"
-#include "host/ClapPlugin.h"
-#include "host/VstPlugin.h"
+#include "harness/Lv2Plugin.h"
+#include "harness/ClapPlugin.h"
+#include "harness/VstPlugin.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/ParameterTable.h"

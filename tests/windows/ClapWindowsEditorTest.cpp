@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/ClapPlugin.h"
+#include "harness/ClapPlugin.h"
 #include "tests/windows/Win32TestScreen.h"
 
 TEST(WindowsClapEditor, EmbedsAsAChildWindowAndClosesCleanly)

@@ -1,8 +1,8 @@
 #include "tools/render/Renderer.h"
 
-#include "host/ClapPlugin.h"
-#include "host/Vst3Plugin.h"
-#include "host/VstPlugin.h"
+#include "harness/ClapPlugin.h"
+#include "harness/Vst3Plugin.h"
+#include "harness/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "cabinet/UserImpulse.h"
 #include "files/ImpulseFile.h"

@@ -1,6 +1,6 @@
-#include "host/ClapPlugin.h"
+#include "harness/ClapPlugin.h"
 
-#include "host/ModuleLibrary.h"
+#include "harness/ModuleLibrary.h"
 
 #include <algorithm>
 #include <cmath>

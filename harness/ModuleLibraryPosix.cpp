@@ -1,4 +1,4 @@
-#include "host/ModuleLibrary.h"
+#include "harness/ModuleLibrary.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,9 +1,9 @@
-#include "host/VstPlugin.h"
+#include "harness/VstPlugin.h"
 
 #include <cstring>
 #include <set>
 
-#include "host/ModuleLibrary.h"
+#include "harness/ModuleLibrary.h"
 
 namespace
 {

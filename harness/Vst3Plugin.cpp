@@ -1,11 +1,11 @@
-#include "host/Vst3Plugin.h"
+#include "harness/Vst3Plugin.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "host/ModuleLibrary.h"
+#include "harness/ModuleLibrary.h"
 
 #if !defined(_WIN32)
 #include <poll.h>

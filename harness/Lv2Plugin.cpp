@@ -1,4 +1,4 @@
-#include "host/Lv2Plugin.h"
+#include "harness/Lv2Plugin.h"
 
 #include <cstring>
 #include <map>
