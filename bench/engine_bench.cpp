@@ -11,7 +11,7 @@
 // measurement after measurement, so both see the same load of the machine.
 #include "engine/OversamplingStages.h"
 #include "engine/ZRV4.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/engine/EngineInternals.h"
 #include "tests/engine/LiteralOversamplingStages.h"
 #include "tools/render/GuitarPhrase.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/Lv2Plugin.h"
+#include "tests/harness/Lv2Plugin.h"
 #include "lv2/Lv2Uris.h"
 #include "tools/render/GuitarPhrase.h"
 

@@ -8,9 +8,9 @@
 // can compare zrv4.so with zrv4.dll under Wine on one machine.
 //
 //   zrv4-bench-module MODULE [MODULE...]
-#include "harness/ClapPlugin.h"
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <algorithm>

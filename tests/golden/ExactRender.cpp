@@ -6,7 +6,7 @@
 // render every case to the bit; compare-native compares a cross build with
 // the build machine's own. Exit status 1 when the module does not load or a
 // case renders (near) silence, which would make equal lines say nothing.
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <algorithm>

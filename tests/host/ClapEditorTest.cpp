@@ -2,7 +2,7 @@
 // private X server: it runs on the host's timer and the host's watch of its
 // display connection, clicks reach the host as parameter events framed by
 // gestures, and many open/close rounds leave no window, timer or watch behind.
-#include "harness/ClapPlugin.h"
+#include "tests/harness/ClapPlugin.h"
 #include "tests/editor/EditorScreen.h"
 #include "tests/editor/ResourceImage.h"
 

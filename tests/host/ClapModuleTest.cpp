@@ -3,8 +3,8 @@
 // frames, state survives a round trip and bad streams are refused, and the
 // parameter list is the parameter table's.
 #include "cabinet/CabinetModels.h"
-#include "harness/ClapPlugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "shell/ParameterTable.h"
 #include "tools/render/GuitarPhrase.h"
 #include "tests/host/UserImpulseState.h"

@@ -4,9 +4,9 @@
 // ZRV4_CLAP_MODULE name the builds.
 #pragma once
 
-#include "harness/ClapPlugin.h"
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tools/render/GuitarPhrase.h"
 
 #include <gtest/gtest.h>

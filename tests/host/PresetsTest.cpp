@@ -1,7 +1,7 @@
 // The factory presets as each format's hosts reach them.
-#include "harness/ClapPlugin.h"
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "tests/host/ModuleRendering.h"
 

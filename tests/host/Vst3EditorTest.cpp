@@ -3,8 +3,8 @@
 // the host's run loop: it shows what the VST 2.4 editor shows, reports a
 // click as an edit gesture, and survives many rounds and a host that destroys
 // the parent window first.
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/editor/EditorScreen.h"
 #include "tests/editor/ResourceImage.h"
 

@@ -1,4 +1,4 @@
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/MissingResource.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the host layer: whatever values and samples the host sends, and however
 // it restarts the instance, back at the defaults and restarted the instance
 // plays as a freshly loaded one.
-#include "harness/ClapPlugin.h"
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/WildSession.h"
 #include "tests/host/ModuleRendering.h"
 

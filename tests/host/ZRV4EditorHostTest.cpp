@@ -3,7 +3,7 @@
 // as automation, the way a DAW records a knob turned on the plug-in's panel.
 // The test runs its own X server (Xvfb), so that no other test moving the
 // shared pointer at the same time can steal its clicks.
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/editor/EditorScreen.h"
 
 #include <gtest/gtest.h>

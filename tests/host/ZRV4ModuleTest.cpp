@@ -3,9 +3,9 @@
 // the Windows one; both must give the stored renderings. The rendering tests
 // run on every format the build names: the VST 2.4 module (ZRV4_MODULE), the
 // VST3 bundle (ZRV4_VST3_BUNDLE) and the CLAP module (ZRV4_CLAP_MODULE).
-#include "harness/ClapPlugin.h"
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/golden/GoldenFile.h"
 #include "tests/host/ModuleRendering.h"
 #include "tests/host/UserImpulseState.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/Lv2Plugin.h"
-#include "harness/ClapPlugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/Lv2Plugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/ParameterTable.h"

@@ -25,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "editor/PanelLayout.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"

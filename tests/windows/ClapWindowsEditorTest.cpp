@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "harness/ClapPlugin.h"
+#include "tests/harness/ClapPlugin.h"
 #include "tests/windows/Win32TestScreen.h"
 
 TEST(WindowsClapEditor, EmbedsAsAChildWindowAndClosesCleanly)

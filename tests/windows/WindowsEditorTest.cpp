@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "tests/editor/ExpectedPanel.h"
 #include "tests/windows/ToolkitImages.h"
 #include "tests/windows/Win32TestScreen.h"

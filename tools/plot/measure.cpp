@@ -9,7 +9,7 @@
 //   zrv4-measure MODULE OUTDIR
 #include "cabinet/CabinetModels.h"
 #include "cabinet/CabinetResponse.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 
 #include <cmath>
 #include <complex>

@@ -1,8 +1,8 @@
 #include "tools/render/Renderer.h"
 
-#include "harness/ClapPlugin.h"
-#include "harness/Vst3Plugin.h"
-#include "harness/VstPlugin.h"
+#include "tests/harness/ClapPlugin.h"
+#include "tests/harness/Vst3Plugin.h"
+#include "tests/harness/VstPlugin.h"
 #include "shell/FactoryPresets.h"
 #include "cabinet/UserImpulse.h"
 #include "files/ImpulseFile.h"

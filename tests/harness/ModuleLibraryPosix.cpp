@@ -1,4 +1,4 @@
-#include "harness/ModuleLibrary.h"
+#include "tests/harness/ModuleLibrary.h"
 
 #include <dlfcn.h>
 #include <link.h>

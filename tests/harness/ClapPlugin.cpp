@@ -1,6 +1,6 @@
-#include "harness/ClapPlugin.h"
+#include "tests/harness/ClapPlugin.h"
 
-#include "harness/ModuleLibrary.h"
+#include "tests/harness/ModuleLibrary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "harness/Lv2Plugin.h"
+#include "tests/harness/Lv2Plugin.h"
 
 #include <cstring>
 #include <map>

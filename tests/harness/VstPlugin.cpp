@@ -1,9 +1,9 @@
-#include "harness/VstPlugin.h"
+#include "tests/harness/VstPlugin.h"
 
 #include <cstring>
 #include <set>
 
-#include "harness/ModuleLibrary.h"
+#include "tests/harness/ModuleLibrary.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "harness/Vst3Plugin.h"
+#include "tests/harness/Vst3Plugin.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "harness/ModuleLibrary.h"
+#include "tests/harness/ModuleLibrary.h"
 
 #if !defined(_WIN32)
 #include <poll.h>
