@@ -66,6 +66,76 @@ std::string RenderOptions::usage(const std::string& program)
            program + " --set Channel=0.5 --format float di-take.wav rhythm.wav\n";
 }
 
+bool RenderOptions::take(const std::string& name, const std::string& value, std::string& error)
+{
+    if (name == "--preset")
+    {
+        preset = value;
+        if (FactoryPresets::find(preset.c_str()) >= 0)
+            return true;
+        error = "no factory preset is called '" + preset + "' (--list-presets shows them)";
+        return false;
+    }
+    if (name == "--set")
+    {
+        const size_t eq = value.rfind('=');
+        if (eq == std::string::npos || eq == 0)
+        {
+            error = "--set wants NAME=VALUE or INDEX=VALUE, not '" + value + "'";
+            return false;
+        }
+        Setting s{value.substr(0, eq), 0.0};
+        if (!toNumber(value.substr(eq + 1), s.value))
+        {
+            error = "the value of '" + s.parameter + "' is not a number: '" + value.substr(eq + 1) + "'";
+            return false;
+        }
+        if (s.value < 0.0 || s.value > 1.0)
+        {
+            error = "the value of '" + s.parameter + "' must lie between 0 and 1, not " + value.substr(eq + 1);
+            return false;
+        }
+        settings.push_back(s);
+        return true;
+    }
+    if (name == "--cabinet")
+    {
+        cabinet = value;
+        return true;
+    }
+    if (name == "--plugin")
+    {
+        plugin = value;
+        return true;
+    }
+    if (name == "--format")
+    {
+        if (value == "pcm24" || value == "float")
+        {
+            format = value == "pcm24" ? Format::pcm24 : Format::floating;
+            return true;
+        }
+        error = "--format is pcm24 or float, not '" + value + "'";
+        return false;
+    }
+    if (name == "--rate")
+    {
+        if (toNumber(value, rate) && rate >= 8000.0 && rate <= 384000.0)
+            return true;
+        error = "--rate must be a rate from 8000 to 384000 Hz, not '" + value + "'";
+        return false;
+    }
+    // --block
+    double n = 0.0;
+    if (!toNumber(value, n) || n < 1.0 || n > 65536.0 || n != std::floor(n))
+    {
+        error = "--block must be a whole number from 1 to 65536, not '" + value + "'";
+        return false;
+    }
+    blockSize = static_cast<int>(n);
+    return true;
+}
+
 bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
 {
     plugin = ZRV4_DEFAULT_MODULE;
@@ -74,25 +144,7 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        auto valueOf = [&](std::string& into)
-        {
-            // --option VALUE or --option=VALUE
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos && arg.compare(0, 2, "--") == 0)
-            {
-                into = arg.substr(eq + 1);
-                return true;
-            }
-            if (i + 1 >= argc)
-            {
-                error = arg + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
         const std::string name = arg.substr(0, arg.find('='));
-        std::string value;
         if (arg == "--help" || arg == "-h")
             help = true;
         else if (arg == "--quiet" || arg == "-q")
@@ -101,92 +153,29 @@ bool RenderOptions::parse(int argc, const char* const* argv, std::string& error)
             listParameters = true;
         else if (arg == "--list-presets")
             listPresets = true;
-        else if (name == "--preset")
-        {
-            if (!valueOf(preset))
-                return false;
-            if (FactoryPresets::find(preset.c_str()) < 0)
-            {
-                error = "no factory preset is called '" + preset + "' (--list-presets shows them)";
-                return false;
-            }
-        }
-        else if (name == "--set")
+        else if (name == "--preset" || name == "--set" || name == "--cabinet" || name == "--format" ||
+                 name == "--plugin" || name == "--rate" || name == "--block")
         {
             // --set=NAME=VALUE would be ambiguous: --set takes its argument apart.
-            if (arg != "--set")
+            if (name == "--set" && arg != "--set")
             {
                 error = "write --set \"NAME=VALUE\" with a space after --set";
                 return false;
             }
-            if (!valueOf(value))
-                return false;
-            const size_t eq = value.rfind('=');
-            if (eq == std::string::npos || eq == 0)
-            {
-                error = "--set wants NAME=VALUE or INDEX=VALUE, not '" + value + "'";
-                return false;
-            }
-            Setting s{value.substr(0, eq), 0.0};
-            if (!toNumber(value.substr(eq + 1), s.value))
-            {
-                error = "the value of '" + s.parameter + "' is not a number: '" + value.substr(eq + 1) + "'";
-                return false;
-            }
-            if (s.value < 0.0 || s.value > 1.0)
-            {
-                error = "the value of '" + s.parameter + "' must lie between 0 and 1, not " +
-                        value.substr(eq + 1);
-                return false;
-            }
-            settings.push_back(s);
-        }
-        else if (name == "--cabinet")
-        {
-            if (!valueOf(cabinet))
-                return false;
-        }
-        else if (name == "--format")
-        {
-            if (!valueOf(value))
-                return false;
-            if (value == "pcm24")
-                format = Format::pcm24;
-            else if (value == "float")
-                format = Format::floating;
+            // --option VALUE or --option=VALUE
+            std::string value;
+            if (arg != name)
+                value = arg.substr(name.size() + 1);
+            else if (i + 1 < argc)
+                value = argv[++i];
             else
             {
-                error = "--format is pcm24 or float, not '" + value + "'";
+                error = arg + " needs a value";
                 return false;
             }
-        }
-        else if (name == "--plugin")
-        {
-            if (!valueOf(plugin))
+            if (!take(name, value, error))
                 return false;
-            pluginGiven = true;
-        }
-        else if (name == "--rate")
-        {
-            if (!valueOf(value))
-                return false;
-            if (!toNumber(value, rate) || rate < 8000.0 || rate > 384000.0)
-            {
-                error = "--rate must be a rate from 8000 to 384000 Hz, not '" + value + "'";
-                return false;
-            }
-        }
-        else if (name == "--block")
-        {
-            if (!valueOf(value))
-                return false;
-            double n = 0.0;
-            if (!toNumber(value, n) || n < 1.0 || n > 65536.0 || n != std::floor(n))
-            {
-                error = "--block must be a whole number from 1 to 65536, not '" + value + "'";
-                return false;
-            }
-            blockSize = static_cast<int>(n);
+            pluginGiven = pluginGiven || name == "--plugin";
         }
         else if (arg.size() > 1 && arg[0] == '-')
         {

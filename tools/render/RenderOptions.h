@@ -42,4 +42,8 @@ struct RenderOptions
     bool parse(int argc, const char* const* argv, std::string& error);
 
     static std::string usage(const std::string& program);
+
+private:
+    // One option's value (--preset, --set, --cabinet, --plugin, --format, --rate, --block).
+    bool take(const std::string& name, const std::string& value, std::string& error);
 };
