@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "vst2/VstEditorHost.h"
-#include "vst/AEffEditor.h"
+#include "vst2/AEffEditor.h"
 
 #if ZRV4_WITH_EDITOR
 #include "vst2/ZRV4_GUI.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "shell/ZRV4Effect.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 #include "vst2/ProgramRecord.h"
 
 class VstEditorHost;

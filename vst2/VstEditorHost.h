@@ -3,7 +3,7 @@
 #pragma once
 
 #include "editor/EditorHost.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
 class VstEditorHost : public EditorHost
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/shell/TestHost.h"
-#include "vst/AEffEditor.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AEffEditor.h"
+#include "vst2/AudioEffectX.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "vst/AudioEffect.h"
+#include "vst2/AudioEffect.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "vst/AEffEditor.h"
+#include "vst2/AEffEditor.h"
 
 void vstStrncpy(char* dst, const char* src, size_t maxLen)
 {

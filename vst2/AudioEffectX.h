@@ -2,7 +2,7 @@
 // capabilities that hosts query, and the editor key and knob-mode requests.
 #pragma once
 
-#include "vst/AudioEffect.h"
+#include "vst2/AudioEffect.h"
 
 class AudioEffectX : public AudioEffect
 {

@@ -1,6 +1,6 @@
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
-#include "vst/AEffEditor.h"
+#include "vst2/AEffEditor.h"
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
