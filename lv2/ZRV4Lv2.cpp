@@ -8,6 +8,8 @@
 // reads and prepares the response and hands it to the core; the file in use
 // is announced on the notify port (also on a patch:Get), and kept in the
 // plug-in's state as a path that the host's map-path feature makes portable.
+// Every patch:Set is answered with the file in use, so a UI sees a refused
+// file by the answer naming another (an empty path when none is in use).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -161,7 +163,8 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data)
 
 // The patch messages of the control port: a patch:Set of the cabinet file is
 // handed to the worker (the path copied, no allocation), a patch:Get asks
-// for the file in use.
+// for the file in use. A patch:Set that cannot be handed on is answered at
+// once with the file in use.
 void readMessages(Instance* self)
 {
     const Uris& u = self->uris;
@@ -177,14 +180,15 @@ void readMessages(Instance* self)
                                                   reinterpret_cast<const LV2_Atom_URID*>(property)->body == u.cabinetFile);
         if (obj->body.otype == u.patchGet && ours)
             self->announce = true;
-        else if (obj->body.otype == u.patchSet && property != nullptr && ours && value != nullptr &&
-                 value->type == u.atomPath && value->size > 1 && value->size <= pathRoom &&
-                 self->schedule != nullptr)
+        else if (obj->body.otype == u.patchSet && property != nullptr && ours)
         {
             // The path with its NUL, as the worker takes it.
-            const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-            if (path[value->size - 1] == '\0')
-                self->schedule->schedule_work(self->schedule->handle, value->size, path);
+            const char* path = value != nullptr ? static_cast<const char*>(LV2_ATOM_BODY_CONST(value)) : nullptr;
+            const bool valid = value != nullptr && value->type == u.atomPath && value->size > 1 &&
+                               value->size <= pathRoom && path[value->size - 1] == '\0';
+            if (!valid || self->schedule == nullptr ||
+                self->schedule->schedule_work(self->schedule->handle, value->size, path) != LV2_WORKER_SUCCESS)
+                self->announce = true;
         }
     }
 }
@@ -197,7 +201,7 @@ void writeAnnouncement(Instance* self)
     lv2_atom_forge_set_buffer(forge, reinterpret_cast<uint8_t*>(self->atomNotify), sizeof(LV2_Atom) + capacity);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(forge, &sequence, 0);
-    if (self->announce && self->shownPath[0] != '\0')
+    if (self->announce)
     {
         const Uris& u = self->uris;
         LV2_Atom_Forge_Frame object;
@@ -255,7 +259,8 @@ void run(LV2_Handle handle, uint32_t frames)
         writeAnnouncement(self);
 }
 
-// Worker thread: loads the file; a file taken is announced by the response.
+// Worker thread: loads the file. The response carries a file taken, or an
+// empty path for one refused, which has the file in use announced again.
 LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle to,
                        uint32_t size, const void* data)
 {
@@ -265,6 +270,8 @@ LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, L
         return LV2_WORKER_ERR_UNKNOWN;
     if (self->load(path))
         respond(to, size, path);
+    else
+        respond(to, 1, "");
     return LV2_WORKER_SUCCESS;
 }
 
@@ -274,8 +281,11 @@ LV2_Worker_Status workResponse(LV2_Handle handle, uint32_t size, const void* dat
     Instance* self = static_cast<Instance*>(handle);
     if (size == 0 || size > pathRoom)
         return LV2_WORKER_ERR_UNKNOWN;
-    std::memcpy(self->shownPath, data, size);
-    self->shownPath[size - 1] = '\0';
+    if (size > 1)
+    {
+        std::memcpy(self->shownPath, data, size);
+        self->shownPath[size - 1] = '\0';
+    }
     self->announce = true;
     return LV2_WORKER_SUCCESS;
 }
@@ -327,6 +337,7 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
         std::lock_guard<std::mutex> hold(self->pathLock);
         self->loadedPath.clear();
         self->shownPath[0] = '\0';
+        self->announce = true;
         return LV2_STATE_SUCCESS;
     }
     const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
@@ -341,10 +352,8 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
             std::free(absolute);
     }
     if (path.size() < pathRoom && self->load(path.c_str()))
-    {
         std::memcpy(self->shownPath, path.c_str(), path.size() + 1);
-        self->announce = true;
-    }
+    self->announce = true;
     return LV2_STATE_SUCCESS;
 }
 
