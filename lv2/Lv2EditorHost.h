@@ -5,9 +5,9 @@
 //
 // Where the host maps URIs, the cabinet list adds the response in use and
 // the user cabinet folder's files: choosing a file sends the plug-in a
-// patch:Set of its cabinet file (an atom event on the control port) and
-// selects User IR; the plug-in's announcements of the file in use arrive
-// as atom events of its notify port.
+// patch:Set of its cabinet file (an atom event on the control port); the
+// plug-in answers each with the file in use, as an atom event of its notify
+// port, which selects User IR for a file taken.
 #pragma once
 
 #include <cstring>
@@ -21,18 +21,18 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "editor/EditorHost.h"
-#include "files/UserCabinetFolder.h"
+#include "editor/RemoteCabinetHost.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 
-class Lv2EditorHost : public EditorHost
+class Lv2EditorHost : public RemoteCabinetHost
 {
   public:
     Lv2EditorHost(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-                  LV2_URID_Map* map = nullptr, std::string folder = UserCabinetFolder::path())
-        : write(write), controller(controller), touch(touch), map(map), folder(std::move(folder))
+                  LV2_URID_Map* map = nullptr)
+        : write(write), controller(controller), touch(touch), map(map)
     {
+        offersFiles = map != nullptr;
         for (int32_t i = 0; i < kNumParameters; ++i)
             values[i] = ParameterTable::info(i).defaultValue;
         if (map != nullptr)
@@ -63,43 +63,6 @@ class Lv2EditorHost : public EditorHost
             readAnnouncement(static_cast<const LV2_Atom_Object*>(buffer), size);
     }
 
-    std::vector<std::string> cabinetNames() override
-    {
-        if (map == nullptr)
-            return EditorHost::cabinetNames();
-        std::vector<std::string> names;
-        for (const UserCabinetFolder::Entry& e : UserCabinetFolder::entries(folder, loadedName()))
-            names.push_back(e.name);
-        return names;
-    }
-    int currentCabinet() override
-    {
-        const int choice = EditorHost::currentCabinet();
-        if (map == nullptr)
-            return choice;
-        const std::string loaded = loadedName();
-        return UserCabinetFolder::entryOf(UserCabinetFolder::entries(folder, loaded), choice, loaded);
-    }
-    void chooseCabinet(int entry) override
-    {
-        if (map == nullptr)
-        {
-            EditorHost::chooseCabinet(entry);
-            return;
-        }
-        const std::vector<UserCabinetFolder::Entry> list = UserCabinetFolder::entries(folder, loadedName());
-        if (entry < 0 || entry >= static_cast<int>(list.size()))
-            return;
-        const UserCabinetFolder::Entry& e = list[static_cast<size_t>(entry)];
-        if (!e.path.empty())
-        {
-            sendPatch(patchSet, &e.path);
-            // Shown at once; the plug-in's announcement confirms it.
-            shownPath = e.path;
-        }
-        EditorHost::chooseCabinet(e.choice);
-    }
-
     float getParameter(int32_t index) override
     {
         return ParameterTable::isValid(index) ? values[index] : 0.0f;
@@ -120,13 +83,7 @@ class Lv2EditorHost : public EditorHost
     void endEdit(int32_t index) override { grab(index, false); }
 
   private:
-    std::string loadedName() const
-    {
-        const size_t slash = shownPath.find_last_of("/\\");
-        std::string name = slash == std::string::npos ? shownPath : shownPath.substr(slash + 1);
-        const size_t dot = name.find_last_of('.');
-        return dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
-    }
+    void sendCabinetFile(const std::string& path) override { sendPatch(patchSet, &path); }
 
     // A patch:Set (with the path) or patch:Get of the cabinet file, to the
     // plug-in's control port.
@@ -166,7 +123,7 @@ class Lv2EditorHost : public EditorHost
             value->type != atomPath || value->size == 0)
             return;
         const char* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-        shownPath.assign(text, strnlen(text, value->size));
+        fileInUse(std::string(text, strnlen(text, value->size)));
     }
 
     static int32_t parameterOf(uint32_t port)
@@ -186,9 +143,7 @@ class Lv2EditorHost : public EditorHost
     LV2UI_Controller controller;
     const LV2UI_Touch* touch;
     LV2_URID_Map* map;
-    std::string folder;
     LV2_URID eventTransfer = 0, patchSet = 0, patchGet = 0, patchProperty = 0, patchValue = 0, atomPath = 0,
              atomUrid = 0, cabinetFile = 0;
-    std::string shownPath; // the cabinet file in use, as the plug-in announced it
     float values[kNumParameters];
 };
