@@ -5,11 +5,14 @@
 #include <cstddef>
 
 #include "interfaces/Vst2Interface.h"
+#include "shell/HostText.h"
 
 class AEffEditor;
 
-// Copies at most maxLen characters of src and a NUL, so dst needs maxLen + 1 bytes.
-void vstStrncpy(char* dst, const char* src, size_t maxLen);
+inline void vstStrncpy(char* dst, const char* src, size_t maxLen)
+{
+    HostText::copy(dst, src, maxLen);
+}
 
 class AudioEffect
 {
@@ -68,9 +71,7 @@ class AudioEffect
     void canDoubleReplacing(bool state = true) { setFlag(effFlagsCanDoubleReplacing, state); }
     void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
 
-    // Prints value in at most maxLen characters and a NUL: integer digits, a
-    // point, then as many fraction digits as fit (0.5 gives "0.500000" for 8).
-    static void float2string(float value, char* text, VstInt32 maxLen);
+    static void float2string(float value, char* text, VstInt32 maxLen) { HostText::number(value, text, maxLen); }
 
   protected:
     AEffect cEffect;

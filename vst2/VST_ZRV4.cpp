@@ -50,9 +50,7 @@ VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
     announcedDelay.store(core.latencySamples());
     setInitialDelay(core.latencySamples());
 
-    programs.reset(new ProgramRecord[numPrograms]);
-    for (VstInt32 p = 0; p < numPrograms; ++p)
-        vstStrncpy(programs[p].name, initName, kVstMaxProgNameLen - 1);
+    vstStrncpy(programName, initName, kVstMaxProgNameLen - 1);
     setProgram(0);
 
     editorHost.reset(new VstEditorHost(*this));
@@ -167,7 +165,7 @@ void VST_ZRV4::setProgram(VstInt32 program)
 {
     // The table has a single program, whose values are the current ones: a
     // program change sends them again. Any other index is ignored.
-    if (program != 0 || !programs)
+    if (program != 0)
         return;
     for (VstInt32 index : ZRV4Effect::applyOrder)
         if (isVstParameter(index))
@@ -177,27 +175,23 @@ void VST_ZRV4::setProgram(VstInt32 program)
 void VST_ZRV4::setProgramName(char* name)
 {
     // A longer text is cut to what the field holds.
-    vstStrncpy(programs[curProgram].name, name, kVstMaxProgNameLen - 1);
+    vstStrncpy(programName, name, kVstMaxProgNameLen - 1);
 }
 
 void VST_ZRV4::getProgramName(char* name)
 {
-    const char* current = programs[curProgram].name;
-    if (std::strcmp(current, initName) == 0)
-    {
-        char formatted[48];
-        std::snprintf(formatted, sizeof(formatted), "%s %d", current, static_cast<int>(curProgram + 1));
-        vstStrncpy(name, formatted, kVstMaxProgNameLen - 1);
-    }
+    // The initial name is shown with the program's number.
+    if (std::strcmp(programName, initName) == 0)
+        std::snprintf(name, kVstMaxProgNameLen, "%s %d", initName, static_cast<int>(curProgram + 1));
     else
-        vstStrncpy(name, current, kVstMaxProgNameLen - 1);
+        vstStrncpy(name, programName, kVstMaxProgNameLen - 1);
 }
 
 bool VST_ZRV4::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text)
 {
     if (index != 0)
         return false;
-    vstStrncpy(text, programs[index].name, kVstMaxProgNameLen - 1);
+    vstStrncpy(text, programName, kVstMaxProgNameLen - 1);
     return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include "shell/ZRV4Effect.h"
 #include "vst2/AudioEffectX.h"
-#include "vst2/ProgramRecord.h"
 
 class VstEditorHost;
 
@@ -61,6 +60,7 @@ class VST_ZRV4 : public AudioEffectX
 
     ZRV4Effect core;
     std::atomic<int32_t> announcedDelay{0};
-    std::unique_ptr<ProgramRecord[]> programs;
+    // The one program's name; its values are the core's current values.
+    char programName[kVstMaxProgNameLen] = {};
     std::unique_ptr<VstEditorHost> editorHost;
 };
