@@ -20,17 +20,15 @@
 #include <new>
 #include <string>
 
-#include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include "cabinet/UserImpulse.h"
+#include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/ZRV4Effect.h"
@@ -43,11 +41,6 @@ namespace
 
 // The longest path taken, with its NUL.
 constexpr size_t pathRoom = 4096;
-
-struct Uris
-{
-    LV2_URID atomPath, atomUrid, patchSet, patchGet, patchProperty, patchValue, cabinetFile;
-};
 
 struct Instance
 {
@@ -65,7 +58,7 @@ struct Instance
     const LV2_URID_Map* map = nullptr;
     const LV2_Worker_Schedule* schedule = nullptr;
     const LV2_Log_Log* log = nullptr;
-    Uris uris = {};
+    Lv2CabinetPatch patch;
     LV2_Atom_Forge forge;
     const LV2_Atom_Sequence* atomControl = nullptr;
     LV2_Atom_Sequence* atomNotify = nullptr;
@@ -134,12 +127,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     if (instance->map != nullptr)
     {
         instance->log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
-        const LV2_URID_Map* m = instance->map;
-        auto id = [m](const char* uri) { return m->map(m->handle, uri); };
-        instance->uris = {id(LV2_ATOM__Path),      id(LV2_ATOM__URID),      id(LV2_PATCH__Set),
-                          id(LV2_PATCH__Get),      id(LV2_PATCH__property), id(LV2_PATCH__value),
-                          id(ZRV4_LV2_CABINET_FILE_URI)};
-        lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(m));
+        instance->patch = Lv2CabinetPatch(*instance->map);
+        lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(instance->map));
     }
     return instance;
 }
@@ -167,26 +156,16 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data)
 // once with the file in use.
 void readMessages(Instance* self)
 {
-    const Uris& u = self->uris;
     LV2_ATOM_SEQUENCE_FOREACH(self->atomControl, ev)
     {
-        if (!lv2_atom_forge_is_object_type(&self->forge, ev->body.type))
-            continue;
-        const LV2_Atom_Object* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
-        const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(obj, u.patchProperty, &property, u.patchValue, &value, 0);
-        const bool ours = property == nullptr || (property->type == u.atomUrid &&
-                                                  reinterpret_cast<const LV2_Atom_URID*>(property)->body == u.cabinetFile);
-        if (obj->body.otype == u.patchGet && ours)
+        if (self->patch.read(&ev->body, self->patch.patchGet, true, &value))
             self->announce = true;
-        else if (obj->body.otype == u.patchSet && property != nullptr && ours)
+        else if (self->patch.read(&ev->body, self->patch.patchSet, false, &value))
         {
             // The path with its NUL, as the worker takes it.
-            const char* path = value != nullptr ? static_cast<const char*>(LV2_ATOM_BODY_CONST(value)) : nullptr;
-            const bool valid = value != nullptr && value->type == u.atomPath && value->size > 1 &&
-                               value->size <= pathRoom && path[value->size - 1] == '\0';
-            if (!valid || self->schedule == nullptr ||
+            const char* path = self->patch.path(value, pathRoom);
+            if (path == nullptr || path[0] == '\0' || self->schedule == nullptr ||
                 self->schedule->schedule_work(self->schedule->handle, value->size, path) != LV2_WORKER_SUCCESS)
                 self->announce = true;
         }
@@ -203,15 +182,8 @@ void writeAnnouncement(Instance* self)
     lv2_atom_forge_sequence_head(forge, &sequence, 0);
     if (self->announce)
     {
-        const Uris& u = self->uris;
-        LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(forge, 0);
-        lv2_atom_forge_object(forge, &object, 0, u.patchSet);
-        lv2_atom_forge_key(forge, u.patchProperty);
-        lv2_atom_forge_urid(forge, u.cabinetFile);
-        lv2_atom_forge_key(forge, u.patchValue);
-        lv2_atom_forge_path(forge, self->shownPath, static_cast<uint32_t>(std::strlen(self->shownPath)));
-        lv2_atom_forge_pop(forge, &object);
+        self->patch.write(forge, self->shownPath, static_cast<uint32_t>(std::strlen(self->shownPath)));
     }
     lv2_atom_forge_pop(forge, &sequence);
     self->announce = false;
@@ -308,8 +280,8 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
     const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
     char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str()) : nullptr;
     const char* stored = abstract != nullptr ? abstract : path.c_str();
-    const LV2_State_Status status = store(to, self->uris.cabinetFile, stored, std::strlen(stored) + 1,
-                                          self->uris.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    const LV2_State_Status status = store(to, self->patch.cabinetFile, stored, std::strlen(stored) + 1,
+                                          self->patch.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     if (abstract != nullptr)
     {
         if (freePath != nullptr)
@@ -330,8 +302,8 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
         return LV2_STATE_SUCCESS;
     size_t size = 0;
     uint32_t type = 0, flags = 0;
-    const char* stored = static_cast<const char*>(retrieve(from, self->uris.cabinetFile, &size, &type, &flags));
-    if (stored == nullptr || type != self->uris.atomPath || size == 0 || stored[size - 1] != '\0')
+    const char* stored = static_cast<const char*>(retrieve(from, self->patch.cabinetFile, &size, &type, &flags));
+    if (stored == nullptr || type != self->patch.atomPath || size == 0 || stored[size - 1] != '\0')
     {
         self->effect.setUserCabinet(nullptr);
         std::lock_guard<std::mutex> hold(self->pathLock);
