@@ -1,5 +1,7 @@
 // Base of a VST 2.4 effect: holds the AEffect record handed to the host and
-// turns the host's requests into virtual operations with the VST 2.4 names.
+// turns the host's requests into virtual operations with the VST 2.4 names:
+// those of VST 1 and of the 2.x extensions (names, versions, categories and
+// capabilities that hosts query, the editor's key and knob-mode requests).
 #pragma once
 
 #include <cstddef>
@@ -59,6 +61,32 @@ class AudioEffect
     virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, VstInt32 /*sampleFrames*/)
     {
     }
+
+    virtual bool canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
+    virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/)
+    {
+        return false;
+    }
+    virtual bool getParameterProperties(VstInt32 /*index*/, VstParameterProperties* /*properties*/)
+    {
+        return false;
+    }
+    virtual bool getInputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
+    virtual bool getOutputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
+
+    virtual bool getEffectName(char* /*name*/) { return false; }
+    virtual bool getVendorString(char* /*text*/) { return false; }
+    virtual bool getProductString(char* /*text*/) { return false; }
+    virtual VstInt32 getVendorVersion() { return 0; }
+    virtual VstInt32 getVstVersion() { return 2400; }
+    virtual VstPlugCategory getPlugCategory() { return kPlugCategUnknown; }
+    // 1 = can do, -1 = cannot, 0 = does not know.
+    virtual VstInt32 canDo(char* /*text*/) { return 0; }
+
+    // Tell the host that the user starts or ends changing a parameter, so
+    // that it records the changes between as one gesture.
+    bool beginEdit(VstInt32 index);
+    bool endEdit(VstInt32 index);
 
     // Registers the editor, which the effect then owns; null unregisters it.
     virtual void setEditor(AEffEditor* newEditor);

@@ -39,7 +39,7 @@ int16_t vstGroupSize(ParameterGroup group)
 
 } // namespace
 
-VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, programCount, kNumVstParameters)
+VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffect(audioMaster, programCount, kNumVstParameters)
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -199,13 +199,13 @@ void VST_ZRV4::setSampleRate(float rate)
 {
     // A rate the core refuses leaves the one in use.
     if (core.setSampleRate(rate))
-        AudioEffectX::setSampleRate(rate);
+        AudioEffect::setSampleRate(rate);
 }
 
 void VST_ZRV4::setBlockSize(VstInt32 size)
 {
     if (size > 0)
-        AudioEffectX::setBlockSize(size);
+        AudioEffect::setBlockSize(size);
 }
 
 bool VST_ZRV4::getEffectName(char* name)

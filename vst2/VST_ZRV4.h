@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "shell/ZRV4Effect.h"
-#include "vst2/AudioEffectX.h"
+#include "vst2/AudioEffect.h"
 
 class VstEditorHost;
 
-class VST_ZRV4 : public AudioEffectX
+class VST_ZRV4 : public AudioEffect
 {
   public:
     explicit VST_ZRV4(audioMasterCallback audioMaster);
