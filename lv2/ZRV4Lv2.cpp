@@ -262,6 +262,25 @@ LV2_Worker_Status workResponse(LV2_Handle handle, uint32_t size, const void* dat
     return LV2_WORKER_SUCCESS;
 }
 
+// The host's form of a path (abstract: relative to its session, say) or
+// back (absolute), where the host maps paths; the path as it is otherwise.
+std::string mappedPath(const LV2_Feature* const* features, const char* path, bool abstract)
+{
+    const auto* map = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    char* mapped = map == nullptr ? nullptr
+                   : abstract     ? map->abstract_path(map->handle, path)
+                                  : map->absolute_path(map->handle, path);
+    if (mapped == nullptr)
+        return path;
+    const std::string result = mapped;
+    if (freePath != nullptr)
+        freePath->free_path(freePath->handle, mapped);
+    else
+        std::free(mapped);
+    return result;
+}
+
 LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle to, uint32_t,
                       const LV2_Feature* const* features)
 {
@@ -275,21 +294,9 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
     }
     if (path.empty())
         return LV2_STATE_SUCCESS;
-    // The host's form of the path (relative to its session, say), where it maps paths.
-    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-    char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str()) : nullptr;
-    const char* stored = abstract != nullptr ? abstract : path.c_str();
-    const LV2_State_Status status = store(to, self->patch.cabinetFile, stored, std::strlen(stored) + 1,
-                                          self->patch.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    if (abstract != nullptr)
-    {
-        if (freePath != nullptr)
-            freePath->free_path(freePath->handle, abstract);
-        else
-            std::free(abstract);
-    }
-    return status;
+    const std::string stored = mappedPath(features, path.c_str(), true);
+    return store(to, self->patch.cabinetFile, stored.c_str(), stored.size() + 1, self->patch.atomPath,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 // Not while the plug-in runs: the file is loaded here, and a state without
@@ -312,17 +319,7 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
         self->announce = true;
         return LV2_STATE_SUCCESS;
     }
-    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-    char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, stored) : nullptr;
-    const std::string path = absolute != nullptr ? absolute : stored;
-    if (absolute != nullptr)
-    {
-        if (freePath != nullptr)
-            freePath->free_path(freePath->handle, absolute);
-        else
-            std::free(absolute);
-    }
+    const std::string path = mappedPath(features, stored, false);
     if (path.size() < pathRoom && self->load(path.c_str()))
         std::memcpy(self->shownPath, path.c_str(), path.size() + 1);
     self->announce = true;
