@@ -161,22 +161,6 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         else
             suspend();
         return 0;
-    case effEditGetRect:
-        if (editor != nullptr && ptr != nullptr)
-            return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
-        return 0;
-    case effEditOpen:
-        if (editor != nullptr)
-            return editor->open(ptr) ? 1 : 0;
-        return 0;
-    case effEditClose:
-        if (editor != nullptr)
-            editor->close();
-        return 0;
-    case effEditIdle:
-        if (editor != nullptr)
-            editor->idle();
-        return 0;
     case effCanBeAutomated:
         return canParameterBeAutomated(index) ? 1 : 0;
     case effGetProgramNameIndexed:
@@ -204,11 +188,31 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return text != nullptr ? canDo(text) : 0;
     case effGetVstVersion:
         return getVstVersion();
+    default:
+        return editorRequest(opcode, index, value, ptr, opt);
+    }
+}
+
+// The effEdit* requests and the knob mode, for the editor; 0 without one.
+VstIntPtr AudioEffect::editorRequest(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (editor == nullptr)
+        return 0;
+    switch (opcode)
+    {
+    case effEditGetRect:
+        return ptr != nullptr && editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+    case effEditOpen:
+        return editor->open(ptr) ? 1 : 0;
+    case effEditClose:
+        editor->close();
+        return 0;
+    case effEditIdle:
+        editor->idle();
+        return 0;
     case effEditKeyDown:
     case effEditKeyUp:
     {
-        if (editor == nullptr)
-            return 0;
         // The modifier arrives in opt; an out-of-range float would not convert.
         const unsigned char modifier = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
         VstKeyCode key{index, static_cast<unsigned char>(value), modifier};
@@ -216,7 +220,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return used ? 1 : 0;
     }
     case effSetEditKnobMode:
-        if (editor == nullptr || value < INT32_MIN || value > INT32_MAX)
+        if (value < INT32_MIN || value > INT32_MAX)
             return 0;
         return editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
     default:

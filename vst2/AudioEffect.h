@@ -113,4 +113,5 @@ class AudioEffect
 
   private:
     void setFlag(VstInt32 flag, bool state);
+    VstIntPtr editorRequest(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 };
