@@ -14,8 +14,8 @@
 
 struct Lv2CabinetPatch
 {
-    LV2_URID atomObject = 0, atomBlank = 0, atomPath = 0, atomUrid = 0, eventTransfer = 0, patchSet = 0,
-             patchGet = 0, patchProperty = 0, patchValue = 0, cabinetFile = 0;
+    LV2_URID atomObject = 0, atomBlank = 0, atomResource = 0, atomPath = 0, atomUrid = 0, eventTransfer = 0,
+             patchSet = 0, patchGet = 0, patchProperty = 0, patchValue = 0, cabinetFile = 0;
 
     Lv2CabinetPatch() = default;
     explicit Lv2CabinetPatch(const LV2_URID_Map& map)
@@ -23,6 +23,7 @@ struct Lv2CabinetPatch
         auto id = [&map](const char* uri) { return map.map(map.handle, uri); };
         atomObject = id(LV2_ATOM__Object);
         atomBlank = id(LV2_ATOM__Blank);
+        atomResource = id(LV2_ATOM__Resource);
         atomPath = id(LV2_ATOM__Path);
         atomUrid = id(LV2_ATOM__URID);
         eventTransfer = id(LV2_ATOM__eventTransfer);
@@ -54,7 +55,7 @@ struct Lv2CabinetPatch
     bool read(const LV2_Atom* atom, LV2_URID type, bool anyProperty, const LV2_Atom** value) const
     {
         *value = nullptr;
-        if (atom->type != atomObject && atom->type != atomBlank)
+        if (atom->type != atomObject && atom->type != atomBlank && atom->type != atomResource)
             return false;
         const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(atom);
         const LV2_Atom* property = nullptr;
