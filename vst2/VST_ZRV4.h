@@ -42,9 +42,6 @@ class VST_ZRV4 : public AudioEffect
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override { return 1000; }
-    VstInt32 getVstVersion() override { return 2400; }
-    VstPlugCategory getPlugCategory() override { return kPlugCategUnknown; }
-    VstInt32 canDo(char* /*text*/) override { return 0; }
 
     // For tests: the core and its engines, read while nothing processes.
     const ZRV4Effect& effectCore() const { return core; }
