@@ -22,6 +22,7 @@
 
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/log/log.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -99,14 +100,6 @@ struct Instance
     }
 };
 
-const void* feature(const LV2_Feature* const* features, const char* uri)
-{
-    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
-        if (std::strcmp(features[i]->URI, uri) == 0)
-            return features[i]->data;
-    return nullptr;
-}
-
 uint32_t bitsOf(float v)
 {
     uint32_t bits;
@@ -122,11 +115,11 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     if (instance == nullptr)
         return nullptr;
     instance->effect.setSampleRate(rate);
-    instance->map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
-    instance->schedule = static_cast<const LV2_Worker_Schedule*>(feature(features, LV2_WORKER__schedule));
+    instance->map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+    instance->schedule = static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
     if (instance->map != nullptr)
     {
-        instance->log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
+        instance->log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
         instance->patch = Lv2CabinetPatch(*instance->map);
         lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(instance->map));
     }
@@ -266,8 +259,8 @@ LV2_Worker_Status workResponse(LV2_Handle handle, uint32_t size, const void* dat
 // back (absolute), where the host maps paths; the path as it is otherwise.
 std::string mappedPath(const LV2_Feature* const* features, const char* path, bool abstract)
 {
-    const auto* map = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    const auto* map = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
+    const auto* freePath = static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
     char* mapped = map == nullptr ? nullptr
                    : abstract     ? map->abstract_path(map->handle, path)
                                   : map->absolute_path(map->handle, path);
