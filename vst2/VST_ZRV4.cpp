@@ -47,8 +47,7 @@ VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffect(audioMaster, p
     canDoubleReplacing();
     setUniqueID(vstFourCC('Z', 'R', 'V', '4'));
     cEffect.version = 1000;
-    announcedDelay.store(core.latencySamples());
-    setInitialDelay(core.latencySamples());
+    setInitialDelay(latency.reported());
 
     vstStrncpy(programName, initName, kVstMaxProgNameLen - 1);
     setProgram(0);
@@ -101,7 +100,7 @@ void VST_ZRV4::announceLatency()
     do
     {
         delay = ZRV4Effect::latencyFor(core.requestedFactor());
-        if (announcedDelay.exchange(delay) != delay)
+        if (latency.report(delay))
         {
             __atomic_store_n(&cEffect.initialDelay, delay, __ATOMIC_RELAXED);
             if (audioMaster != nullptr)

@@ -2,10 +2,10 @@
 // program table and the editor, around the format-neutral effect core.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "shell/LatencyReport.h"
 #include "shell/ZRV4Effect.h"
 #include "vst2/AudioEffect.h"
 
@@ -56,7 +56,7 @@ class VST_ZRV4 : public AudioEffect
     void announceLatency();
 
     ZRV4Effect core;
-    std::atomic<int32_t> announcedDelay{0};
+    LatencyReport latency{core.requestedFactor()};
     // The one program's name; its values are the core's current values.
     char programName[kVstMaxProgNameLen] = {};
     std::unique_ptr<VstEditorHost> editorHost;
