@@ -5,51 +5,36 @@
 //
 // Where the host maps URIs, the cabinet list adds the response in use and
 // the user cabinet folder's files: choosing a file sends the plug-in a
-// patch:Set of its cabinet file (an atom event on the control port) and
-// selects User IR; the plug-in's announcements of the file in use arrive
-// as atom events of its notify port.
+// patch:Set of its cabinet file (an atom event on the control port); the
+// plug-in answers each with the file in use, as an atom event of its notify
+// port, which selects User IR for a file taken.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 
-#include "editor/EditorHost.h"
-#include "files/UserCabinetFolder.h"
+#include "editor/RemoteCabinetHost.h"
+#include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
-#include "lv2/Lv2Uris.h"
 
-class Lv2EditorHost : public EditorHost
+class Lv2EditorHost : public RemoteCabinetHost
 {
   public:
     Lv2EditorHost(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-                  LV2_URID_Map* map = nullptr, std::string folder = UserCabinetFolder::path())
-        : write(write), controller(controller), touch(touch), map(map), folder(std::move(folder))
+                  LV2_URID_Map* map = nullptr)
+        : write(write), controller(controller), touch(touch), map(map)
     {
+        offersFiles = map != nullptr;
         for (int32_t i = 0; i < kNumParameters; ++i)
             values[i] = ParameterTable::info(i).defaultValue;
         if (map != nullptr)
-        {
-            eventTransfer = map->map(map->handle, LV2_ATOM__eventTransfer);
-            patchSet = map->map(map->handle, LV2_PATCH__Set);
-            patchGet = map->map(map->handle, LV2_PATCH__Get);
-            patchProperty = map->map(map->handle, LV2_PATCH__property);
-            patchValue = map->map(map->handle, LV2_PATCH__value);
-            atomPath = map->map(map->handle, LV2_ATOM__Path);
-            atomUrid = map->map(map->handle, LV2_ATOM__URID);
-            cabinetFile = map->map(map->handle, ZRV4_LV2_CABINET_FILE_URI);
-        }
+            patch = Lv2CabinetPatch(*map);
     }
 
     // Asks the plug-in which file it plays (its answer comes as a port event).
-    void askForCabinetFile() { sendPatch(patchGet, nullptr); }
+    void askForCabinetFile() { sendPatch(nullptr); }
 
     // A port event of a control input (format 0: one float), or an atom of
     // the notify port.
@@ -58,46 +43,9 @@ class Lv2EditorHost : public EditorHost
         const int32_t index = parameterOf(port);
         if (index >= 0 && format == 0 && size == sizeof(float) && buffer != nullptr)
             values[index] = Lv2Ports::parameterValue(index, *static_cast<const float*>(buffer));
-        else if (port == Lv2Ports::atomNotify && map != nullptr && format == eventTransfer && buffer != nullptr &&
+        else if (port == Lv2Ports::atomNotify && map != nullptr && format == patch.eventTransfer && buffer != nullptr &&
                  size >= sizeof(LV2_Atom_Object))
-            readAnnouncement(static_cast<const LV2_Atom_Object*>(buffer), size);
-    }
-
-    std::vector<std::string> cabinetNames() override
-    {
-        if (map == nullptr)
-            return EditorHost::cabinetNames();
-        std::vector<std::string> names;
-        for (const UserCabinetFolder::Entry& e : UserCabinetFolder::entries(folder, loadedName()))
-            names.push_back(e.name);
-        return names;
-    }
-    int currentCabinet() override
-    {
-        const int choice = EditorHost::currentCabinet();
-        if (map == nullptr)
-            return choice;
-        const std::string loaded = loadedName();
-        return UserCabinetFolder::entryOf(UserCabinetFolder::entries(folder, loaded), choice, loaded);
-    }
-    void chooseCabinet(int entry) override
-    {
-        if (map == nullptr)
-        {
-            EditorHost::chooseCabinet(entry);
-            return;
-        }
-        const std::vector<UserCabinetFolder::Entry> list = UserCabinetFolder::entries(folder, loadedName());
-        if (entry < 0 || entry >= static_cast<int>(list.size()))
-            return;
-        const UserCabinetFolder::Entry& e = list[static_cast<size_t>(entry)];
-        if (!e.path.empty())
-        {
-            sendPatch(patchSet, &e.path);
-            // Shown at once; the plug-in's announcement confirms it.
-            shownPath = e.path;
-        }
-        EditorHost::chooseCabinet(e.choice);
+            readAnnouncement(static_cast<const LV2_Atom*>(buffer), size);
     }
 
     float getParameter(int32_t index) override
@@ -120,17 +68,10 @@ class Lv2EditorHost : public EditorHost
     void endEdit(int32_t index) override { grab(index, false); }
 
   private:
-    std::string loadedName() const
-    {
-        const size_t slash = shownPath.find_last_of("/\\");
-        std::string name = slash == std::string::npos ? shownPath : shownPath.substr(slash + 1);
-        const size_t dot = name.find_last_of('.');
-        return dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
-    }
+    void sendCabinetFile(const std::string& path) override { sendPatch(&path); }
 
-    // A patch:Set (with the path) or patch:Get of the cabinet file, to the
-    // plug-in's control port.
-    void sendPatch(LV2_URID type, const std::string* path)
+    // A patch:Set of the path, or for none a patch:Get, to the plug-in's control port.
+    void sendPatch(const std::string* path)
     {
         if (map == nullptr || write == nullptr)
             return;
@@ -138,35 +79,20 @@ class Lv2EditorHost : public EditorHost
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, map);
         lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_object(&forge, &frame, 0, type);
-        lv2_atom_forge_key(&forge, patchProperty);
-        lv2_atom_forge_urid(&forge, cabinetFile);
-        if (path != nullptr)
-        {
-            lv2_atom_forge_key(&forge, patchValue);
-            lv2_atom_forge_path(&forge, path->c_str(), static_cast<uint32_t>(path->size()));
-        }
-        lv2_atom_forge_pop(&forge, &frame);
+        patch.write(&forge, path != nullptr ? path->c_str() : nullptr,
+                    path != nullptr ? static_cast<uint32_t>(path->size()) : 0);
         const LV2_Atom* atom = reinterpret_cast<const LV2_Atom*>(buffer.data());
         write(controller, Lv2Ports::atomControl, static_cast<uint32_t>(sizeof(LV2_Atom) + atom->size),
-              eventTransfer, atom);
+              patch.eventTransfer, atom);
     }
 
-    void readAnnouncement(const LV2_Atom_Object* obj, uint32_t size)
+    void readAnnouncement(const LV2_Atom* atom, uint32_t size)
     {
-        if (obj->atom.type != map->map(map->handle, LV2_ATOM__Object) || sizeof(LV2_Atom) + obj->atom.size > size ||
-            obj->body.otype != patchSet)
-            return;
-        const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(obj, patchProperty, &property, patchValue, &value, 0);
-        if (property == nullptr || property->type != atomUrid ||
-            reinterpret_cast<const LV2_Atom_URID*>(property)->body != cabinetFile || value == nullptr ||
-            value->type != atomPath || value->size == 0)
+        if (sizeof(LV2_Atom) + atom->size > size || !patch.read(atom, patch.patchSet, false, &value))
             return;
-        const char* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-        shownPath.assign(text, strnlen(text, value->size));
+        if (const char* path = patch.path(value, atom->size))
+            fileInUse(path);
     }
 
     static int32_t parameterOf(uint32_t port)
@@ -186,9 +112,6 @@ class Lv2EditorHost : public EditorHost
     LV2UI_Controller controller;
     const LV2UI_Touch* touch;
     LV2_URID_Map* map;
-    std::string folder;
-    LV2_URID eventTransfer = 0, patchSet = 0, patchGet = 0, patchProperty = 0, patchValue = 0, atomPath = 0,
-             atomUrid = 0, cabinetFile = 0;
-    std::string shownPath; // the cabinet file in use, as the plug-in announced it
+    Lv2CabinetPatch patch;
     float values[kNumParameters];
 };

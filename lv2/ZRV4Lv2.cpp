@@ -8,6 +8,8 @@
 // reads and prepares the response and hands it to the core; the file in use
 // is announced on the notify port (also on a patch:Get), and kept in the
 // plug-in's state as a path that the host's map-path feature makes portable.
+// Every patch:Set is answered with the file in use, so a UI sees a refused
+// file by the answer naming another (an empty path when none is in use).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,17 +20,16 @@
 #include <new>
 #include <string>
 
-#include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/log/log.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include "cabinet/UserImpulse.h"
+#include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/ZRV4Effect.h"
@@ -41,11 +42,6 @@ namespace
 
 // The longest path taken, with its NUL.
 constexpr size_t pathRoom = 4096;
-
-struct Uris
-{
-    LV2_URID atomPath, atomUrid, patchSet, patchGet, patchProperty, patchValue, cabinetFile;
-};
 
 struct Instance
 {
@@ -63,7 +59,7 @@ struct Instance
     const LV2_URID_Map* map = nullptr;
     const LV2_Worker_Schedule* schedule = nullptr;
     const LV2_Log_Log* log = nullptr;
-    Uris uris = {};
+    Lv2CabinetPatch patch;
     LV2_Atom_Forge forge;
     const LV2_Atom_Sequence* atomControl = nullptr;
     LV2_Atom_Sequence* atomNotify = nullptr;
@@ -104,14 +100,6 @@ struct Instance
     }
 };
 
-const void* feature(const LV2_Feature* const* features, const char* uri)
-{
-    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
-        if (std::strcmp(features[i]->URI, uri) == 0)
-            return features[i]->data;
-    return nullptr;
-}
-
 uint32_t bitsOf(float v)
 {
     uint32_t bits;
@@ -127,17 +115,13 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     if (instance == nullptr)
         return nullptr;
     instance->effect.setSampleRate(rate);
-    instance->map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
-    instance->schedule = static_cast<const LV2_Worker_Schedule*>(feature(features, LV2_WORKER__schedule));
+    instance->map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+    instance->schedule = static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
     if (instance->map != nullptr)
     {
-        instance->log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
-        const LV2_URID_Map* m = instance->map;
-        auto id = [m](const char* uri) { return m->map(m->handle, uri); };
-        instance->uris = {id(LV2_ATOM__Path),      id(LV2_ATOM__URID),      id(LV2_PATCH__Set),
-                          id(LV2_PATCH__Get),      id(LV2_PATCH__property), id(LV2_PATCH__value),
-                          id(ZRV4_LV2_CABINET_FILE_URI)};
-        lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(m));
+        instance->log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
+        instance->patch = Lv2CabinetPatch(*instance->map);
+        lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(instance->map));
     }
     return instance;
 }
@@ -161,30 +145,22 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data)
 
 // The patch messages of the control port: a patch:Set of the cabinet file is
 // handed to the worker (the path copied, no allocation), a patch:Get asks
-// for the file in use.
+// for the file in use. A patch:Set that cannot be handed on is answered at
+// once with the file in use.
 void readMessages(Instance* self)
 {
-    const Uris& u = self->uris;
     LV2_ATOM_SEQUENCE_FOREACH(self->atomControl, ev)
     {
-        if (!lv2_atom_forge_is_object_type(&self->forge, ev->body.type))
-            continue;
-        const LV2_Atom_Object* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
-        const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(obj, u.patchProperty, &property, u.patchValue, &value, 0);
-        const bool ours = property == nullptr || (property->type == u.atomUrid &&
-                                                  reinterpret_cast<const LV2_Atom_URID*>(property)->body == u.cabinetFile);
-        if (obj->body.otype == u.patchGet && ours)
+        if (self->patch.read(&ev->body, self->patch.patchGet, true, &value))
             self->announce = true;
-        else if (obj->body.otype == u.patchSet && property != nullptr && ours && value != nullptr &&
-                 value->type == u.atomPath && value->size > 1 && value->size <= pathRoom &&
-                 self->schedule != nullptr)
+        else if (self->patch.read(&ev->body, self->patch.patchSet, false, &value))
         {
             // The path with its NUL, as the worker takes it.
-            const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-            if (path[value->size - 1] == '\0')
-                self->schedule->schedule_work(self->schedule->handle, value->size, path);
+            const char* path = self->patch.path(value, pathRoom);
+            if (path == nullptr || path[0] == '\0' || self->schedule == nullptr ||
+                self->schedule->schedule_work(self->schedule->handle, value->size, path) != LV2_WORKER_SUCCESS)
+                self->announce = true;
         }
     }
 }
@@ -197,17 +173,10 @@ void writeAnnouncement(Instance* self)
     lv2_atom_forge_set_buffer(forge, reinterpret_cast<uint8_t*>(self->atomNotify), sizeof(LV2_Atom) + capacity);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(forge, &sequence, 0);
-    if (self->announce && self->shownPath[0] != '\0')
+    if (self->announce)
     {
-        const Uris& u = self->uris;
-        LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(forge, 0);
-        lv2_atom_forge_object(forge, &object, 0, u.patchSet);
-        lv2_atom_forge_key(forge, u.patchProperty);
-        lv2_atom_forge_urid(forge, u.cabinetFile);
-        lv2_atom_forge_key(forge, u.patchValue);
-        lv2_atom_forge_path(forge, self->shownPath, static_cast<uint32_t>(std::strlen(self->shownPath)));
-        lv2_atom_forge_pop(forge, &object);
+        self->patch.write(forge, self->shownPath, static_cast<uint32_t>(std::strlen(self->shownPath)));
     }
     lv2_atom_forge_pop(forge, &sequence);
     self->announce = false;
@@ -255,7 +224,8 @@ void run(LV2_Handle handle, uint32_t frames)
         writeAnnouncement(self);
 }
 
-// Worker thread: loads the file; a file taken is announced by the response.
+// Worker thread: loads the file. The response carries a file taken, or an
+// empty path for one refused, which has the file in use announced again.
 LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle to,
                        uint32_t size, const void* data)
 {
@@ -265,6 +235,8 @@ LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, L
         return LV2_WORKER_ERR_UNKNOWN;
     if (self->load(path))
         respond(to, size, path);
+    else
+        respond(to, 1, "");
     return LV2_WORKER_SUCCESS;
 }
 
@@ -274,10 +246,32 @@ LV2_Worker_Status workResponse(LV2_Handle handle, uint32_t size, const void* dat
     Instance* self = static_cast<Instance*>(handle);
     if (size == 0 || size > pathRoom)
         return LV2_WORKER_ERR_UNKNOWN;
-    std::memcpy(self->shownPath, data, size);
-    self->shownPath[size - 1] = '\0';
+    if (size > 1)
+    {
+        std::memcpy(self->shownPath, data, size);
+        self->shownPath[size - 1] = '\0';
+    }
     self->announce = true;
     return LV2_WORKER_SUCCESS;
+}
+
+// The host's form of a path (abstract: relative to its session, say) or
+// back (absolute), where the host maps paths; the path as it is otherwise.
+std::string mappedPath(const LV2_Feature* const* features, const char* path, bool abstract)
+{
+    const auto* map = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
+    const auto* freePath = static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
+    char* mapped = map == nullptr ? nullptr
+                   : abstract     ? map->abstract_path(map->handle, path)
+                                  : map->absolute_path(map->handle, path);
+    if (mapped == nullptr)
+        return path;
+    const std::string result = mapped;
+    if (freePath != nullptr)
+        freePath->free_path(freePath->handle, mapped);
+    else
+        std::free(mapped);
+    return result;
 }
 
 LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle to, uint32_t,
@@ -293,21 +287,9 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
     }
     if (path.empty())
         return LV2_STATE_SUCCESS;
-    // The host's form of the path (relative to its session, say), where it maps paths.
-    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-    char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str()) : nullptr;
-    const char* stored = abstract != nullptr ? abstract : path.c_str();
-    const LV2_State_Status status = store(to, self->uris.cabinetFile, stored, std::strlen(stored) + 1,
-                                          self->uris.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    if (abstract != nullptr)
-    {
-        if (freePath != nullptr)
-            freePath->free_path(freePath->handle, abstract);
-        else
-            std::free(abstract);
-    }
-    return status;
+    const std::string stored = mappedPath(features, path.c_str(), true);
+    return store(to, self->patch.cabinetFile, stored.c_str(), stored.size() + 1, self->patch.atomPath,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 // Not while the plug-in runs: the file is loaded here, and a state without
@@ -320,31 +302,20 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
         return LV2_STATE_SUCCESS;
     size_t size = 0;
     uint32_t type = 0, flags = 0;
-    const char* stored = static_cast<const char*>(retrieve(from, self->uris.cabinetFile, &size, &type, &flags));
-    if (stored == nullptr || type != self->uris.atomPath || size == 0 || stored[size - 1] != '\0')
+    const char* stored = static_cast<const char*>(retrieve(from, self->patch.cabinetFile, &size, &type, &flags));
+    if (stored == nullptr || type != self->patch.atomPath || size == 0 || stored[size - 1] != '\0')
     {
         self->effect.setUserCabinet(nullptr);
         std::lock_guard<std::mutex> hold(self->pathLock);
         self->loadedPath.clear();
         self->shownPath[0] = '\0';
+        self->announce = true;
         return LV2_STATE_SUCCESS;
     }
-    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-    const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-    char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, stored) : nullptr;
-    const std::string path = absolute != nullptr ? absolute : stored;
-    if (absolute != nullptr)
-    {
-        if (freePath != nullptr)
-            freePath->free_path(freePath->handle, absolute);
-        else
-            std::free(absolute);
-    }
+    const std::string path = mappedPath(features, stored, false);
     if (path.size() < pathRoom && self->load(path.c_str()))
-    {
         std::memcpy(self->shownPath, path.c_str(), path.size() + 1);
-        self->announce = true;
-    }
+    self->announce = true;
     return LV2_STATE_SUCCESS;
 }
 

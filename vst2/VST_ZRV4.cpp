@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "vst2/VstEditorHost.h"
-#include "vst/AEffEditor.h"
+#include "vst2/AEffEditor.h"
 
 #if ZRV4_WITH_EDITOR
 #include "vst2/ZRV4_GUI.h"
@@ -39,7 +39,7 @@ int16_t vstGroupSize(ParameterGroup group)
 
 } // namespace
 
-VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, programCount, kNumVstParameters)
+VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffect(audioMaster, programCount, kNumVstParameters)
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -47,12 +47,9 @@ VST_ZRV4::VST_ZRV4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
     canDoubleReplacing();
     setUniqueID(vstFourCC('Z', 'R', 'V', '4'));
     cEffect.version = 1000;
-    announcedDelay.store(core.latencySamples());
-    setInitialDelay(core.latencySamples());
+    setInitialDelay(latency.reported());
 
-    programs.reset(new ProgramRecord[numPrograms]);
-    for (VstInt32 p = 0; p < numPrograms; ++p)
-        vstStrncpy(programs[p].name, initName, kVstMaxProgNameLen - 1);
+    vstStrncpy(programName, initName, kVstMaxProgNameLen - 1);
     setProgram(0);
 
     editorHost.reset(new VstEditorHost(*this));
@@ -103,7 +100,7 @@ void VST_ZRV4::announceLatency()
     do
     {
         delay = ZRV4Effect::latencyFor(core.requestedFactor());
-        if (announcedDelay.exchange(delay) != delay)
+        if (latency.report(delay))
         {
             __atomic_store_n(&cEffect.initialDelay, delay, __ATOMIC_RELAXED);
             if (audioMaster != nullptr)
@@ -167,7 +164,7 @@ void VST_ZRV4::setProgram(VstInt32 program)
 {
     // The table has a single program, whose values are the current ones: a
     // program change sends them again. Any other index is ignored.
-    if (program != 0 || !programs)
+    if (program != 0)
         return;
     for (VstInt32 index : ZRV4Effect::applyOrder)
         if (isVstParameter(index))
@@ -177,27 +174,23 @@ void VST_ZRV4::setProgram(VstInt32 program)
 void VST_ZRV4::setProgramName(char* name)
 {
     // A longer text is cut to what the field holds.
-    vstStrncpy(programs[curProgram].name, name, kVstMaxProgNameLen - 1);
+    vstStrncpy(programName, name, kVstMaxProgNameLen - 1);
 }
 
 void VST_ZRV4::getProgramName(char* name)
 {
-    const char* current = programs[curProgram].name;
-    if (std::strcmp(current, initName) == 0)
-    {
-        char formatted[48];
-        std::snprintf(formatted, sizeof(formatted), "%s %d", current, static_cast<int>(curProgram + 1));
-        vstStrncpy(name, formatted, kVstMaxProgNameLen - 1);
-    }
+    // The initial name is shown with the program's number.
+    if (std::strcmp(programName, initName) == 0)
+        std::snprintf(name, kVstMaxProgNameLen, "%s %d", initName, static_cast<int>(curProgram + 1));
     else
-        vstStrncpy(name, current, kVstMaxProgNameLen - 1);
+        vstStrncpy(name, programName, kVstMaxProgNameLen - 1);
 }
 
 bool VST_ZRV4::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text)
 {
     if (index != 0)
         return false;
-    vstStrncpy(text, programs[index].name, kVstMaxProgNameLen - 1);
+    vstStrncpy(text, programName, kVstMaxProgNameLen - 1);
     return true;
 }
 
@@ -205,13 +198,13 @@ void VST_ZRV4::setSampleRate(float rate)
 {
     // A rate the core refuses leaves the one in use.
     if (core.setSampleRate(rate))
-        AudioEffectX::setSampleRate(rate);
+        AudioEffect::setSampleRate(rate);
 }
 
 void VST_ZRV4::setBlockSize(VstInt32 size)
 {
     if (size > 0)
-        AudioEffectX::setBlockSize(size);
+        AudioEffect::setBlockSize(size);
 }
 
 bool VST_ZRV4::getEffectName(char* name)

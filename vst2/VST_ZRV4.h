@@ -2,17 +2,16 @@
 // program table and the editor, around the format-neutral effect core.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "shell/LatencyReport.h"
 #include "shell/ZRV4Effect.h"
-#include "vst/AudioEffectX.h"
-#include "vst2/ProgramRecord.h"
+#include "vst2/AudioEffect.h"
 
 class VstEditorHost;
 
-class VST_ZRV4 : public AudioEffectX
+class VST_ZRV4 : public AudioEffect
 {
   public:
     explicit VST_ZRV4(audioMasterCallback audioMaster);
@@ -43,9 +42,6 @@ class VST_ZRV4 : public AudioEffectX
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override { return 1000; }
-    VstInt32 getVstVersion() override { return 2400; }
-    VstPlugCategory getPlugCategory() override { return kPlugCategUnknown; }
-    VstInt32 canDo(char* /*text*/) override { return 0; }
 
     // For tests: the core and its engines, read while nothing processes.
     const ZRV4Effect& effectCore() const { return core; }
@@ -60,7 +56,8 @@ class VST_ZRV4 : public AudioEffectX
     void announceLatency();
 
     ZRV4Effect core;
-    std::atomic<int32_t> announcedDelay{0};
-    std::unique_ptr<ProgramRecord[]> programs;
+    LatencyReport latency{core.requestedFactor()};
+    // The one program's name; its values are the core's current values.
+    char programName[kVstMaxProgNameLen] = {};
     std::unique_ptr<VstEditorHost> editorHost;
 };

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "editor/EditorHost.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffect.h"
 
 class VstEditorHost : public EditorHost
 {
   public:
-    explicit VstEditorHost(AudioEffectX& effect) : effect(effect) {}
+    explicit VstEditorHost(AudioEffect& effect) : effect(effect) {}
 
     float getParameter(int32_t index) override { return effect.getParameter(index); }
     void beginEdit(int32_t index) override { effect.beginEdit(index); }
@@ -18,5 +18,5 @@ class VstEditorHost : public EditorHost
     std::vector<std::string> cabinetNames() override { return {}; }
 
   private:
-    AudioEffectX& effect;
+    AudioEffect& effect;
 };

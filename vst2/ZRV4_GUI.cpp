@@ -1,6 +1,6 @@
 #include "vst2/ZRV4_GUI.h"
 
-#include "vst/AudioEffect.h"
+#include "vst2/AudioEffect.h"
 
 ZRV4_GUI::ZRV4_GUI(EditorHost& host, AudioEffect* effect)
     : AEffEditor(effect), owner(effect),

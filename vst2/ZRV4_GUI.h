@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/AmpPanel.h"
-#include "vst/AEffEditor.h"
+#include "vst2/AEffEditor.h"
 
 class ZRV4_GUI : public AEffEditor
 {

@@ -24,7 +24,7 @@
 #include "toolkit/CFrame.h"
 #include "toolkit/COnOffButton.h"
 #include "toolkit/ModuleResources.h"
-#include "vst/AudioEffect.h"
+#include "vst2/AudioEffect.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 

@@ -57,6 +57,7 @@ struct Lv2Plugin::State
     std::vector<bool> atomIsOutput;
     std::vector<std::vector<uint8_t>> pending; // patch objects for the next run
     std::map<std::string, std::string> announced;
+    std::map<std::string, int> announceCount;
 
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
     {
@@ -368,6 +369,12 @@ std::string Lv2Plugin::announcedPath(const char* property) const
     return it != state->announced.end() ? it->second : std::string();
 }
 
+int Lv2Plugin::announcements(const char* property) const
+{
+    auto it = state->announceCount.find(property);
+    return it != state->announceCount.end() ? it->second : 0;
+}
+
 uint32_t Lv2Plugin::controlType() const
 {
     return State::mapUri(state.get(), LV2_ATOM__Float);
@@ -442,9 +449,11 @@ void Lv2Plugin::run(uint32_t frames)
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
             lv2_atom_object_get(obj, propertyKey, &property, valueKey, &value, 0);
-            if (obj->body.otype == set && property != nullptr && value != nullptr && value->type == pathType)
-                state->announced[state->names[reinterpret_cast<const LV2_Atom_URID*>(property)->body - 1]] =
-                    static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+            if (obj->body.otype != set || property == nullptr || value == nullptr || value->type != pathType)
+                continue;
+            const std::string& name = state->names[reinterpret_cast<const LV2_Atom_URID*>(property)->body - 1];
+            state->announced[name] = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+            ++state->announceCount[name];
         }
     }
     if (state->worker == nullptr)

@@ -60,6 +60,8 @@ class Lv2Plugin
     // The path the plug-in last announced for the property on its atom
     // output (a patch:Set), from any run so far; empty for none.
     std::string announcedPath(const char* property) const;
+    // How many times it announced one for the property, in all runs so far.
+    int announcements(const char* property) const;
 
     // The plug-in's state (its controls and what it saves itself) saved by
     // lilv as a session folder (its state.ttl, paths of files inside the

@@ -424,7 +424,8 @@ std::vector<float> playBlocks(Lv2Plugin& plugin, int from, int count)
 // the session's folder, so relative to it), and a fresh instance restored
 // from it announces the path and sounds the same.
 // Bad files set after it are refused, the sound going on as a twin's that
-// never saw them.
+// never saw them, and each is answered with the file still in use, so that
+// a UI learns of the refusal.
 TEST(Lv2Plugin, CabinetFileIsSetThroughThePatchParameterAndKeptInTheState)
 {
     char pattern[] = "/tmp/zrv4-lv2-cabinet-XXXXXX";
@@ -480,12 +481,18 @@ TEST(Lv2Plugin, CabinetFileIsSetThroughThePatchParameterAndKeptInTheState)
     int at = 32;
     for (const char* bad : {"notes.wav", "zeros.wav", "missing.wav", ""})
     {
+        const int answers = restored[0]->announcements(ZRV4_LV2_CABINET_FILE_URI);
         restored[0]->setPath(ZRV4_LV2_CABINET_FILE_URI, dir + "/" + bad);
-        restored[0]->getParameter(ZRV4_LV2_CABINET_FILE_URI);
         EXPECT_EQ(playBlocks(*restored[0], at, 3), playBlocks(*restored[1], at, 3)) << bad;
         at += 3;
+        EXPECT_EQ(restored[0]->announcements(ZRV4_LV2_CABINET_FILE_URI), answers + 1) << bad;
         EXPECT_EQ(restored[0]->announcedPath(ZRV4_LV2_CABINET_FILE_URI), room) << bad;
     }
+    // Refused while none is in use: the answer is an empty path.
+    plain->setPath(ZRV4_LV2_CABINET_FILE_URI, dir + "/zeros.wav");
+    playBlocks(*plain, 32, 3);
+    EXPECT_EQ(plain->announcements(ZRV4_LV2_CABINET_FILE_URI), 1);
+    EXPECT_EQ(plain->announcedPath(ZRV4_LV2_CABINET_FILE_URI), "");
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 

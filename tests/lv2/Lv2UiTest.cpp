@@ -175,6 +175,47 @@ class Lv2Ui : public EditorScreen
 
     std::vector<uint32_t> lv2Panel() { return grab(); }
 
+    // The plug-in's answer on its notify port: the cabinet file it plays.
+    void announce(const std::string& path)
+    {
+        uint8_t buffer[512];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &uridMap);
+        lv2_atom_forge_set_buffer(&forge, buffer, sizeof(buffer));
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object(&forge, &frame, 0, mapUri(nullptr, LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, mapUri(nullptr, LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, mapUri(nullptr, ZRV4_LV2_CABINET_FILE_URI));
+        lv2_atom_forge_key(&forge, mapUri(nullptr, LV2_PATCH__value));
+        lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size()));
+        lv2_atom_forge_pop(&forge, &frame);
+        descriptor->port_event(ui, Lv2Ports::atomNotify,
+                               static_cast<uint32_t>(sizeof(LV2_Atom) + reinterpret_cast<LV2_Atom*>(buffer)->size),
+                               mapUri(nullptr, LV2_ATOM__eventTransfer), buffer);
+        idle();
+    }
+
+    // A click on the cabinet selector's left arrow (step -1) or elsewhere
+    // on it (step +1), after which the writes are the click's.
+    void stepCabinet(int step)
+    {
+        writes.clear();
+        atomWrites.clear();
+        const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
+        click(static_cast<int>(row.x) + (step < 0 ? 5 : 120), static_cast<int>(row.y) + 32);
+    }
+
+    static std::string sentPath(const std::vector<uint8_t>& atom)
+    {
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom.data());
+        EXPECT_EQ(object->body.otype, mapUri(nullptr, LV2_PATCH__Set));
+        const std::string bytes(atom.begin(), atom.end());
+        for (const char* name : {"/a.wav", "/b.flac"})
+            if (bytes.find(cabinetFolder + name) != std::string::npos)
+                return cabinetFolder + name;
+        return {};
+    }
+
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle ui = nullptr;
@@ -270,56 +311,62 @@ TEST_F(Lv2Ui, PortEventsMoveTheControls)
 
 // Where the host maps URIs, the cabinet list goes on after User IR with the
 // files of the user cabinet folder: stepping onto one sends the plug-in a
-// patch:Set of its path and selects User IR; the file the plug-in announces
-// stands at its own place in the list.
+// patch:Set of its path, and User IR is selected when the plug-in answers
+// that it plays it; the file the plug-in announces stands at its own place
+// in the list.
 TEST_F(Lv2Ui, CabinetSelectorOffersTheUserFolderAndSetsTheFile)
 {
     // Asked at once which file the plug-in plays.
     ASSERT_EQ(atomWrites.size(), 1u);
-    auto objectType = [](const std::vector<uint8_t>& atom)
-    { return reinterpret_cast<const LV2_Atom_Object*>(atom.data())->body.otype; };
-    EXPECT_EQ(objectType(atomWrites[0]), mapUri(nullptr, LV2_PATCH__Get));
+    EXPECT_EQ(reinterpret_cast<const LV2_Atom_Object*>(atomWrites[0].data())->body.otype,
+              mapUri(nullptr, LV2_PATCH__Get));
     const float user = static_cast<float>(ParameterTable::userCabinet());
-    const panel_layout::Control& row = *panel_layout::controlOf(kCabinet);
-    auto next = [&]
-    {
-        writes.clear();
-        atomWrites.clear();
-        click(static_cast<int>(row.x) + 120, static_cast<int>(row.y) + 32);
-    };
     portEvent(kPanelView, 1.0f);
     portEvent(kCabinet, user);
     idle();
-    next(); // after User IR: the first file
+    stepCabinet(1); // after User IR: the first file
     ASSERT_EQ(atomWrites.size(), 1u);
-    EXPECT_EQ(objectType(atomWrites[0]), mapUri(nullptr, LV2_PATCH__Set));
-    const std::string sent(atomWrites[0].begin(), atomWrites[0].end());
-    EXPECT_NE(sent.find(cabinetFolder + "/a.wav"), std::string::npos);
+    EXPECT_EQ(sentPath(atomWrites[0]), cabinetFolder + "/a.wav");
+    EXPECT_TRUE(writes.empty()) << "nothing is selected before the plug-in answers";
+    announce(cabinetFolder + "/a.wav");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].port, Lv2Ports::firstParameter + kCabinet);
     EXPECT_EQ(writes[0].value, user);
 
     // The plug-in plays b: the list's last entry, after which comes Off.
-    uint8_t buffer[512];
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &uridMap);
-    lv2_atom_forge_set_buffer(&forge, buffer, sizeof(buffer));
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&forge, &frame, 0, mapUri(nullptr, LV2_PATCH__Set));
-    lv2_atom_forge_key(&forge, mapUri(nullptr, LV2_PATCH__property));
-    lv2_atom_forge_urid(&forge, mapUri(nullptr, ZRV4_LV2_CABINET_FILE_URI));
-    lv2_atom_forge_key(&forge, mapUri(nullptr, LV2_PATCH__value));
-    const std::string b = cabinetFolder + "/b.flac";
-    lv2_atom_forge_path(&forge, b.c_str(), static_cast<uint32_t>(b.size()));
-    lv2_atom_forge_pop(&forge, &frame);
-    descriptor->port_event(ui, Lv2Ports::atomNotify,
-                           static_cast<uint32_t>(sizeof(LV2_Atom) + reinterpret_cast<LV2_Atom*>(buffer)->size),
-                           mapUri(nullptr, LV2_ATOM__eventTransfer), buffer);
-    idle();
-    next();
+    announce(cabinetFolder + "/b.flac");
+    stepCabinet(1);
     EXPECT_TRUE(atomWrites.empty());
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].value, 0.0f);
+}
+
+// A file the plug-in refuses (it answers with another file, here none):
+// nothing is selected, the arrow goes on to the next file, and from then on
+// steps past the refused one, where it used to try the same file again.
+TEST_F(Lv2Ui, CabinetArrowStepsPastFilesThePluginRefuses)
+{
+    const float user = static_cast<float>(ParameterTable::userCabinet());
+    portEvent(kPanelView, 1.0f);
+    portEvent(kCabinet, user);
+    idle();
+    stepCabinet(1);
+    ASSERT_EQ(atomWrites.size(), 1u);
+    EXPECT_EQ(sentPath(atomWrites[0]), cabinetFolder + "/a.wav");
+    atomWrites.clear();
+    announce("");
+    ASSERT_EQ(atomWrites.size(), 1u) << "the arrow goes on to the next file";
+    EXPECT_EQ(sentPath(atomWrites[0]), cabinetFolder + "/b.flac");
+    EXPECT_TRUE(writes.empty());
+    announce(cabinetFolder + "/b.flac");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, user);
+
+    // Back from b: past the refused a to the last cabinet.
+    stepCabinet(-1);
+    EXPECT_TRUE(atomWrites.empty());
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, user - 1.0f);
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/shell/TestHost.h"
-#include "vst/AEffEditor.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AEffEditor.h"
+#include "vst2/AudioEffect.h"
 
 namespace
 {
@@ -61,10 +61,10 @@ class RecordingEditor : public AEffEditor
     Calls& calls;
 };
 
-class TinyEffect : public AudioEffectX
+class TinyEffect : public AudioEffect
 {
   public:
-    TinyEffect(audioMasterCallback master, Calls& calls) : AudioEffectX(master, 1, 3), calls(calls) {}
+    TinyEffect(audioMasterCallback master, Calls& calls) : AudioEffect(master, 1, 3), calls(calls) {}
     ~TinyEffect() override { ++calls.destroyed; }
     void processReplacing(float**, float**, VstInt32 frames) override
     {
@@ -78,7 +78,7 @@ class TinyEffect : public AudioEffectX
     void setProgram(VstInt32 program) override
     {
         calls.log.push_back("program " + std::to_string(program));
-        AudioEffectX::setProgram(program);
+        AudioEffect::setProgram(program);
     }
     void suspend() override { calls.log.push_back("suspend"); }
     void resume() override { calls.log.push_back("resume"); }

@@ -1,15 +1,20 @@
 // Base of a VST 2.4 effect: holds the AEffect record handed to the host and
-// turns the host's requests into virtual operations with the VST 2.4 names.
+// turns the host's requests into virtual operations with the VST 2.4 names:
+// those of VST 1 and of the 2.x extensions (names, versions, categories and
+// capabilities that hosts query, the editor's key and knob-mode requests).
 #pragma once
 
 #include <cstddef>
 
 #include "interfaces/Vst2Interface.h"
+#include "shell/HostText.h"
 
 class AEffEditor;
 
-// Copies at most maxLen characters of src and a NUL, so dst needs maxLen + 1 bytes.
-void vstStrncpy(char* dst, const char* src, size_t maxLen);
+inline void vstStrncpy(char* dst, const char* src, size_t maxLen)
+{
+    HostText::copy(dst, src, maxLen);
+}
 
 class AudioEffect
 {
@@ -57,6 +62,30 @@ class AudioEffect
     {
     }
 
+    virtual bool canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
+    virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/)
+    {
+        return false;
+    }
+    virtual bool getParameterProperties(VstInt32 /*index*/, VstParameterProperties* /*properties*/)
+    {
+        return false;
+    }
+
+    virtual bool getEffectName(char* /*name*/) { return false; }
+    virtual bool getVendorString(char* /*text*/) { return false; }
+    virtual bool getProductString(char* /*text*/) { return false; }
+    virtual VstInt32 getVendorVersion() { return 0; }
+    virtual VstInt32 getVstVersion() { return 2400; }
+    virtual VstPlugCategory getPlugCategory() { return kPlugCategUnknown; }
+    // 1 = can do, -1 = cannot, 0 = does not know.
+    virtual VstInt32 canDo(char* /*text*/) { return 0; }
+
+    // Tell the host that the user starts or ends changing a parameter, so
+    // that it records the changes between as one gesture.
+    bool beginEdit(VstInt32 index);
+    bool endEdit(VstInt32 index);
+
     // Registers the editor, which the effect then owns; null unregisters it.
     virtual void setEditor(AEffEditor* newEditor);
 
@@ -68,9 +97,7 @@ class AudioEffect
     void canDoubleReplacing(bool state = true) { setFlag(effFlagsCanDoubleReplacing, state); }
     void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
 
-    // Prints value in at most maxLen characters and a NUL: integer digits, a
-    // point, then as many fraction digits as fit (0.5 gives "0.500000" for 8).
-    static void float2string(float value, char* text, VstInt32 maxLen);
+    static void float2string(float value, char* text, VstInt32 maxLen) { HostText::number(value, text, maxLen); }
 
   protected:
     AEffect cEffect;
@@ -84,4 +111,5 @@ class AudioEffect
 
   private:
     void setFlag(VstInt32 flag, bool state);
+    VstIntPtr editorRequest(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 };

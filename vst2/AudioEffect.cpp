@@ -1,21 +1,9 @@
-#include "vst/AudioEffect.h"
+#include "vst2/AudioEffect.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "vst/AEffEditor.h"
-
-void vstStrncpy(char* dst, const char* src, size_t maxLen)
-{
-    size_t n = 0;
-    while (n < maxLen && src[n] != 0)
-    {
-        dst[n] = src[n];
-        ++n;
-    }
-    dst[n] = 0;
-}
+#include "vst2/AEffEditor.h"
 
 namespace
 {
@@ -173,93 +161,76 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         else
             suspend();
         return 0;
+    case effCanBeAutomated:
+        return canParameterBeAutomated(index) ? 1 : 0;
+    case effGetProgramNameIndexed:
+        if (text == nullptr || value < INT32_MIN || value > INT32_MAX)
+            return 0;
+        return getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
+    case effGetParameterProperties:
+        return ptr != nullptr && getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1
+                                                                                                          : 0;
+    case effGetPlugCategory:
+        return getPlugCategory();
+    case effGetEffectName:
+        return text != nullptr && getEffectName(text) ? 1 : 0;
+    case effGetVendorString:
+        return text != nullptr && getVendorString(text) ? 1 : 0;
+    case effGetProductString:
+        return text != nullptr && getProductString(text) ? 1 : 0;
+    case effGetVendorVersion:
+        return getVendorVersion();
+    case effCanDo:
+        return text != nullptr ? canDo(text) : 0;
+    case effGetVstVersion:
+        return getVstVersion();
+    default:
+        return editorRequest(opcode, index, value, ptr, opt);
+    }
+}
+
+// The effEdit* requests and the knob mode, for the editor; 0 without one.
+VstIntPtr AudioEffect::editorRequest(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (editor == nullptr)
+        return 0;
+    switch (opcode)
+    {
     case effEditGetRect:
-        if (editor != nullptr && ptr != nullptr)
-            return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
-        return 0;
+        return ptr != nullptr && editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
     case effEditOpen:
-        if (editor != nullptr)
-            return editor->open(ptr) ? 1 : 0;
-        return 0;
+        return editor->open(ptr) ? 1 : 0;
     case effEditClose:
-        if (editor != nullptr)
-            editor->close();
+        editor->close();
         return 0;
     case effEditIdle:
-        if (editor != nullptr)
-            editor->idle();
+        editor->idle();
         return 0;
+    case effEditKeyDown:
+    case effEditKeyUp:
+    {
+        // The modifier arrives in opt; an out-of-range float would not convert.
+        const unsigned char modifier = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+        VstKeyCode key{index, static_cast<unsigned char>(value), modifier};
+        const bool used = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+        return used ? 1 : 0;
+    }
+    case effSetEditKnobMode:
+        if (value < INT32_MIN || value > INT32_MAX)
+            return 0;
+        return editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
     default:
         return 0;
     }
 }
 
-void AudioEffect::float2string(float value, char* text, VstInt32 maxLen)
+bool AudioEffect::beginEdit(VstInt32 index)
 {
-    if (maxLen <= 0)
-    {
-        *text = 0;
-        return;
-    }
-    double v = value;
-    if (std::isnan(v))
-    {
-        vstStrncpy(text, "NaN", static_cast<size_t>(maxLen));
-        return;
-    }
-    const bool negative = v < 0.0;
-    const double a = std::fabs(v);
-    // Characters left for the digits and the point.
-    const int avail = maxLen - (negative ? 1 : 0);
-    const int digitLimit = avail < 15 ? avail : 15; // what a uint64 holds exactly
-    // Integer digits, then fraction digits in what is left after the point.
-    int intDigits = 1;
-    for (double p = 10.0; intDigits <= digitLimit && a >= p; p *= 10.0)
-        ++intDigits;
-    char buffer[40];
-    int len = 0;
-    for (;;)
-    {
-        if (std::isinf(a) || intDigits > digitLimit)
-        {
-            vstStrncpy(text, "Huge!", static_cast<size_t>(maxLen));
-            return;
-        }
-        const int fraction = intDigits < avail ? avail - intDigits - 1 : 0;
-        const int totalDigits = intDigits + fraction > 15 ? 15 : intDigits + fraction;
-        const int fracDigits = totalDigits - intDigits;
-        double scale = 1.0;
-        for (int i = 0; i < fracDigits; ++i)
-            scale *= 10.0;
-        const uint64_t scaled = static_cast<uint64_t>(std::llround(a * scale));
-        uint64_t limit = 1;
-        for (int i = 0; i < totalDigits; ++i)
-            limit *= 10;
-        if (scaled >= limit)
-        {
-            // Rounding carried into a new integer digit (9.9999999 -> 10.00000).
-            ++intDigits;
-            continue;
-        }
-        char digits[20];
-        uint64_t rest = scaled;
-        for (int i = totalDigits - 1; i >= 0; --i)
-        {
-            digits[i] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        if (negative)
-            buffer[len++] = '-';
-        for (int i = 0; i < intDigits; ++i)
-            buffer[len++] = digits[i];
-        if (fracDigits > 0)
-        {
-            buffer[len++] = '.';
-            for (int i = intDigits; i < totalDigits; ++i)
-                buffer[len++] = digits[i];
-        }
-        buffer[len] = 0;
-        break;
-    }
-    vstStrncpy(text, buffer, static_cast<size_t>(maxLen));
+    return audioMaster != nullptr &&
+           audioMaster(&cEffect, audioMasterBeginEdit, index, 0, nullptr, 0.0f) != 0;
+}
+
+bool AudioEffect::endEdit(VstInt32 index)
+{
+    return audioMaster != nullptr && audioMaster(&cEffect, audioMasterEndEdit, index, 0, nullptr, 0.0f) != 0;
 }

@@ -1,0 +1,59 @@
+// The panel link of a front end whose effect reads the player's impulse
+// responses elsewhere and answers later (the LV2 UI, whose plug-in loads a
+// file on the host's worker). The cabinet selector offers Off, the cabinets,
+// the response in use, then the user cabinet folder's files. A chosen file is
+// sent to the effect and selected (one gesture on Cabinet) only when the
+// effect answers that it plays it; an answer naming another file means the
+// file was refused: the selector goes on showing what plays, the arrows step
+// on past it to the next file and pass over it from then on.
+#pragma once
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/EditorHost.h"
+#include "files/UserCabinetFolder.h"
+
+class RemoteCabinetHost : public EditorHost
+{
+  public:
+    explicit RemoteCabinetHost(std::string folder = UserCabinetFolder::path()) : folder(std::move(folder)) {}
+
+    std::vector<std::string> cabinetNames() override;
+    int currentCabinet() override;
+    void chooseCabinet(int entry) override;
+    // A file is answered later: -1 until then, as nothing changed yet.
+    int stepCabinet(int step) override;
+
+    // The effect's answer: the file it plays now (empty for none).
+    void fileInUse(const std::string& path);
+
+  protected:
+    // Asks the effect to read and play a file; it answers through fileInUse.
+    virtual void sendCabinetFile(const std::string& path) = 0;
+    // False: the front end cannot send files, and the selector offers the
+    // Cabinet parameter's own choices.
+    bool offersFiles = true;
+
+  private:
+    struct Sent
+    {
+        std::string path;
+        int choice;
+        int step;   // the arrow's direction, or 0 for a file chosen directly
+        int origin; // the entry in use when the arrow was clicked
+    };
+
+    std::vector<UserCabinetFolder::Entry> entries() const;
+    std::string loadedName() const;
+    // Chooses the first entry, `step` on from `at` and then on in the step's
+    // direction, that is not a file seen refused; stops back at `origin`.
+    int stepFrom(const std::vector<UserCabinetFolder::Entry>& list, int origin, int at, int step);
+
+    std::string folder;
+    std::string playing; // the file the effect last said it plays
+    std::deque<Sent> sent; // files not yet answered, oldest first
+    std::set<std::string> refused;
+};
