@@ -249,6 +249,7 @@ std::vector<double> referenceConvert(const std::vector<float>& x, double from, d
     const double width = 2.0 * M_PI * (stop - pass) / from;
     const int half = static_cast<int>(std::ceil((Resampler::stopbandDb - 7.95) / (2.285 * width) / 2.0)) + 1;
     const size_t length = static_cast<size_t>(std::ceil(static_cast<double>(x.size()) * to / from));
+    const double windowScale = std::cyl_bessel_i(0.0, beta);
     std::vector<double> y(length);
     for (size_t m = 0; m < length; ++m)
     {
@@ -261,7 +262,7 @@ std::vector<double> referenceConvert(const std::vector<float>& x, double from, d
                 continue;
             const double sinc = tau == 0.0 ? 1.0 : std::sin(M_PI * cutoff * tau) / (M_PI * cutoff * tau);
             sum += x[static_cast<size_t>(i)] * cutoff * sinc * std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - u * u)) /
-                   std::cyl_bessel_i(0.0, beta);
+                   windowScale;
         }
         y[m] = sum * from / to;
     }
@@ -280,14 +281,20 @@ TEST(Cabinet, UserImpulseIsTheAmplifierConvolvedWithTheResampledResponse)
     constexpr double rate = 48000.0;
     const std::vector<double> in0 = testhost::tone<double>(5000, 196.0, 0.5, rate);
     const std::vector<double> in1 = testhost::tone<double>(5000, 247.0, 0.3, rate);
+    const Stereo dry = render(rate, 0, true, in0, in1);
     for (double irRate : {44100.0, 48000.0, 96000.0})
+    {
+        // The reference conversion is the costly part: each side is converted
+        // once, the mono response being the stereo one's left side.
+        const auto stereoImpulse = testImpulse(irRate, true, 0.2);
+        const std::vector<double> reference[2] = {referenceConvert(stereoImpulse->left, irRate, rate),
+                                                  referenceConvert(stereoImpulse->right, irRate, rate)};
         for (bool stereo : {false, true})
         {
-            const auto impulse = testImpulse(irRate, stereo, 0.2);
-            const Stereo dry = render(rate, 0, true, in0, in1);
+            const auto impulse = stereo ? stereoImpulse : testImpulse(irRate, false, 0.2);
+            ASSERT_EQ(impulse->left, stereoImpulse->left);
             const Stereo wet = render(rate, ParameterTable::userCabinet(), true, in0, in1, impulse);
-            std::vector<double> h[2] = {referenceConvert(impulse->left, irRate, rate),
-                                        referenceConvert(stereo ? impulse->right : impulse->left, irRate, rate)};
+            std::vector<double> h[2] = {reference[0], reference[stereo ? 1 : 0]};
             const double power = stereo ? 0.5 * (CabinetResponse::loudness(h[0], rate) +
                                                  CabinetResponse::loudness(h[1], rate))
                                         : CabinetResponse::loudness(h[0], rate);
@@ -305,6 +312,7 @@ TEST(Cabinet, UserImpulseIsTheAmplifierConvolvedWithTheResampledResponse)
                         << irRate << " Hz, " << (stereo ? "stereo" : "mono") << ", side " << side << ", sample " << n;
             }
         }
+    }
 }
 
 // The player's response travels in the state: a chunk loaded into a fresh
