@@ -14,6 +14,7 @@
 #pragma once
 
 #include "shell/ParameterTable.h"
+#include "tests/SlowBuild.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,19 +32,14 @@ constexpr double rates[] = {8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0,
 constexpr double checkRates[] = {8000.0, 44100.0, 48000.0, 96000.0};
 
 // How many sequences a test tries: ZRV4_WILD_SEQUENCES if set, otherwise
-// `standard`, or a quarter of it (at least 2) in the sanitizer and arm64
-// builds, which run many times slower (under ASan, or emulated).
+// `standard`, or a quarter of it (at least 2) in the slow builds.
 inline int sequenceCount(int standard)
 {
     const char* text = std::getenv("ZRV4_WILD_SEQUENCES");
     const int n = text != nullptr ? std::atoi(text) : 0;
     if (n > 0)
         return n;
-#if defined(__SANITIZE_ADDRESS__) || defined(__aarch64__)
-    return std::max(2, standard / 4);
-#else
-    return standard;
-#endif
+    return slow_build::repeats(standard, std::max(2, standard / 4));
 }
 
 inline double special(std::mt19937& random)

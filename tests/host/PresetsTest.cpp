@@ -3,6 +3,7 @@
 #include "tests/harness/Vst3Plugin.h"
 #include "tests/harness/VstPlugin.h"
 #include "shell/FactoryPresets.h"
+#include "tests/SlowBuild.h"
 #include "tests/host/ModuleRendering.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,15 @@ TYPED_TEST(PresetFormats, PresetSetBeforeTheFirstBlockSoundsSettledFromItsFirstS
     constexpr double rate = 44100.0;
     const std::vector<double> x = phrase(rate, GuitarPhrase::render(rate).size());
     const size_t silence = 22050;
+    // A slow build plays every third preset through each format, another
+    // third through each, so that every preset still plays there once.
+    const int stride = slow_build::repeats(1, 3);
+    const int first = stride == 1                             ? 0
+                      : std::is_same_v<TypeParam, VstPlugin>  ? 0
+                      : std::is_same_v<TypeParam, Vst3Plugin> ? 1
+                                                              : 2;
     double worstOfAll = 0.0;
-    for (int i = 0; i < FactoryPresets::count(); ++i)
+    for (int i = first; i < FactoryPresets::count(); i += stride)
     {
         auto atOnce = loadModule<TypeParam>();
         auto settled = loadModule<TypeParam>();
