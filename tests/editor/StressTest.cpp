@@ -19,6 +19,7 @@
 #include "interfaces/Vst2Interface.h"
 #include "shell/ZRV4Effect.h"
 #include "tests/MissingResource.h"
+#include "tests/SlowBuild.h"
 #include "tests/editor/TestScreen.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
@@ -108,11 +109,15 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
             blocks.fetch_add(1);
         }
     };
+    // ThreadSanitizer reports a pair of unordered accesses whenever both
+    // happen, not only when they collide: a quarter of the editor rounds
+    // reaches the same pairs in the slow builds.
+    const int editorRounds = slow_build::repeats(100, 25);
     std::atomic<int> opened{0};
     auto ui = [&]
     {
         std::mt19937 rng(4);
-        for (int round = 0; round < 100; ++round)
+        for (int round = 0; round < editorRounds; ++round)
         {
             opened += dispatch(e, effEditOpen, 0, reinterpret_cast<void*>(parent)) == 1;
             for (int k = static_cast<int>(rng() % 4); k > 0; --k)
@@ -159,7 +164,7 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
     for (std::thread& t : threads)
         t.join();
 
-    EXPECT_EQ(opened.load(), 100);
+    EXPECT_EQ(opened.load(), editorRounds);
     EXPECT_EQ(badSamples.load(), 0);
     EXPECT_GT(ioChanges.load(), 0);
     dispatch(e, effClose);
@@ -175,6 +180,9 @@ TEST(Stress, ParametersProcessingEditorAndInstancesAtOnce)
 // the lock-free exchange, the replaced ones freed there.
 TEST(Stress, CabinetAndRateChangesWhileProcessing)
 {
+    // A third in the slow builds still makes ten rate changes and passes
+    // every kind of response at least once.
+    const int blockCount = slow_build::repeats(3000, 1000);
     ZRV4Effect fx;
     fx.setParameter(kPluginMode, 1.0f);
     std::atomic<bool> done{false};
@@ -186,7 +194,7 @@ TEST(Stress, CabinetAndRateChangesWhileProcessing)
             std::vector<float> in(512), out0(512), out1(512);
             for (size_t n = 0; n < in.size(); ++n)
                 in[n] = 0.3f * std::sin(0.05f * static_cast<float>(n));
-            for (int b = 0; b < 3000; ++b)
+            for (int b = 0; b < blockCount; ++b)
             {
                 const int32_t frames = static_cast<int32_t>(1 + rng() % 512);
                 fx.process(in.data(), in.data(), out0.data(), out1.data(), frames);
@@ -245,5 +253,5 @@ TEST(Stress, CabinetAndRateChangesWhileProcessing)
     cabinets.join();
     rates.join();
     responses.join();
-    EXPECT_GE(blocks.load(), 3000);
+    EXPECT_GE(blocks.load(), blockCount);
 }
