@@ -17,14 +17,18 @@ constexpr bool active = true;
 constexpr bool active = false;
 #endif
 
-// `standard` natively, `fewer` in a slow build; ZRV4_FULL_REPEATS=1 runs the
-// standard count everywhere.
-inline int repeats(int standard, int fewer)
+// Whether the standard counts apply: natively, or where ZRV4_FULL_REPEATS=1
+// asks for them.
+inline bool fullRepeats()
 {
     const char* full = std::getenv("ZRV4_FULL_REPEATS");
-    if (!active || (full != nullptr && full[0] == '1'))
-        return standard;
-    return fewer;
+    return !active || (full != nullptr && full[0] == '1');
+}
+
+// `standard` natively, `fewer` in a slow build.
+inline int repeats(int standard, int fewer)
+{
+    return fullRepeats() ? standard : fewer;
 }
 
 } // namespace slow_build

@@ -20,6 +20,7 @@
 #include "cabinet/UserImpulse.h"
 #include "shell/FactoryPresets.h"
 #include "shell/StateChunk.h"
+#include "tests/SlowBuild.h"
 #include "tests/shell/TestHost.h"
 #include "shell/ZRV4Effect.h"
 #include "tools/render/GuitarPhrase.h"
@@ -98,9 +99,16 @@ TEST(Cabinet, IsTheAmplifierConvolvedWithTheImpulseResponseFromSampleZero)
 TEST(Cabinet, EveryRateAndBlockSizeGivesFiniteOutput)
 {
     const std::vector<int32_t> patterns[] = {{1}, {7, 1, 63, 250}, {8192}, {3, 4097, 1, 511, 2048, 17}};
-    for (double rate : {8000.0, 11025.0, 32000.0, 44100.0, 88200.0, 192000.0, 384000.0})
-        for (const std::vector<int32_t>& sizes : patterns)
+    const double rates[] = {8000.0, 11025.0, 32000.0, 44100.0, 88200.0, 192000.0, 384000.0};
+    for (size_t r = 0; r < std::size(rates); ++r)
+        for (size_t p = 0; p < std::size(patterns); ++p)
         {
+            // The slow builds play every pattern at 44.1 kHz and one, in turn,
+            // at each other rate.
+            if (!slow_build::fullRepeats() && rates[r] != 44100.0 && p != r % std::size(patterns))
+                continue;
+            const double rate = rates[r];
+            const std::vector<int32_t>& sizes = patterns[p];
             ZRV4Effect fx;
             fx.setSampleRate(rate);
             fx.setParameter(kPluginMode, 1.0f);
