@@ -3,6 +3,7 @@
 // every channel at every accepted rate and factor.
 
 #include "engine/ZRV4.h"
+#include "tests/SlowBuild.h"
 #include "tests/engine/EngineInternals.h"
 #include "tests/engine/EngineSignals.h"
 #include "tests/tone/ToneTestSupport.h"
@@ -162,6 +163,10 @@ TEST_P(EveryChannelPlays, AtEveryFactor)
     for (unsigned factor : {2u, 4u, 8u})
         for (int c = 0; c < 3; ++c)
         {
+            // The slow builds play every pair at the lowest rate and, above
+            // it, each channel at one factor in turn.
+            if (!slow_build::fullRepeats() && hostRate > 8000.0 && factor != 2u << c)
+                continue;
             SCOPED_TRACE(testing::Message()
                          << channelNames[c] << " at " << hostRate << " Hz, " << factor << "x");
             ZRV4 engine(true);
