@@ -16,13 +16,9 @@ namespace ClapParameters
 // Oversampling 2; switches, Plugin Mode, Bypass and Panel View 1.
 int stepCount(int32_t index);
 
-// The step a host value of a stepped parameter stands for, as CLAP converts:
-// truncated to an integer, held to 0..stepCount; NaN counts as 0. Every path
-// that takes a host value (events, texts) goes through it.
-int stepOf(int32_t index, double value);
-
-// A host value (a step for a stepped parameter) as the normalised value the
-// core takes: step / stepCount.
+// A host value (a step for a stepped parameter, taken by CLAP's rule) as the
+// normalised value the core takes: step / stepCount. Every path that takes a
+// host value (events, texts) goes through it.
 float toNormalised(int32_t index, double value);
 // The host value of a normalised value: its step, or the value itself.
 double fromNormalised(int32_t index, float value);

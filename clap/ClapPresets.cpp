@@ -4,6 +4,7 @@
 #include <new>
 
 #include "shell/FactoryPresets.h"
+#include "shell/ParameterTable.h"
 
 namespace
 {
@@ -44,7 +45,15 @@ const char* channelFeature(int preset)
     float v[kNumParameters];
     if (!FactoryPresets::values(preset, v))
         return nullptr;
-    return v[kChannel] < 0.25f ? "clean" : (v[kChannel] < 0.75f ? "rhythm" : "lead");
+    switch (ParameterTable::channelFor(v[kChannel]))
+    {
+    case ControlLaws::Channel::lead:
+        return "lead";
+    case ControlLaws::Channel::rhythm:
+        return "rhythm";
+    default:
+        return "clean";
+    }
 }
 
 bool getMetadata(const clap_preset_discovery_provider* p, uint32_t kind, const char* location,

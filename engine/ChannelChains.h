@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChannelBlocks.h"
+#include "engine/ControlLaws.h"
 #include "tubes/HotPath.h"
 
 #include <cstddef>
@@ -231,18 +232,19 @@ inline Chain<LeadMiddle> leadChain(ChannelBlocks& b) noexcept
     return {b, LeadMiddle{b, b.driverPair, b.leadToneStack}};
 }
 
-// f(std::integral_constant<unsigned, S>{}) for the oversampling factor 2^S:
-// 2 and 8 by name, any other the default 4.
-template <class F> inline decltype(auto) atFactor(unsigned factor, F&& f) noexcept
+// f(std::integral_constant<unsigned, S>{}) for the oversampling factor 2^S.
+template <class F> inline decltype(auto) atFactor(ControlLaws::OversamplingFactor factor, F&& f) noexcept
 {
+    using ControlLaws::exponentOf;
+    using ControlLaws::OversamplingFactor;
     switch (factor)
     {
-    case 2:
-        return f(std::integral_constant<unsigned, 1>{});
-    case 8:
-        return f(std::integral_constant<unsigned, 3>{});
+    case OversamplingFactor::x2:
+        return f(std::integral_constant<unsigned, exponentOf(OversamplingFactor::x2)>{});
+    case OversamplingFactor::x8:
+        return f(std::integral_constant<unsigned, exponentOf(OversamplingFactor::x8)>{});
     default:
-        return f(std::integral_constant<unsigned, 2>{});
+        return f(std::integral_constant<unsigned, exponentOf(OversamplingFactor::x4)>{});
     }
 }
 

@@ -35,34 +35,76 @@ inline double levelGain(float v)
 }
 
 // Channel ranges: Clean below 0.25, Rhythm from 0.25, Lead from 0.75. A
-// negative or NaN value selects none.
-enum Channel : unsigned
+// negative or NaN value selects none. Each channel's own value is the middle
+// of its steps: 0, 0.5 and 1.
+enum class Channel : unsigned
 {
-    noChannel = 0,
+    none = 0,
     clean = 1,
     rhythm = 2,
     lead = 3
 };
 constexpr float rhythmFrom = 0.25f;
 constexpr float leadFrom = 0.75f;
-inline Channel channelFor(float v)
+constexpr Channel channelFor(float v)
 {
     if (!(v >= 0.0f))
-        return noChannel;
+        return Channel::none;
     if (v < rhythmFrom)
-        return clean;
-    return v < leadFrom ? rhythm : lead;
+        return Channel::clean;
+    return v < leadFrom ? Channel::rhythm : Channel::lead;
+}
+// The value that selects a channel (-1 for none).
+constexpr float valueOf(Channel c)
+{
+    return c == Channel::clean ? 0.0f : c == Channel::rhythm ? 0.5f : c == Channel::lead ? 1.0f : -1.0f;
 }
 
-// Oversampling: exactly 0 is 2x, exactly 1 is 8x, anything between 4x; a value
-// outside 0..1 (or NaN) selects no factor (0).
-inline unsigned oversamplingFactorFor(float v)
+// Oversampling factors 2^exponent: 2x, 4x, 8x; the enumerator is the
+// exponent, which is also the number of half-band stages the factor runs.
+enum class OversamplingFactor : unsigned
 {
-    if (v == 0.0f)
-        return 2;
-    if (v == 1.0f)
-        return 8;
-    return v > 0.0f && v < 1.0f ? 4 : 0;
+    x2 = 1,
+    x4 = 2,
+    x8 = 3
+};
+constexpr unsigned exponentOf(OversamplingFactor f)
+{
+    return static_cast<unsigned>(f);
+}
+constexpr unsigned timesOf(OversamplingFactor f)
+{
+    return 1u << exponentOf(f);
+}
+// The value that selects a factor: 0 is 2x, 1 is 8x, 0.5 is 4x.
+constexpr float valueOf(OversamplingFactor f)
+{
+    return f == OversamplingFactor::x2 ? 0.0f : f == OversamplingFactor::x8 ? 1.0f : 0.5f;
+}
+// Whether a value selects a factor: those in 0..1 do, others (and NaN) not.
+constexpr bool selectsFactor(float v)
+{
+    return v >= 0.0f && v <= 1.0f;
+}
+// The factor a value selects: exactly 0 is 2x, exactly 1 is 8x, anything
+// between 4x; `otherwise` for a value that selects none.
+constexpr OversamplingFactor factorFor(float v, OversamplingFactor otherwise)
+{
+    if (!selectsFactor(v))
+        return otherwise;
+    return v == 0.0f ? OversamplingFactor::x2 : v == 1.0f ? OversamplingFactor::x8 : OversamplingFactor::x4;
+}
+// The factor of a number of times: 2, 4 or 8; false for any other.
+constexpr bool factorOfTimes(unsigned times, OversamplingFactor& f)
+{
+    const OversamplingFactor each[] = {OversamplingFactor::x2, OversamplingFactor::x4, OversamplingFactor::x8};
+    for (OversamplingFactor candidate : each)
+        if (timesOf(candidate) == times)
+        {
+            f = candidate;
+            return true;
+        }
+    return false;
 }
 
 } // namespace ControlLaws

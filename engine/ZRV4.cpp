@@ -8,6 +8,7 @@
 
 using ControlLaws::linear;
 using ControlLaws::potTaper;
+using ControlLaws::timesOf;
 
 namespace
 {
@@ -32,7 +33,7 @@ ZRV4::ZRV4(bool build)
 
 ZRV4::ZRV4(FromScratch)
 {
-    blocks = std::make_unique<ChannelBlocks>(hostRate * factor, factor);
+    blocks = std::make_unique<ChannelBlocks>(hostRate * timesOf(factor), timesOf(factor));
     warmUp();
 }
 
@@ -79,14 +80,14 @@ void ZRV4::warmUp() noexcept
         for (int n = 0; n < samples; ++n)
             processLead(0.0);
     };
-    blocks->setSampleRate(slowSettleRate, factor);
+    blocks->setSampleRate(slowSettleRate, timesOf(factor));
     settle(slowSettleSamples);
     // The tone circuits' states are scaled by the rate they run at: what
     // little is left in them at the low rate would be multiplied up at the
     // real one. Their inputs rest at zero behind coupling capacitors, so
     // zero is their resting state.
     blocks->clearToneCircuits();
-    blocks->setSampleRate(hostRate * factor, factor);
+    blocks->setSampleRate(hostRate * timesOf(factor), timesOf(factor));
     settle(fastSettleSamples);
 }
 
@@ -100,7 +101,7 @@ void ZRV4::setSampleRate(float rate)
     hostRate = rate;
     levels.levelStep = levelStepFor(hostRate);
     if (blocks)
-        blocks->setSampleRate(hostRate * factor, factor);
+        blocks->setSampleRate(hostRate * timesOf(factor), timesOf(factor));
 }
 
 bool ZRV4::checkAndRecover() noexcept
@@ -114,12 +115,17 @@ bool ZRV4::checkAndRecover() noexcept
     return true;
 }
 
-void ZRV4::setOversampling(unsigned newFactor)
+void ZRV4::setOversampling(ControlLaws::OversamplingFactor newFactor)
 {
-    if (newFactor != 2 && newFactor != 4 && newFactor != 8)
-        return;
     factor = newFactor;
     setSampleRate(static_cast<float>(hostRate));
+}
+
+void ZRV4::setOversampling(unsigned times)
+{
+    ControlLaws::OversamplingFactor newFactor;
+    if (ControlLaws::factorOfTimes(times, newFactor))
+        setOversampling(newFactor);
 }
 
 void ZRV4::setChannel(float v)
@@ -129,18 +135,19 @@ void ZRV4::setChannel(float v)
     if (!blocks)
         return;
     const uint16_t before = selectedChannel;
-    const ControlLaws::Channel choice = ControlLaws::channelFor(v);
-    if (choice == ControlLaws::clean && selectedChannel != clean)
+    using ControlLaws::Channel;
+    const Channel choice = ControlLaws::channelFor(v);
+    if (choice == Channel::clean && selectedChannel != clean)
     {
         selectedChannel = clean;
         setInputStageCathodeCapacitor(AmpCircuit::cleanInputBypass);
     }
-    else if (choice == ControlLaws::rhythm && selectedChannel != rhythm)
+    else if (choice == Channel::rhythm && selectedChannel != rhythm)
     {
         selectedChannel = rhythm;
         setInputStageCathodeCapacitor(AmpCircuit::rhythmInputBypass);
     }
-    else if (choice == ControlLaws::lead && selectedChannel != lead)
+    else if (choice == Channel::lead && selectedChannel != lead)
     {
         selectedChannel = lead;
         setInputStageCathodeCapacitor(AmpCircuit::leadInputBypass);
@@ -253,7 +260,7 @@ void ZRV4::copyStateFrom(const ZRV4& src) noexcept
     {
         hostRate = src.hostRate;
         factor = src.factor;
-        blocks->setSampleRate(hostRate * factor, factor);
+        blocks->setSampleRate(hostRate * timesOf(factor), timesOf(factor));
     }
     stages = src.stages;
     blocks->copyStatesFrom(*src.blocks);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChannelBlocks.h"
+#include "engine/ControlLaws.h"
 #include "engine/OversamplingStages.h"
 
 #include <cmath>
@@ -42,12 +43,13 @@ class ZRV4
         return rate >= minSampleRate && rate <= maxSampleRate;
     }
     void setSampleRate(float rate);
-    void setOversampling(unsigned factor); // 2, 4 or 8; anything else is ignored
+    void setOversampling(ControlLaws::OversamplingFactor factor);
+    void setOversampling(unsigned times); // 2, 4 or 8; anything else is ignored
     // The delay the oversampling adds at a factor, in whole host samples, as
-    // the oversampler states it (any factor but 2 and 8 counts as 4).
-    static int latencyFor(unsigned factor) noexcept
+    // the oversampler states it.
+    static int latencyFor(ControlLaws::OversamplingFactor factor) noexcept
     {
-        return OversamplingStages::latency(factor == 2 ? 1 : factor == 8 ? 3 : 2);
+        return OversamplingStages::latency(ControlLaws::exponentOf(factor));
     }
     void setChannel(float v);
     void setRhythmMode(float v);
@@ -136,7 +138,8 @@ class ZRV4
 
     // 1 Clean, 2 Rhythm, 3 Lead; 4 (no chain) until the first setChannel.
     unsigned channel() const { return selectedChannel; }
-    unsigned oversamplingFactor() const { return factor; }
+    ControlLaws::OversamplingFactor oversampling() const { return factor; }
+    unsigned oversamplingFactor() const { return ControlLaws::timesOf(factor); }
     double sampleRate() const { return hostRate; }
     double inputGain() const { return levels.inGain; }
     double outputGain() const { return levels.outGain; }
@@ -194,7 +197,7 @@ class ZRV4
     // fields
     uint16_t selectedChannel = none;
     double hostRate = 44100.0;
-    unsigned factor = 4;
+    ControlLaws::OversamplingFactor factor = ControlLaws::OversamplingFactor::x4;
     OversamplingStages stages;
     std::unique_ptr<ChannelBlocks> blocks;
     // The input and output levels and their glide, one value that copies

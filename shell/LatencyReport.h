@@ -13,7 +13,7 @@
 class LatencyReport
 {
   public:
-    explicit LatencyReport(unsigned factor)
+    explicit LatencyReport(OversamplingFactor factor)
         : reportedSamples(ZRV4Effect::latencyFor(factor)), matchedFactor(factor)
     {
     }
@@ -30,7 +30,7 @@ class LatencyReport
     // The core's factor since the last look, from one thread: true, with the
     // factor's delay to report, when it moved. A factor announced ahead of
     // the core (by the controller) is thus not undone by an older one.
-    bool factorMoved(unsigned factor, int32_t& samples)
+    bool factorMoved(OversamplingFactor factor, int32_t& samples)
     {
         if (factor == matchedFactor)
             return false;
@@ -38,7 +38,7 @@ class LatencyReport
         return true;
     }
     // Takes factor as the one in force, whatever was announced; its delay.
-    int32_t matchFactor(unsigned factor)
+    int32_t matchFactor(OversamplingFactor factor)
     {
         matchedFactor = factor;
         return ZRV4Effect::latencyFor(factor);
@@ -46,7 +46,7 @@ class LatencyReport
 
     // For hosts that take a new delay only across a restart: true once when
     // the factor's delay differs from the reported one, until restarted.
-    bool restartNeeded(unsigned factor)
+    bool restartNeeded(OversamplingFactor factor)
     {
         return ZRV4Effect::latencyFor(factor) != reported() && !restartAsked.exchange(true);
     }
@@ -60,5 +60,5 @@ class LatencyReport
   private:
     std::atomic<int32_t> reportedSamples;
     std::atomic<bool> restartAsked{false};
-    unsigned matchedFactor;
+    OversamplingFactor matchedFactor;
 };

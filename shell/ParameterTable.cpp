@@ -1,5 +1,6 @@
 #include "shell/ParameterTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <cstring>
 
 #include "cabinet/CabinetModels.h"
-#include "engine/ControlLaws.h"
 
 namespace
 {
@@ -101,14 +101,21 @@ const char* ParameterTable::cabinetName(int cabinet)
     return cabinet > 0 && cabinet <= CabinetModels::count ? CabinetModels::models[cabinet - 1].name : nullptr;
 }
 
-const char* ParameterTable::label(int32_t index, float value, unsigned oversamplingFactor)
+const char* ParameterTable::label(int32_t index, float value, OversamplingFactor inUse)
 {
     switch (table[index].kind)
     {
     case ParameterKind::channel:
-        if (value < ControlLaws::rhythmFrom)
+        // A negative or NaN value, which selects none, shows as Clean.
+        switch (channelFor(value))
+        {
+        case ControlLaws::Channel::lead:
+            return "Lead";
+        case ControlLaws::Channel::rhythm:
+            return "Rhythm";
+        default:
             return "Clean";
-        return value < ControlLaws::leadFrom ? "Rhythm" : "Lead";
+        }
     case ParameterKind::pluginMode:
         if (value == 1.0f)
             return "Stereo";
@@ -125,26 +132,38 @@ const char* ParameterTable::label(int32_t index, float value, unsigned oversampl
         return c == 0 ? "Off" : CabinetModels::models[c - 1].shortName;
     }
     case ParameterKind::oversampling:
-    {
-        const unsigned f = oversamplingFactorFor(value);
-        switch (f != 0 ? f : oversamplingFactor)
+        switch (factorFor(value, inUse))
         {
-        case 2:
+        case OversamplingFactor::x2:
             return "2x";
-        case 8:
+        case OversamplingFactor::x8:
             return "8x";
         default:
             return "4x";
         }
-    }
     default:
         return table[index].shortLabel;
     }
 }
 
-unsigned ParameterTable::oversamplingFactorFor(float value)
+ControlLaws::Channel ParameterTable::channelFor(float value)
 {
-    return ControlLaws::oversamplingFactorFor(value);
+    return ControlLaws::channelFor(value);
+}
+
+bool ParameterTable::selectsFactor(float value)
+{
+    return ControlLaws::selectsFactor(value);
+}
+
+OversamplingFactor ParameterTable::factorFor(float value, OversamplingFactor otherwise)
+{
+    return ControlLaws::factorFor(value, otherwise);
+}
+
+float ParameterTable::valueOf(OversamplingFactor factor)
+{
+    return ControlLaws::valueOf(factor);
 }
 
 bool ParameterTable::isSwitch(int32_t index)
@@ -197,7 +216,9 @@ namespace
 const PlainChoice channelChoices[] = {{"Clean", 0.0f}, {"Rhythm", 1.0f}, {"Lead", 2.0f}};
 const PlainChoice pluginModeChoices[] = {{"Mono", 0.0f}, {"Stereo", 1.0f}};
 const PlainChoice faceChoices[] = {{"Front", 0.0f}, {"Back", 1.0f}};
-const PlainChoice factorChoices[] = {{"2\u00d7", 2.0f}, {"4\u00d7", 4.0f}, {"8\u00d7", 8.0f}};
+const PlainChoice factorChoices[] = {{"2\u00d7", static_cast<float>(timesOf(OversamplingFactor::x2))},
+                                     {"4\u00d7", static_cast<float>(timesOf(OversamplingFactor::x4))},
+                                     {"8\u00d7", static_cast<float>(timesOf(OversamplingFactor::x8))}};
 
 // Off, then the cabinets by name.
 struct CabinetChoices
@@ -315,6 +336,15 @@ bool readNumber(const char* text, const char* unit, double& number)
     return *end == '\0';
 }
 
+// The choice nearest a plain value; halfway between two, the upper one.
+int nearestChoice(const PlainRange& range, float p)
+{
+    int s = 0;
+    while (s + 1 < range.numChoices && p >= 0.5f * (range.choices[s].value + range.choices[s + 1].value))
+        ++s;
+    return s;
+}
+
 } // namespace
 
 int ParameterTable::stepCount(int32_t index)
@@ -331,6 +361,48 @@ int ParameterTable::stepCount(int32_t index)
     default:
         return 1;
     }
+}
+
+int ParameterTable::stepOf(int32_t index, float value)
+{
+    const float steps = static_cast<float>(stepCount(index));
+    switch (table[index].kind)
+    {
+    case ParameterKind::continuous:
+        return 0;
+    case ParameterKind::channel:
+    {
+        const ControlLaws::Channel channel = channelFor(value);
+        return channel == ControlLaws::Channel::none ? 0 : static_cast<int>(ControlLaws::valueOf(channel) * steps);
+    }
+    case ParameterKind::oversampling:
+        // Outside 0..1, the nearer end.
+        return static_cast<int>(valueOf(factorFor(clamp01(value), OversamplingFactor::x4)) * steps);
+    case ParameterKind::cabinet:
+        return cabinetFor(value);
+    default:
+        return value >= 0.5f ? 1 : 0;
+    }
+}
+
+float ParameterTable::valueOfStep(int32_t index, int step)
+{
+    return static_cast<float>(step) / static_cast<float>(stepCount(index));
+}
+
+int ParameterTable::stepForClap(int32_t index, double hostValue)
+{
+    const int n = stepCount(index);
+    if (!(hostValue > 0.0))
+        return 0;
+    return hostValue >= n ? n : static_cast<int>(hostValue);
+}
+
+int ParameterTable::stepForVst3(int32_t index, double normalized)
+{
+    const int n = stepCount(index);
+    const double held = normalized > 1.0 ? 1.0 : (normalized > 0.0 ? normalized : 0.0); // NaN gives 0
+    return static_cast<int>(std::min(std::floor(held * (n + 1)), static_cast<double>(n)));
 }
 
 const PlainRange& ParameterTable::plain(int32_t index)
@@ -353,20 +425,9 @@ float ParameterTable::toPlain(int32_t index, float v)
         }
         return clamp01(v) * knobScale;
     case ParameterKind::channel:
-        switch (ControlLaws::channelFor(v))
-        {
-        case ControlLaws::rhythm:
-            return 1.0f;
-        case ControlLaws::lead:
-            return 2.0f;
-        default:
-            return 0.0f;
-        }
+        return static_cast<float>(stepOf(index, v));
     case ParameterKind::oversampling:
-    {
-        const unsigned factor = ControlLaws::oversamplingFactorFor(v);
-        return static_cast<float>(factor != 0 ? factor : 4);
-    }
+        return static_cast<float>(timesOf(factorFor(v, OversamplingFactor::x4)));
     case ParameterKind::toggle:
         return v > 0.5f ? 1.0f : 0.0f;
     case ParameterKind::cabinet:
@@ -392,13 +453,8 @@ float ParameterTable::fromPlain(int32_t index, float p)
         }
         return clamp01(p / knobScale);
     case ParameterKind::channel:
-        if (p < 0.5f)
-            return 0.0f;
-        return p < 1.5f ? 0.5f : 1.0f;
     case ParameterKind::oversampling:
-        if (p < 3.0f)
-            return 0.0f;
-        return p < 6.0f ? 0.5f : 1.0f;
+        return valueOfStep(index, nearestChoice(plain(index), p));
     case ParameterKind::cabinet:
         return conform(index, p / static_cast<float>(userCabinet()));
     default: // switches, Plugin Mode, Bypass, Panel View
@@ -436,7 +492,7 @@ void ParameterTable::formatValue(int32_t index, float value, char* text, size_t 
     else if (kind == ParameterKind::cabinet)
         std::snprintf(text, size, "%s", cabinetName(cabinetFor(value)));
     else
-        std::snprintf(text, size, "%s", label(index, value, 4));
+        std::snprintf(text, size, "%s", label(index, value, OversamplingFactor::x4));
 }
 
 bool ParameterTable::parseValue(int32_t index, const char* text, float& value)

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/ControlLaws.h"
+
+using ControlLaws::OversamplingFactor;
+
 enum ParameterIndex : int32_t
 {
     kChannel = 0,
@@ -120,18 +124,40 @@ class ParameterTable
     static float conform(int32_t index, float value);
 
     // Label text, at most 7 characters, for a valid index and its value:
-    // the setting's name where it has one, else the short label;
-    // oversamplingFactor is the factor in use, shown for a value outside 0..1.
-    static const char* label(int32_t index, float value, unsigned oversamplingFactor);
+    // the setting's name where it has one, else the short label; inUse is
+    // the factor in force, shown for an Oversampling value outside 0..1.
+    static const char* label(int32_t index, float value, OversamplingFactor inUse);
 
-    // The factor that an Oversampling value selects, or 0 for a value that
-    // selects none (outside 0..1, or NaN).
-    static unsigned oversamplingFactorFor(float value);
+    // The channel a Channel value selects (none for a negative or NaN one).
+    static ControlLaws::Channel channelFor(float value);
+    // Whether an Oversampling value selects a factor (one in 0..1 does), and
+    // the factor it selects, or `otherwise` for one that selects none.
+    static bool selectsFactor(float value);
+    static OversamplingFactor factorFor(float value, OversamplingFactor otherwise);
+    // The Oversampling value that selects a factor: 0, 0.5 or 1.
+    static float valueOf(OversamplingFactor factor);
 
     // Number of steps above the first: 0 for continuous parameters, 1 for
     // switches, Plugin Mode (Mono, Stereo) and Panel View, 2 for Channel and
     // Oversampling, the number of cabinets for Cabinet.
     static int stepCount(int32_t index);
+    // The step a normalised value holds: the channel or factor it selects
+    // (a value that selects none counts as the first step, or 4x), the
+    // cabinet, or for the others on (1) from 0.5 up.
+    static int stepOf(int32_t index, float value);
+    // The normalised value of step s of a stepped parameter: s / stepCount.
+    static float valueOfStep(int32_t index, int step);
+
+    // How each format turns a host value of a stepped parameter into a
+    // step; hosts and saved projects rely on each rule as it is.
+    // CLAP: the host value counts steps and is cast to an integer, which
+    // truncates (1.9 is step 1); held to 0..stepCount, NaN is step 0.
+    static int stepForClap(int32_t index, double hostValue);
+    // VST3: the normalised range falls into n + 1 equal parts, step s
+    // taking [s / (n + 1), (s + 1) / (n + 1)) and 1 the last step, as hosts
+    // and the SDK's helpers convert; a host that stores step s / n reads
+    // back the same step. Held to 0..1 first, NaN is step 0.
+    static int stepForVst3(int32_t index, double normalized);
 
     // The plain view of a valid index.
     static const PlainRange& plain(int32_t index);

@@ -215,7 +215,7 @@ void ZRV4Effect::applyCabinet(bool atOnce, bool heardLeft, bool heardRight) noex
         cabinetRight->fadeTo(set.kernel(cabinet, 1), frames);
 }
 
-int32_t ZRV4Effect::latencyFor(unsigned factor) noexcept
+int32_t ZRV4Effect::latencyFor(OversamplingFactor factor) noexcept
 {
     return ZRV4::latencyFor(factor);
 }
@@ -261,10 +261,9 @@ void ZRV4Effect::setParameter(int32_t index, float value) noexcept
     values[index].store(v, std::memory_order_relaxed);
     if (index == kPluginMode || index == kBypass)
         updateMode(index, v);
-    if (index == kOversampling)
-        if (const unsigned factor = ParameterTable::oversamplingFactorFor(v))
-            requested.store(factor, std::memory_order_relaxed);
-    if (index == kChannel && v >= 0.0f)
+    if (index == kOversampling && ParameterTable::selectsFactor(v))
+        requested.store(ParameterTable::factorFor(v, OversamplingFactor::x4), std::memory_order_relaxed);
+    if (index == kChannel && ParameterTable::channelFor(v) != ControlLaws::Channel::none)
         channelChoice.store(v, std::memory_order_relaxed);
     pending.fetch_or(1u << index, std::memory_order_release);
 }
@@ -315,15 +314,17 @@ void ZRV4Effect::rebuild(ZRV4& engine) noexcept
     // states and everything the controls set (targets, glides, coefficients,
     // levels) are made anew from the values in force, as on a restart.
     const unsigned channel = engine.channel();
-    const unsigned factor = engine.oversamplingFactor();
+    const OversamplingFactor factor = engine.oversampling();
     const float rate = static_cast<float>(engine.sampleRate());
     const bool rhythmMode = engine.circuit() != nullptr && engine.circuit()->rhythmModeOn();
     engine.restoreSettled();
     engine.setSampleRate(rate);
     engine.setOversampling(factor);
     // A value inside each channel's range (none: the channel stays unset).
-    const float channelValues[] = {-1.0f, 0.0f, 0.5f, 1.0f, -1.0f};
-    engine.setChannel(channelValues[std::min(channel, 4u)]);
+    const ControlLaws::Channel kept[] = {ControlLaws::Channel::none, ControlLaws::Channel::clean,
+                                         ControlLaws::Channel::rhythm, ControlLaws::Channel::lead,
+                                         ControlLaws::Channel::none};
+    engine.setChannel(ControlLaws::valueOf(kept[std::min(channel, 4u)]));
     engine.setRhythmMode(rhythmMode ? 1.0f : 0.0f);
     for (int32_t index : applyOrder)
         if (((1u << index) & switchBits) == 0)
@@ -440,8 +441,8 @@ void ZRV4Effect::settleSwitch() noexcept
         }
         switching = false;
     }
-    inForceFactor.store(engineLeft->oversamplingFactor(), std::memory_order_relaxed);
-    dryDelay = latencyFor(engineLeft->oversamplingFactor());
+    inForceFactor.store(engineLeft->oversampling(), std::memory_order_relaxed);
+    dryDelay = latencyFor(engineLeft->oversampling());
 }
 
 void ZRV4Effect::startDeferredSwitch() noexcept

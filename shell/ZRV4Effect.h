@@ -94,13 +94,13 @@ class ZRV4Effect
 
     // The oversampling factor that the stored Oversampling value selects (the
     // last selecting value set); it is in force from the next block on.
-    unsigned requestedFactor() const noexcept { return requested.load(std::memory_order_relaxed); }
+    OversamplingFactor requestedFactor() const noexcept { return requested.load(std::memory_order_relaxed); }
     // The delay, in host samples, of the oversampler at the factor in force.
     int32_t latencySamples() const noexcept
     {
         return latencyFor(inForceFactor.load(std::memory_order_relaxed));
     }
-    static int32_t latencyFor(unsigned factor) noexcept;
+    static int32_t latencyFor(OversamplingFactor factor) noexcept;
 
     ProcessMode processMode() const noexcept;
     // The last Plugin Mode of exactly 0 or 1, restored when Bypass goes off.
@@ -212,7 +212,7 @@ class ZRV4Effect
     // A Channel or Oversampling value that selects nothing leaves the last
     // selection in force, also when both come between the same two blocks.
     std::atomic<float> channelChoice{0.0f};
-    std::atomic<unsigned> requested{4};
+    std::atomic<OversamplingFactor> requested{OversamplingFactor::x4};
     // Process mode (bits 0-1), saved Plugin Mode (bit 2), Bypass at 1 or
     // above (bit 3): one word, so concurrent changes of Plugin Mode and Bypass
     // leave a state that some order of them gives.
@@ -221,7 +221,7 @@ class ZRV4Effect
     // Engine side: the values the engines were given, read and written only
     // by whoever holds busy.
     float applied[kNumParameters];
-    std::atomic<unsigned> inForceFactor{4};
+    std::atomic<OversamplingFactor> inForceFactor{OversamplingFactor::x4};
     std::atomic<bool> busy{false};
 
     // Fades, audio side (whoever holds busy). The outgoing engines play the

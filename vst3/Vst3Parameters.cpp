@@ -18,17 +18,6 @@ double clamp01(double v)
     return v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0); // NaN gives 0
 }
 
-// VST3's own rule for a stepped parameter of n steps: the normalised range
-// falls into n + 1 equal parts, step s taking [s / (n + 1), (s + 1) / (n + 1));
-// 1 is the last step. Hosts and the SDK's helpers convert so, and a host
-// that stores step s / n reads back the same step.
-int32_t stepOf(int32_t index, double normalized)
-{
-    const int32_t n = stepCount(index);
-    const double s = std::floor(clamp01(normalized) * (n + 1));
-    return static_cast<int32_t>(std::min(s, static_cast<double>(n)));
-}
-
 } // namespace
 
 int32_t stepCount(int32_t index)
@@ -50,10 +39,9 @@ bool isList(int32_t index)
 
 float effectValue(int32_t index, double normalized)
 {
-    const int32_t n = stepCount(index);
-    if (n == 0)
+    if (stepCount(index) == 0)
         return static_cast<float>(clamp01(normalized));
-    return static_cast<float>(stepOf(index, normalized)) / static_cast<float>(n);
+    return ParameterTable::valueOfStep(index, ParameterTable::stepForVst3(index, normalized));
 }
 
 double toPlain(int32_t index, double normalized)
@@ -61,7 +49,7 @@ double toPlain(int32_t index, double normalized)
     if (!ParameterTable::isValid(index))
         return 0.0;
     if (stepCount(index) != 0)
-        return stepOf(index, normalized);
+        return ParameterTable::stepForVst3(index, normalized);
     return ParameterTable::toPlain(index, effectValue(index, normalized));
 }
 

@@ -319,12 +319,12 @@ void ZRV4Vst3::reportFactor(IParameterChanges* out)
     // A factor change the processor took (automation) goes back to the host
     // as the processor's change of Oversampling; the host hands it to the
     // controller on its interface thread, which announces the new delay.
-    const unsigned factor = core.requestedFactor();
+    const OversamplingFactor factor = core.requestedFactor();
     if (factor == processorFactor || out == nullptr)
         return;
     int32 queueIndex = 0, pointIndex = 0;
     IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(kOversampling), queueIndex);
-    const ParamValue value = factor == 2 ? 0.0 : factor == 8 ? 1.0 : 0.5;
+    const ParamValue value = ParameterTable::valueOf(factor);
     if (queue != nullptr && queue->addPoint(0, value, pointIndex) == kResultOk)
         processorFactor = factor;
 }
@@ -417,7 +417,7 @@ void ZRV4Vst3::show(int32_t index, float value)
     // The host learns the new factor's delay now; the factor itself reaches
     // the processor with the host's change, at its sample.
     if (index == kOversampling)
-        reportLatency(ZRV4Effect::latencyFor(ParameterTable::oversamplingFactorFor(value)));
+        reportLatency(ZRV4Effect::latencyFor(ParameterTable::factorFor(value, OversamplingFactor::x4)));
 }
 
 void ZRV4Vst3::announceLatency()

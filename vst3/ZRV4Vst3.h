@@ -143,7 +143,7 @@ class ZRV4Vst3 final : public vst3::IComponent,
     // The delay reported, and the factor of the core it was last matched to.
     LatencyReport latency{core.requestedFactor()};
     // Audio thread: the factor last sent back to the host.
-    unsigned processorFactor = 0;
+    OversamplingFactor processorFactor = OversamplingFactor::x4;
     vst3::int32 knobModeValue = vst3::kLinearMode;
     bool monoInput = false;
     bool monoOutput = false;

@@ -76,7 +76,7 @@ float MidiMap::valueFor(int32_t parameter, int v)
 {
     v = v < 0 ? 0 : v > 127 ? 127 : v;
     if (parameter == kChannel || parameter == kOversampling)
-        return v <= 42 ? 0.0f : v <= 85 ? 0.5f : 1.0f;
+        return ParameterTable::valueOfStep(parameter, v <= 42 ? 0 : v <= 85 ? 1 : 2);
     if (ParameterTable::isSwitch(parameter) || parameter == kPluginMode)
         return v >= 64 ? 1.0f : 0.0f;
     return static_cast<float>(v) / 127.0f;
@@ -86,13 +86,17 @@ int32_t MidiMap::parameterOf(int target, float channelValue)
 {
     if (target == channelGain || target == channelVolume)
     {
-        // The Channel parameter's ranges: below 0.25 Clean, below 0.75 Rhythm.
+        // A value that selects no channel counts as Clean.
         const bool gain = target == channelGain;
-        if (!(channelValue >= 0.25f))
-            return gain ? kGainClean : kVolumeClean;
-        if (channelValue < 0.75f)
+        switch (ParameterTable::channelFor(channelValue))
+        {
+        case ControlLaws::Channel::lead:
+            return gain ? kGainLead : kVolumeLead;
+        case ControlLaws::Channel::rhythm:
             return gain ? kGainRhythm : kVolumeRhythm;
-        return gain ? kGainLead : kVolumeLead;
+        default:
+            return gain ? kGainClean : kVolumeClean;
+        }
     }
     return isValidTarget(target) && target != tuner ? target : -1;
 }

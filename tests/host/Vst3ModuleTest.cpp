@@ -447,9 +447,9 @@ TEST(Vst3Module, LatencyFollowsTheFactorTheProcessorTakes)
         plugin->clearRecords();
         plugin->automate(kOversampling, factor, 10);
         run(*plugin, silence, silence, {64});
-        EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(factor == 1.0f   ? 8
-                                                                   : factor == 0.0f ? 2
-                                                                                    : 4));
+        EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(factor == 1.0f   ? OversamplingFactor::x8
+                                                                   : factor == 0.0f ? OversamplingFactor::x2
+                                                                                    : OversamplingFactor::x4));
         EXPECT_EQ(plugin->restarts(), once) << factor;
         EXPECT_EQ(plugin->getParameter(kOversampling), factor);
     }
@@ -459,7 +459,7 @@ TEST(Vst3Module, LatencyFollowsTheFactorTheProcessorTakes)
     plugin->automate(kOversampling, 1.0f, 0);
     run(*plugin, silence, silence, {64});
     plugin->suspend();
-    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(8));
+    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(OversamplingFactor::x8));
     EXPECT_EQ(plugin->restarts(), once);
     plugin->resume();
     EXPECT_EQ(plugin->restarts(), once);
@@ -469,10 +469,10 @@ TEST(Vst3Module, LatencyFollowsTheFactorTheProcessorTakes)
     ASSERT_TRUE(source);
     const std::vector<uint8_t> at4x = source->saveState();
     plugin->setParameter(kOversampling, 0.0f);
-    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(2));
+    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(OversamplingFactor::x2));
     plugin->clearRecords();
     ASSERT_TRUE(plugin->loadState(at4x));
-    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(4));
+    EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(OversamplingFactor::x4));
     EXPECT_EQ(plugin->restarts(), once);
 }
 

@@ -215,7 +215,7 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
                 const size_t times = label.find("\u00d7");
                 if (times != std::string::npos)
                     label.replace(times, std::string("\u00d7").size(), "x");
-                EXPECT_EQ(label, ParameterTable::label(i, v, 4));
+                EXPECT_EQ(label, ParameterTable::label(i, v, OversamplingFactor::x4));
             }
         }
         if (points)

@@ -102,10 +102,10 @@ TEST(EffectCore, ChangesWaitForTheNextBlock)
     EXPECT_TRUE(fx.setSampleRate(96000.0));
     // Stored and readable at once, in force with the next block.
     EXPECT_EQ(fx.getParameter(kChannel), 0.9f);
-    EXPECT_EQ(fx.requestedFactor(), 8u);
+    EXPECT_EQ(fx.requestedFactor(), OversamplingFactor::x8);
     EXPECT_EQ(fx.leftEngine().channel(), 1u);
     EXPECT_EQ(fx.leftEngine().oversamplingFactor(), 4u);
-    EXPECT_EQ(fx.latencySamples(), ZRV4Effect::latencyFor(4));
+    EXPECT_EQ(fx.latencySamples(), ZRV4Effect::latencyFor(OversamplingFactor::x4));
     fx.process(static_cast<const float*>(nullptr), nullptr, nullptr, nullptr, 0);
     EXPECT_FALSE(fx.hasPendingChanges());
     for (const ZRV4* engine : {&fx.leftEngine(), &fx.rightEngine()})
@@ -114,7 +114,7 @@ TEST(EffectCore, ChangesWaitForTheNextBlock)
         EXPECT_EQ(engine->oversamplingFactor(), 8u);
         EXPECT_DOUBLE_EQ(engine->sampleRate(), 96000.0);
     }
-    EXPECT_EQ(fx.latencySamples(), ZRV4Effect::latencyFor(8));
+    EXPECT_EQ(fx.latencySamples(), ZRV4Effect::latencyFor(OversamplingFactor::x8));
 
     // Resuming applies what was set while suspended.
     fx.setParameter(kOversampling, 0.0f);
@@ -138,7 +138,7 @@ TEST(EffectCore, FactorChangeFromAnotherThreadLandsBetweenBlocks)
     {
         SCOPED_TRACE(run);
         const float factorValue = run % 2 == 0 ? 1.0f : 0.0f;
-        const int32_t newDelay = ZRV4Effect::latencyFor(run % 2 == 0 ? 8 : 2);
+        const int32_t newDelay = ZRV4Effect::latencyFor(run % 2 == 0 ? OversamplingFactor::x8 : OversamplingFactor::x2);
         // The changer waits until processing runs, then changes at once (after a
         // pause that differs per run); processing waits for the change before
         // its last blocks, so that it lands within the render however the
@@ -197,7 +197,7 @@ TEST(EffectCore, LatencyIsTheOversamplersLowFrequencyDelay)
         const unsigned factor = 1u << stages;
         SCOPED_TRACE(factor);
         const std::vector<double> delays = phaseDelays(impulseResponse(factor), 100.0, 5000.0, 44100.0);
-        EXPECT_EQ(ZRV4Effect::latencyFor(factor), bestWholeDelay(delays));
+        EXPECT_EQ(ZRV4Effect::latencyFor(static_cast<OversamplingFactor>(stages)), bestWholeDelay(delays));
         EXPECT_NEAR(OversamplingStages::phaseDelay(stages, 100.0 / 44100.0), delays.front(), 1e-6);
         EXPECT_NEAR(OversamplingStages::phaseDelay(stages, 5000.0 / 44100.0), delays.back(), 1e-6);
     }
@@ -330,9 +330,9 @@ TEST(EffectCore, BypassIsTheInputDelayedByTheLatency)
             for (size_t at = 0; at < in0.size(); at += 300)
                 fx.process(in0.data() + at, in1.data() + at, out0.data() + at, out1.data() + at, 300);
             const size_t delay = static_cast<size_t>(fx.latencySamples());
-            EXPECT_EQ(delay, static_cast<size_t>(ZRV4Effect::latencyFor(factor == 0.0f   ? 2
-                                                                        : factor == 1.0f ? 8
-                                                                                         : 4)));
+            EXPECT_EQ(delay, static_cast<size_t>(ZRV4Effect::latencyFor(factor == 0.0f   ? OversamplingFactor::x2
+                                                                        : factor == 1.0f ? OversamplingFactor::x8
+                                                                                         : OversamplingFactor::x4)));
             for (size_t n = 0; n < in0.size(); ++n)
             {
                 ASSERT_EQ(out0[n], n < delay ? 0.0f : in0[n - delay]) << n;

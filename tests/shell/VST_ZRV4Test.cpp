@@ -239,7 +239,7 @@ TEST_F(EffectTest, ParameterPropertiesDescribeEveryParameter)
         EXPECT_STREQ(p.label, info.name);
         EXPECT_STREQ(p.shortLabel, info.shortLabel);
         EXPECT_EQ(p.category, static_cast<int>(info.group) + 1);
-        EXPECT_EQ(label(i), ParameterTable::label(i, get(i), 4));
+        EXPECT_EQ(label(i), ParameterTable::label(i, get(i), OversamplingFactor::x4));
         const bool isSwitch = (p.flags & kVstParameterIsSwitch) != 0;
         const bool stepped = (p.flags & kVstParameterUsesIntegerMinMax) != 0;
         EXPECT_EQ(isSwitch, i == kBrightLead || i == kBrightRhythm || i == kBrightClean || i == kShapeLead ||
