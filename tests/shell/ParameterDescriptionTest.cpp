@@ -3,6 +3,7 @@
 // chunk built on it keeps every value or refuses bad data whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
+#include "engine/ZRV4.h"
 #include "shell/ZRV4Effect.h"
 
 namespace
@@ -92,6 +94,51 @@ TEST(ParameterDescription, LevelTextsAreStable)
             ASSERT_EQ(shown(i, back), text) << v;
             ASSERT_NE(text.compare(0, 4, "-0.0"), 0) << v;
         }
+}
+
+// Channel and Oversampling: the text, the plain value and the CLAP step a
+// value shows are the setting the engine plays, for values across and beyond
+// 0..1 and on each side of every boundary; a value that selects nothing
+// leaves the setting in force.
+TEST(ParameterDescription, ChoicesShowWhatTheEnginePlays)
+{
+    std::vector<float> values = {-1.0f, 0.0f, 0.25f, 0.75f, 1.0f, 2.0f};
+    for (float edge : {0.0f, 0.25f, 0.75f, 1.0f})
+        for (float toward : {-1.0f, 2.0f})
+            values.push_back(std::nextafter(edge, toward));
+    for (int k = -16; k <= 80; ++k)
+        values.push_back(static_cast<float>(k) / 64.0f);
+
+    const char* const channels[] = {"Clean", "Rhythm", "Lead"};
+    ZRV4 engine(true);
+    ZRV4Effect fx;
+    fx.setParameter(kOversampling, 1.0f);
+    for (float v : values)
+    {
+        SCOPED_TRACE(v);
+        const unsigned playing = engine.channel();
+        engine.setChannel(v);
+        const int channel = v < 0.0f ? -1 : v < 0.25f ? 0 : v < 0.75f ? 1 : 2;
+        EXPECT_EQ(engine.channel(), channel < 0 ? playing : static_cast<unsigned>(channel + 1));
+        EXPECT_STREQ(ParameterTable::label(kChannel, v, OversamplingFactor::x4), channels[std::max(channel, 0)]);
+        EXPECT_EQ(ParameterTable::toPlain(kChannel, v), static_cast<float>(std::max(channel, 0)));
+        EXPECT_EQ(ParameterTable::stepOf(kChannel, v), std::max(channel, 0));
+
+        const OversamplingFactor before = fx.requestedFactor();
+        fx.setParameter(kOversampling, v);
+        const unsigned times = v < 0.0f || v > 1.0f ? 0 : v == 0.0f ? 2 : v == 1.0f ? 8 : 4;
+        const unsigned shown = times == 0 ? ControlLaws::timesOf(before) : times;
+        EXPECT_EQ(ControlLaws::timesOf(fx.requestedFactor()), shown);
+        EXPECT_EQ(ParameterTable::label(kOversampling, v, before), std::to_string(shown) + "x");
+        EXPECT_EQ(ParameterTable::toPlain(kOversampling, v), static_cast<float>(times == 0 ? 4 : times));
+        if (times != 0)
+        {
+            EXPECT_EQ(ParameterTable::fromPlain(kOversampling, static_cast<float>(times)),
+                      ParameterTable::valueOf(fx.requestedFactor()));
+        }
+        const int step = v <= 0.0f ? 0 : v >= 1.0f ? 2 : 1;
+        EXPECT_EQ(ParameterTable::stepOf(kOversampling, v), step);
+    }
 }
 
 // The user guide's parameter table: index, name and default of every parameter.
