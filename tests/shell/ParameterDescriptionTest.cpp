@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ZRV4.h"
 #include "shell/ParameterTable.h"
 #include "shell/StateChunk.h"
-#include "engine/ZRV4.h"
 #include "shell/ZRV4Effect.h"
 
 namespace
