@@ -311,11 +311,18 @@ void AmpPanel::showPanel(bool front)
 
 void AmpPanel::pollValues()
 {
-    // The stored values: for the switch parameters already 0 or 1. A control
-    // redraws only when its value changed.
+    // The stored values: for the switch parameters already 0 or 1. A selector
+    // lights the lamp of the step its value holds, the setting that plays
+    // (Oversampling at 0.2 is 4x; rounding would light 2x). A control redraws
+    // only when its value changed.
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (CControl* control = getControl(i))
-            control->setValue(host.getParameter(i));
+        {
+            const float value = host.getParameter(i);
+            const ParameterKind kind = ParameterTable::info(i).kind;
+            const bool selector = kind == ParameterKind::channel || kind == ParameterKind::oversampling;
+            control->setValue(selector ? ParameterTable::valueOfStep(i, ParameterTable::stepOf(i, value)) : value);
+        }
     if (scaleView != nullptr)
         scaleView->setValue(static_cast<float>(getScale() - 100) / 100.0f);
     if (cabinetView != nullptr)

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/editor/TestScreen.h"
 #include "tests/host/PrivateXServer.h"
 #include "toolkit/CControl.h"
+#include "toolkit/CHorizontalSwitch.h"
 
 namespace
 {
@@ -75,6 +77,18 @@ TEST(Panel, WindowEventsValuesEditsAndKnobModeThroughItsOwnInterface)
     ASSERT_NE(panel.getControl(kGainClean), nullptr);
     EXPECT_EQ(panel.getControl(kGainClean)->getValue(), 1.0f);
     host.values[kGainClean] = 0.25f;
+    // A selector lights the setting that plays: Oversampling near either end
+    // of 0..1 is 4x, Channel just below 0.75 Rhythm.
+    const auto lamp = [&](int32_t index)
+    { return static_cast<const CHorizontalSwitch*>(panel.getControl(index))->getShownImage(); };
+    for (float v : {0.2f, 0.8f})
+    {
+        host.values[kOversampling] = v;
+        host.values[kChannel] = std::nextafter(0.75f, 0.0f);
+        panel.idle();
+        EXPECT_EQ(lamp(kOversampling), 1) << v;
+        EXPECT_EQ(lamp(kChannel), 1) << v;
+    }
     panel.idle();
     EXPECT_EQ(panel.getControl(kGainClean)->getValue(), 0.25f);
 
