@@ -321,7 +321,8 @@ void AmpPanel::pollValues()
             const float value = host.getParameter(i);
             const ParameterKind kind = ParameterTable::info(i).kind;
             const bool selector = kind == ParameterKind::channel || kind == ParameterKind::oversampling;
-            control->setValue(selector ? ParameterTable::valueOfStep(i, ParameterTable::stepOf(i, value)) : value);
+            control->setValue(selector ? ParameterTable::valueOfStep(i, ParameterTable::stepOf(i, value))
+                                       : value);
         }
     if (scaleView != nullptr)
         scaleView->setValue(static_cast<float>(getScale() - 100) / 100.0f);

@@ -97,7 +97,8 @@ constexpr OversamplingFactor factorFor(float v, OversamplingFactor otherwise)
 // The factor of a number of times: 2, 4 or 8; false for any other.
 constexpr bool factorOfTimes(unsigned times, OversamplingFactor& f)
 {
-    const OversamplingFactor each[] = {OversamplingFactor::x2, OversamplingFactor::x4, OversamplingFactor::x8};
+    const OversamplingFactor each[] = {OversamplingFactor::x2, OversamplingFactor::x4,
+                                       OversamplingFactor::x8};
     for (OversamplingFactor candidate : each)
         if (timesOf(candidate) == times)
         {

@@ -373,7 +373,9 @@ int ParameterTable::stepOf(int32_t index, float value)
     case ParameterKind::channel:
     {
         const ControlLaws::Channel channel = channelFor(value);
-        return channel == ControlLaws::Channel::none ? 0 : static_cast<int>(ControlLaws::valueOf(channel) * steps);
+        return channel == ControlLaws::Channel::none
+                   ? 0
+                   : static_cast<int>(ControlLaws::valueOf(channel) * steps);
     }
     case ParameterKind::oversampling:
         // Outside 0..1, the nearer end.

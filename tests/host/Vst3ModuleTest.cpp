@@ -447,9 +447,10 @@ TEST(Vst3Module, LatencyFollowsTheFactorTheProcessorTakes)
         plugin->clearRecords();
         plugin->automate(kOversampling, factor, 10);
         run(*plugin, silence, silence, {64});
-        EXPECT_EQ(plugin->latencySamples(), ZRV4Effect::latencyFor(factor == 1.0f   ? OversamplingFactor::x8
-                                                                   : factor == 0.0f ? OversamplingFactor::x2
-                                                                                    : OversamplingFactor::x4));
+        EXPECT_EQ(plugin->latencySamples(),
+                  ZRV4Effect::latencyFor(factor == 1.0f   ? OversamplingFactor::x8
+                                         : factor == 0.0f ? OversamplingFactor::x2
+                                                          : OversamplingFactor::x4));
         EXPECT_EQ(plugin->restarts(), once) << factor;
         EXPECT_EQ(plugin->getParameter(kOversampling), factor);
     }

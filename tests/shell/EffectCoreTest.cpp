@@ -138,7 +138,8 @@ TEST(EffectCore, FactorChangeFromAnotherThreadLandsBetweenBlocks)
     {
         SCOPED_TRACE(run);
         const float factorValue = run % 2 == 0 ? 1.0f : 0.0f;
-        const int32_t newDelay = ZRV4Effect::latencyFor(run % 2 == 0 ? OversamplingFactor::x8 : OversamplingFactor::x2);
+        const int32_t newDelay =
+            ZRV4Effect::latencyFor(run % 2 == 0 ? OversamplingFactor::x8 : OversamplingFactor::x2);
         // The changer waits until processing runs, then changes at once (after a
         // pause that differs per run); processing waits for the change before
         // its last blocks, so that it lands within the render however the
@@ -330,9 +331,10 @@ TEST(EffectCore, BypassIsTheInputDelayedByTheLatency)
             for (size_t at = 0; at < in0.size(); at += 300)
                 fx.process(in0.data() + at, in1.data() + at, out0.data() + at, out1.data() + at, 300);
             const size_t delay = static_cast<size_t>(fx.latencySamples());
-            EXPECT_EQ(delay, static_cast<size_t>(ZRV4Effect::latencyFor(factor == 0.0f   ? OversamplingFactor::x2
-                                                                        : factor == 1.0f ? OversamplingFactor::x8
-                                                                                         : OversamplingFactor::x4)));
+            EXPECT_EQ(delay,
+                      static_cast<size_t>(ZRV4Effect::latencyFor(factor == 0.0f   ? OversamplingFactor::x2
+                                                                 : factor == 1.0f ? OversamplingFactor::x8
+                                                                                  : OversamplingFactor::x4)));
             for (size_t n = 0; n < in0.size(); ++n)
             {
                 ASSERT_EQ(out0[n], n < delay ? 0.0f : in0[n - delay]) << n;

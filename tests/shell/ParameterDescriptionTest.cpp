@@ -120,7 +120,8 @@ TEST(ParameterDescription, ChoicesShowWhatTheEnginePlays)
         engine.setChannel(v);
         const int channel = v < 0.0f ? -1 : v < 0.25f ? 0 : v < 0.75f ? 1 : 2;
         EXPECT_EQ(engine.channel(), channel < 0 ? playing : static_cast<unsigned>(channel + 1));
-        EXPECT_STREQ(ParameterTable::label(kChannel, v, OversamplingFactor::x4), channels[std::max(channel, 0)]);
+        EXPECT_STREQ(ParameterTable::label(kChannel, v, OversamplingFactor::x4),
+                     channels[std::max(channel, 0)]);
         EXPECT_EQ(ParameterTable::toPlain(kChannel, v), static_cast<float>(std::max(channel, 0)));
         EXPECT_EQ(ParameterTable::stepOf(kChannel, v), std::max(channel, 0));
 
