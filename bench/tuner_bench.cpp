@@ -16,7 +16,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-std::vector<float> note(double f, double seconds, double rate)
+std::vector<float> pluckedString(double f, double seconds, double rate)
 {
     std::vector<float> out(static_cast<size_t>(seconds * rate));
     for (size_t i = 0; i < out.size(); ++i)
@@ -38,7 +38,7 @@ int main()
     for (double rate : {48000.0, 96000.0})
         for (double f : {82.41, 440.0, 1318.5})
         {
-            const std::vector<float> signal = note(f, seconds, rate);
+            const std::vector<float> signal = pluckedString(f, seconds, rate);
             Tuner tuner;
             tuner.setSampleRate(rate);
             double sum = 0.0;
