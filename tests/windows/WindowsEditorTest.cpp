@@ -115,18 +115,26 @@ TEST_F(WindowsEditor, Vst3ViewAtContentScaleTwoShowsThePanelAt200Percent)
     ASSERT_TRUE(vst3->editorRect(width, height));
     EXPECT_EQ(width, 1780);
     EXPECT_EQ(height, 324);
-    for (int i = 0; i < 10; ++i)
+    // The scaled panel is drawn on the editor's idle: waits for it (up to 10 s,
+    // a safety limit for a loaded machine), then compares.
+    const std::vector<uint32_t> wanted = expected(false, -1, 0, 200);
+    void* child = nullptr;
+    long differing = 0;
+    for (int i = 0; i < 330; ++i)
     {
         screen.pump();
         vst3->idleEditor();
         Sleep(30);
+        screen.pump();
+        child = Win32TestScreen::firstChild(large);
+        ASSERT_TRUE(Win32TestScreen::clientSize(child, width, height));
+        differing = width == 1780 && height == 324 ? differingPixels(screen.grab(child, 1780, 324), wanted) : 1;
+        if (i >= 9 && differing == 0)
+            break;
     }
-    screen.pump();
-    void* child = Win32TestScreen::firstChild(large);
-    ASSERT_TRUE(Win32TestScreen::clientSize(child, width, height));
     EXPECT_EQ(width, 1780);
     EXPECT_EQ(height, 324);
-    EXPECT_EQ(differingPixels(screen.grab(child, 1780, 324), expected(false, -1, 0, 200)), 0);
+    EXPECT_EQ(differing, 0);
     vst3->closeEditor();
     vst3.reset();
     screen.destroyWindow(large);
