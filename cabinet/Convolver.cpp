@@ -28,8 +28,10 @@ inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const doubl
     int b = 0;
     for (; b + 2 <= bins; b += 2)
     {
-        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b), h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
-        const Pair y0 = double_pair::load(yr + b), y1 = double_pair::load(yi + b), g0 = double_pair::load(gr + b), g1 = double_pair::load(gi + b);
+        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b),
+                   h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
+        const Pair y0 = double_pair::load(yr + b), y1 = double_pair::load(yi + b),
+                   g0 = double_pair::load(gr + b), g1 = double_pair::load(gi + b);
         double_pair::store(ar + b, (double_pair::load(ar + b) + (x0 * h0 - x1 * h1)) + (y0 * g0 - y1 * g1));
         double_pair::store(ai + b, (double_pair::load(ai + b) + (x0 * h1 + x1 * h0)) + (y0 * g1 + y1 * g0));
     }
@@ -46,7 +48,8 @@ inline void multiplyAddOne(double* ar, double* ai, const double* xr, const doubl
     int b = 0;
     for (; b + 2 <= bins; b += 2)
     {
-        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b), h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
+        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b),
+                   h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
         double_pair::store(ar + b, double_pair::load(ar + b) + (x0 * h0 - x1 * h1));
         double_pair::store(ai + b, double_pair::load(ai + b) + (x0 * h1 + x1 * h0));
     }
@@ -512,6 +515,49 @@ void Convolver::farStep() noexcept
     startFarJob();
 }
 
+// The job's products of channel ch, as many partitions as the units allow
+// (at least one), in runs that do not wrap around the ring of slots; the
+// units done.
+long long Convolver::farProducts(int ch, long long units) noexcept
+{
+    const ConvolutionKernel* k = jobFor[ch];
+    if (k == nullptr)
+    {
+        // No kernel in this channel, or no longer: a fade that ended may
+        // drop it part-way through its products.
+        jobAt = 0;
+        jobPhase += 4;
+        return 0;
+    }
+    double* ar = accRe[ch].data();
+    double* ai = accIm[ch].data();
+    if (jobAt == 0)
+    {
+        std::fill(ar, ar + farBlock + 1, 0.0);
+        std::fill(ai, ai + farBlock + 1, 0.0);
+    }
+    const std::ptrdiff_t stride = farBlock + 1;
+    long long done = 0;
+    while (jobAt < k->farPartitions() && done < units)
+    {
+        const int s = (farSlot - jobAt + farRoom) % farRoom;
+        const long long left = units - done; // up to the largest long long
+        const long long affordable = std::max(1LL, left / stride + (left % stride != 0 ? 1 : 0));
+        const int run = static_cast<int>(
+            std::min<long long>({static_cast<long long>(k->farPartitions() - jobAt), s + 1LL, affordable}));
+        multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
+                    k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
+        jobAt += run;
+        done += run * stride;
+    }
+    if (jobAt == k->farPartitions())
+    {
+        jobAt = 0;
+        ++jobPhase;
+    }
+    return done;
+}
+
 void Convolver::farWork(long long units) noexcept
 {
     const int n = 2 * farBlock;
@@ -582,43 +628,8 @@ void Convolver::farWork(long long units) noexcept
             break;
         }
         case productsPhase:
-        {
-            const ConvolutionKernel* k = jobFor[ch];
-            if (k == nullptr)
-            {
-                // No kernel in this channel, or no longer: a fade that ended
-                // may drop it part-way through its products.
-                jobAt = 0;
-                jobPhase += 4;
-                break;
-            }
-            if (jobAt == 0)
-            {
-                std::fill(ar, ar + farBlock + 1, 0.0);
-                std::fill(ai, ai + farBlock + 1, 0.0);
-            }
-            // As many partitions as the units allow (at least one), in runs
-            // that do not wrap around the ring of slots.
-            const std::ptrdiff_t stride = farBlock + 1;
-            while (jobAt < k->farPartitions() && done < units)
-            {
-                const int s = (farSlot - jobAt + farRoom) % farRoom;
-                const long long left = units - done; // up to the largest long long
-                const long long affordable = std::max(1LL, left / stride + (left % stride != 0 ? 1 : 0));
-                const int run = static_cast<int>(std::min<long long>(
-                    {static_cast<long long>(k->farPartitions() - jobAt), s + 1LL, affordable}));
-                multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
-                            k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
-                jobAt += run;
-                done += run * stride;
-            }
-            if (jobAt == k->farPartitions())
-            {
-                jobAt = 0;
-                ++jobPhase;
-            }
+            done = farProducts(ch, units);
             break;
-        }
         case mergePhase:
             fft.merge(ar, ai);
             fft.reorder(ar, ai);

@@ -50,7 +50,8 @@ class Convolver
     // is zero.
     unsigned long long keptInputs() const noexcept
     {
-        return (static_cast<unsigned long long>(maxPartitions) + 4) * static_cast<unsigned long long>(maxBlock) +
+        return (static_cast<unsigned long long>(maxPartitions) + 4) *
+                   static_cast<unsigned long long>(maxBlock) +
                (static_cast<unsigned long long>(farRoom) + 4) * static_cast<unsigned long long>(farBlock);
     }
 
@@ -138,6 +139,7 @@ class Convolver
     // A piece of the far grid's work; at a far block's end, its results.
     void farStep() noexcept;
     void farWork(long long units) noexcept;
+    long long farProducts(int ch, long long units) noexcept;
     void startFarJob() noexcept;
     double processFading(double x) noexcept;
     void endBlock() noexcept;
