@@ -14,6 +14,11 @@ void copy(char* dst, const char* src, size_t maxLen)
         dst[n] = src[n];
         ++n;
     }
+    // A cut text ends before a character it would split: the UTF-8 bytes
+    // that continue a character (10xxxxxx) go with it.
+    if (src[n] != 0)
+        while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80)
+            --n;
     dst[n] = 0;
 }
 

@@ -8,7 +8,8 @@
 namespace HostText
 {
 
-// Copies at most maxLen characters of src and a NUL, so dst needs maxLen + 1 bytes.
+// Copies at most maxLen bytes of src and a NUL, so dst needs maxLen + 1
+// bytes; a cut falls between two UTF-8 characters.
 void copy(char* dst, const char* src, size_t maxLen);
 
 // Copies ASCII text (null: none) into size characters of any width, cut to

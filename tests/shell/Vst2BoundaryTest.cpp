@@ -241,6 +241,11 @@ TEST(Vst2Boundary, BoundedCopy)
     EXPECT_EQ(buffer[5], 'x');
     HostText::copy(buffer, "ab", 4);
     EXPECT_STREQ(buffer, "ab");
+    // Cut inside a two-byte character, the character goes; one that fits stays.
+    HostText::copy(buffer, "ab\u00d7c", 3);
+    EXPECT_STREQ(buffer, "ab");
+    HostText::copy(buffer, "ab\u00d7c", 4);
+    EXPECT_STREQ(buffer, "ab\u00d7");
 }
 
 } // namespace
