@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "shell/StateChunk.h"
 #include "shell/ZRV4Effect.h"
 
 class CabinetFile
@@ -26,6 +28,13 @@ class CabinetFile
     // before they were kept) as load(). False, with the reason in message,
     // when nothing could be used.
     bool restore(const std::string& path, std::shared_ptr<const UserImpulse> saved, std::string& message);
+    // The same with the samples as saved() gave them; null, or bytes that
+    // hold no response, count as none.
+    bool restore(const std::string& path, const uint8_t* samples, size_t size, std::string& message)
+    {
+        return restore(path, samples != nullptr ? StateChunk::parseResponse(samples, size) : nullptr,
+                       message);
+    }
     // No file: the effect plays no response of the player's.
     void clear()
     {
@@ -38,6 +47,17 @@ class CabinetFile
     {
         std::lock_guard<std::mutex> hold(lock);
         return loaded;
+    }
+    // The file in use and its response's samples, for a state that keeps
+    // them beside each other; false, with neither, when no file plays.
+    bool saved(std::string& file, std::vector<uint8_t>& samples) const
+    {
+        file = path();
+        const std::shared_ptr<const UserImpulse> response = effect.userCabinet();
+        if (file.empty() || !response)
+            return false;
+        samples = StateChunk::writeResponse(*response);
+        return true;
     }
 
   private:

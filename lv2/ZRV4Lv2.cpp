@@ -34,13 +34,12 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "cabinet/UserImpulse.h"
 #include "files/CabinetFile.h"
 #include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/HostCall.h"
-#include "shell/StateChunk.h"
+#include "shell/HostText.h"
 #include "shell/ZRV4Effect.h"
 
 namespace
@@ -61,9 +60,7 @@ class MeterHold
 
     void add(const MeterPeaks& p, uint32_t frames)
     {
-        current.input = std::max(current.input, p.input);
-        current.output = std::max(current.output, p.output);
-        current.clipped = current.clipped || p.clipped;
+        current = current.with(p);
         elapsed += frames;
         if (elapsed >= window)
         {
@@ -73,11 +70,7 @@ class MeterHold
         }
     }
 
-    MeterPeaks held() const
-    {
-        return {std::max(previous.input, current.input), std::max(previous.output, current.output),
-                previous.clipped || current.clipped};
-    }
+    MeterPeaks held() const { return previous.with(current); }
 
   private:
     uint32_t window = 4800;
@@ -144,17 +137,18 @@ struct Instance
         return taken;
     }
 
-    // A saved session's file, or the samples saved with it.
-    bool restore(const char* path, std::shared_ptr<const UserImpulse> saved)
+    // A saved session's file, or the samples saved with it (null for none).
+    bool restore(const char* path, const uint8_t* samples, size_t size)
     {
 #if ZRV4_WITH_IR_FILES
         std::string message;
-        const bool taken = file.restore(path, std::move(saved), message);
+        const bool taken = file.restore(path, samples, size, message);
         if (!message.empty())
             report(message);
         return taken;
 #else
-        (void)saved;
+        (void)samples;
+        (void)size;
         return load(path);
 #endif
     }
@@ -323,12 +317,10 @@ LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, L
         respond(to, size, path);
         return LV2_WORKER_SUCCESS;
     }
-    // Cut between characters, to fit the audio side's room.
-    size_t keep = std::min(reason.size(), refusalRoom - 1);
-    while (keep > 0 && keep < reason.size() && (static_cast<unsigned char>(reason[keep]) & 0xC0) == 0x80)
-        --keep;
-    const std::string answer = std::string(1, '\0') + reason.substr(0, keep);
-    respond(to, static_cast<uint32_t>(answer.size() + 1), answer.c_str());
+    // A NUL, then the reason cut to fit the audio side's room.
+    char answer[1 + refusalRoom] = {};
+    HostText::copy(answer + 1, reason.c_str(), refusalRoom - 1);
+    respond(to, static_cast<uint32_t>(std::strlen(answer + 1) + 2), answer);
     return LV2_WORKER_SUCCESS;
 }
 
@@ -378,14 +370,11 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
                       const LV2_Feature* const* features)
 {
     Instance* self = static_cast<Instance*>(handle);
-    if (self->map == nullptr)
-        return LV2_STATE_SUCCESS;
-    const std::string path = self->file.path();
-    const std::shared_ptr<const UserImpulse> response = self->effect.userCabinet();
-    if (path.empty() || !response)
+    std::string path;
+    std::vector<uint8_t> samples;
+    if (self->map == nullptr || !self->file.saved(path, samples))
         return LV2_STATE_SUCCESS;
     const std::string stored = mappedPath(features, path.c_str(), true);
-    const std::vector<uint8_t> samples = StateChunk::writeResponse(*response);
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     const LV2_State_Status status =
         store(to, self->patch.cabinetFile, stored.c_str(), stored.size() + 1, self->patch.atomPath, flags);
@@ -415,12 +404,10 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     }
     // The samples saved beside the path; none in a state saved before they were kept.
     const void* samples = retrieve(from, self->cabinetResponse, &size, &type, &flags);
-    std::shared_ptr<const UserImpulse> saved =
-        samples != nullptr && type == self->atomChunk
-            ? StateChunk::parseResponse(static_cast<const uint8_t*>(samples), size)
-            : nullptr;
     const std::string path = mappedPath(features, stored, false);
-    if (path.size() < pathRoom && self->restore(path.c_str(), std::move(saved)))
+    if (path.size() < pathRoom &&
+        self->restore(path.c_str(), type == self->atomChunk ? static_cast<const uint8_t*>(samples) : nullptr,
+                      size))
         std::memcpy(self->shownPath, path.c_str(), path.size() + 1);
     self->announce = true;
     return LV2_STATE_SUCCESS;

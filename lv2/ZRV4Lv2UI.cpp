@@ -20,7 +20,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <lv2/atom/atom.h>
@@ -30,18 +29,17 @@
 #include <lv2/urid/urid.h>
 
 #include "editor/PanelWindow.h"
-#include "editor/RemoteCabinetHost.h"
+#include "editor/RemoteEffectHost.h"
 #include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/HostCall.h"
-#include "shell/MeterClock.h"
 #include "shell/ZRV4Effect.h"
 
 namespace
 {
 
-class Ui : public RemoteCabinetHost
+class Ui : public RemoteEffectHost
 {
   public:
     Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
@@ -50,8 +48,6 @@ class Ui : public RemoteCabinetHost
           window(*this, [this](int width, int height) { tellSize(width, height); })
     {
         offersFiles = map != nullptr;
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            values[i] = ParameterTable::info(i).defaultValue;
         if (map != nullptr)
         {
             patch = Lv2CabinetPatch(*map);
@@ -65,29 +61,24 @@ class Ui : public RemoteCabinetHost
     void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
     {
         const int32_t index = Lv2Ports::parameterOf(port);
-        if (index >= 0 && format == 0 && size == sizeof(float) && buffer != nullptr)
-            values[index] = Lv2Ports::parameterValue(index, *static_cast<const float*>(buffer));
-        else if (port == Lv2Ports::gateClosed && format == 0 && size == sizeof(float) && buffer != nullptr)
-            closed = *static_cast<const float*>(buffer) > 0.5f;
-        else if (port >= Lv2Ports::inputPeak && port <= Lv2Ports::clipped && format == 0 &&
-                 size == sizeof(float) && buffer != nullptr)
-            takePeak(port, *static_cast<const float*>(buffer));
+        const bool control = format == 0 && size == sizeof(float) && buffer != nullptr;
+        const float value = control ? *static_cast<const float*>(buffer) : 0.0f;
+        if (control && index >= 0)
+            valueReported(index, Lv2Ports::parameterValue(index, value));
+        else if (control && port == Lv2Ports::gateClosed)
+            gateReported(value > 0.5f);
+        // A NaN or negative peak reads as silence.
+        else if (control && port == Lv2Ports::inputPeak)
+            peaksReported({value, 0.0f, false});
+        else if (control && port == Lv2Ports::outputPeak)
+            peaksReported({0.0f, value, false});
+        else if (control && port == Lv2Ports::clipped)
+            peaksReported({0.0f, 0.0f, value > 0.5f});
         else if (port == Lv2Ports::atomNotify && map != nullptr && format == patch.eventTransfer &&
                  buffer != nullptr && size >= sizeof(LV2_Atom_Object))
             readAnnouncement(static_cast<const LV2_Atom*>(buffer), size);
     }
 
-    bool gateClosed() override { return closed; }
-    bool hasMeters() override { return true; }
-    ShownMeters meters() override
-    {
-        const MeterReading& reading = meterClock.take(std::exchange(peaks, MeterPeaks{}));
-        return ZRV4Effect::shownMeters(reading, values[kInputCalibration], values[kInputLevel]);
-    }
-    float getParameter(int32_t index) override
-    {
-        return ParameterTable::isValid(index) ? values[index] : 0.0f;
-    }
     void beginEdit(int32_t index) override { grab(index, true); }
     void performEdit(int32_t index, float value) override
     {
@@ -95,7 +86,7 @@ class Ui : public RemoteCabinetHost
             return;
         const float port = Lv2Ports::portValue(index, value);
         // The editor shows what the plug-in will take, before the host echoes it.
-        values[index] = Lv2Ports::parameterValue(index, port);
+        valueReported(index, Lv2Ports::parameterValue(index, port));
         write(controller, Lv2Ports::portOf(index), sizeof(float), 0, &port);
     }
     void endEdit(int32_t index) override { grab(index, false); }
@@ -157,18 +148,6 @@ class Ui : public RemoteCabinetHost
                 fileInUse(path);
     }
 
-    // A NaN or negative value reads as silence.
-    void takePeak(uint32_t port, float value)
-    {
-        if (port == Lv2Ports::clipped)
-            peaks.clipped = peaks.clipped || value > 0.5f;
-        else
-        {
-            float& peak = port == Lv2Ports::inputPeak ? peaks.input : peaks.output;
-            peak = value > peak ? value : peak;
-        }
-    }
-
     void grab(int32_t index, bool grabbed)
     {
         if (touch != nullptr && ParameterTable::isValid(index))
@@ -183,10 +162,6 @@ class Ui : public RemoteCabinetHost
     Lv2CabinetPatch patch;
     LV2_URID scaleFactorKey = 0;
     LV2_URID floatType = 0;
-    float values[kNumParameters];
-    bool closed = false;
-    MeterPeaks peaks;
-    MeterClock meterClock;
 
   public:
     // Last: the panel reads the values above from its first idle on.

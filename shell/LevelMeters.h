@@ -15,6 +15,14 @@ struct MeterPeaks
     float input = 0.0f;   // largest |sample| of the input, full scale 1
     float output = 0.0f;  // of the output
     bool clipped = false; // an input sample at or above full scale
+
+    // The larger peaks of both and a clip of either: the peaks of two spans
+    // read as one. A NaN peak of other is passed over.
+    MeterPeaks with(const MeterPeaks& other) const
+    {
+        return {other.input > input ? other.input : input, other.output > output ? other.output : output,
+                clipped || other.clipped};
+    }
 };
 
 class MeterFeed

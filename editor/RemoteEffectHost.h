@@ -1,6 +1,11 @@
-// The panel link of a front end whose effect reads the player's impulse
-// responses elsewhere and answers later (the LV2 UI, whose plug-in loads a
-// file on the host's worker). The cabinet selector offers Off, the cabinets,
+// The panel link of a front end whose effect runs elsewhere and reports to
+// it (the LV2 UI, fed by its host with the plug-in's ports and messages).
+// The panel reads what the effect last reported: each parameter's value
+// (the defaults until then), the gate's lamp, and the meters' peaks since
+// its last look, which it lets fall and holds.
+//
+// The effect reads the player's impulse responses itself and answers later
+// (the LV2 plug-in loads a file on the host's worker). The cabinet selector offers Off, the cabinets,
 // the response in use, then the user cabinet folder's files. A chosen file is
 // sent to the effect and selected (one gesture on Cabinet) only when the
 // effect answers that it plays it; an answer naming another file means the
@@ -17,11 +22,31 @@
 
 #include "editor/EditorHost.h"
 #include "files/UserCabinetFolder.h"
+#include "shell/MeterClock.h"
 
-class RemoteCabinetHost : public EditorHost
+class RemoteEffectHost : public EditorHost
 {
   public:
-    explicit RemoteCabinetHost(std::string folder = UserCabinetFolder::path()) : folder(std::move(folder)) {}
+    explicit RemoteEffectHost(std::string folder = UserCabinetFolder::path());
+
+    // What the effect reports: a parameter's value (an invalid index is
+    // passed over), the gate's state, and peaks, which add up until the
+    // panel reads the meters.
+    void valueReported(int32_t index, float value)
+    {
+        if (ParameterTable::isValid(index))
+            values[index] = value;
+    }
+    void gateReported(bool isClosed) { closed = isClosed; }
+    void peaksReported(const MeterPeaks& p) { peaks = peaks.with(p); }
+
+    float getParameter(int32_t index) override
+    {
+        return ParameterTable::isValid(index) ? values[index] : 0.0f;
+    }
+    bool gateClosed() override { return closed; }
+    bool hasMeters() override { return true; }
+    ShownMeters meters() override;
 
     std::vector<std::string> cabinetNames() override;
     int currentCabinet() override;
@@ -57,8 +82,13 @@ class RemoteCabinetHost : public EditorHost
     // direction, that is not a file seen refused; stops back at `origin`.
     int stepFrom(const std::vector<UserCabinetFolder::Entry>& list, int origin, int at, int step);
 
+    float values[kNumParameters];
+    bool closed = false;
+    MeterPeaks peaks;
+    MeterClock meterClock;
+
     std::string folder;
-    std::string playing; // the file the effect last said it plays
+    std::string playing;   // the file the effect last said it plays
     std::deque<Sent> sent; // files not yet answered, oldest first
     // Files refused, with their size and time of change then: one changed
     // since is offered again.

@@ -1,4 +1,4 @@
-#include "editor/RemoteCabinetHost.h"
+#include "editor/RemoteEffectHost.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,12 +20,24 @@ std::pair<long long, long long> stampOf(const std::string& path)
 
 } // namespace
 
-std::vector<UserCabinetFolder::Entry> RemoteCabinetHost::entries() const
+RemoteEffectHost::RemoteEffectHost(std::string folder) : folder(std::move(folder))
+{
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values[i] = ParameterTable::info(i).defaultValue;
+}
+
+ShownMeters RemoteEffectHost::meters()
+{
+    const MeterReading& reading = meterClock.take(std::exchange(peaks, MeterPeaks{}));
+    return ZRV4Effect::shownMeters(reading, values[kInputCalibration], values[kInputLevel]);
+}
+
+std::vector<UserCabinetFolder::Entry> RemoteEffectHost::entries() const
 {
     return UserCabinetFolder::entries(folder, loadedName());
 }
 
-std::string RemoteCabinetHost::loadedName() const
+std::string RemoteEffectHost::loadedName() const
 {
     const size_t slash = playing.find_last_of("/\\");
     std::string name = slash == std::string::npos ? playing : playing.substr(slash + 1);
@@ -33,7 +45,7 @@ std::string RemoteCabinetHost::loadedName() const
     return dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
 }
 
-std::vector<std::string> RemoteCabinetHost::cabinetNames()
+std::vector<std::string> RemoteEffectHost::cabinetNames()
 {
     if (!offersFiles)
         return EditorHost::cabinetNames();
@@ -43,13 +55,13 @@ std::vector<std::string> RemoteCabinetHost::cabinetNames()
     return names;
 }
 
-int RemoteCabinetHost::currentCabinet()
+int RemoteEffectHost::currentCabinet()
 {
     const int choice = EditorHost::currentCabinet();
     return offersFiles ? UserCabinetFolder::entryOf(entries(), choice, loadedName()) : choice;
 }
 
-void RemoteCabinetHost::chooseCabinet(int entry)
+void RemoteEffectHost::chooseCabinet(int entry)
 {
     if (!offersFiles)
         return EditorHost::chooseCabinet(entry);
@@ -63,7 +75,7 @@ void RemoteCabinetHost::chooseCabinet(int entry)
     sendCabinetFile(e.path);
 }
 
-int RemoteCabinetHost::stepCabinet(int step)
+int RemoteEffectHost::stepCabinet(int step)
 {
     if (!offersFiles)
         return EditorHost::stepCabinet(step);
@@ -74,7 +86,8 @@ int RemoteCabinetHost::stepCabinet(int step)
     return count > 0 && step != 0 ? stepFrom(list, from, from, step) : -1;
 }
 
-int RemoteCabinetHost::stepFrom(const std::vector<UserCabinetFolder::Entry>& list, int origin, int at, int step)
+int RemoteEffectHost::stepFrom(const std::vector<UserCabinetFolder::Entry>& list, int origin, int at,
+                               int step)
 {
     const int count = static_cast<int>(list.size());
     const int direction = step > 0 ? 1 : -1;
@@ -99,7 +112,7 @@ int RemoteCabinetHost::stepFrom(const std::vector<UserCabinetFolder::Entry>& lis
     return -1;
 }
 
-void RemoteCabinetHost::fileInUse(const std::string& path)
+void RemoteEffectHost::fileInUse(const std::string& path)
 {
     playing = path;
     // Answers come in the order the files went, but an effect may answer
