@@ -292,8 +292,37 @@ void Fft::pairRange(double* re, double* im, double sign, int span, int first, in
     const double* vi = imTable + 2 * span - 1;
     if (span == 1)
     {
-        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage.
-        for (int q = first; q < end; ++q)
+        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Two
+        // quadruples at a time, one per lane, regrouped from the pairs
+        // (x[4q], x[4q + 1]) and (x[4q + 2], x[4q + 3]) in memory.
+        int q = first;
+        for (; q + 2 <= end; q += 2)
+        {
+            double* r = re + 4 * q;
+            double* i = im + 4 * q;
+            using double_pair::firstLanes;
+            using double_pair::load;
+            using double_pair::secondLanes;
+            using double_pair::store;
+            const Pair ra = load(r), rb = load(r + 2), rc = load(r + 4), rd = load(r + 6);
+            const Pair ia = load(i), ib = load(i + 2), ic = load(i + 4), id = load(i + 6);
+            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd), r3 = secondLanes(rb, rd);
+            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id), i3 = secondLanes(ib, id);
+            const Pair w0 = double_pair::both(wr[0]), w1 = double_pair::both(wi[0]);
+            butterfly(r0, i0, r1, i1, w0, w1);
+            butterfly(r2, i2, r3, i3, w0, w1);
+            butterfly(r0, i0, r2, i2, double_pair::both(vr[0]), double_pair::both(vi[0]));
+            butterfly(r1, i1, r3, i3, double_pair::both(vr[1]), double_pair::both(vi[1]));
+            store(r, firstLanes(r0, r1));
+            store(r + 2, firstLanes(r2, r3));
+            store(r + 4, secondLanes(r0, r1));
+            store(r + 6, secondLanes(r2, r3));
+            store(i, firstLanes(i0, i1));
+            store(i + 2, firstLanes(i2, i3));
+            store(i + 4, secondLanes(i0, i1));
+            store(i + 6, secondLanes(i2, i3));
+        }
+        for (; q < end; ++q)
             quadruples(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, 1);
         return;
     }
