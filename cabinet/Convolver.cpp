@@ -373,11 +373,24 @@ void Convolver::transformFrame(const Fft& fft, int blocksAgo, int into) noexcept
         const unsigned long long back = static_cast<unsigned long long>(n - j);
         return end >= back ? history[(end - back) & historyMask] : 0.0;
     };
-    for (int j = 0; j < block; ++j)
+    const unsigned long long first = (end - n) & historyMask;
+    if (end >= static_cast<unsigned long long>(n) && first + n <= history.size())
     {
-        workRe[j] = frame(2 * j);
-        workIm[j] = frame(2 * j + 1);
+        // In one piece of the ring: the pairs of samples split into lanes.
+        const double* h = history.data() + first;
+        for (int j = 0; j < block; j += 2)
+        {
+            const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
+            double_pair::store(workRe.data() + j, double_pair::firstLanes(a, b));
+            double_pair::store(workIm.data() + j, double_pair::secondLanes(a, b));
+        }
     }
+    else
+        for (int j = 0; j < block; ++j)
+        {
+            workRe[j] = frame(2 * j);
+            workIm[j] = frame(2 * j + 1);
+        }
     fft.forward(workRe.data(), workIm.data());
     double* r = specRe.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
     double* i = specIm.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
@@ -534,11 +547,25 @@ void Convolver::farWork(long long units) noexcept
                                                 static_cast<unsigned long long>(frameBack) * farBlock;
                 return jobEnd >= back ? history[(jobEnd - back) & historyMask] : 0.0;
             };
-            for (int j = 0; j < farBlock; ++j)
+            const unsigned long long end = jobEnd - static_cast<unsigned long long>(frameBack) * farBlock;
+            const unsigned long long first = (end - n) & historyMask;
+            if (jobEnd >= static_cast<unsigned long long>(frameBack) * farBlock + n && first + n <= history.size())
             {
-                frameRe[j] = frame(2 * j);
-                frameIm[j] = frame(2 * j + 1);
+                // In one piece of the ring: the pairs of samples split into lanes.
+                const double* h = history.data() + first;
+                for (int j = 0; j < farBlock; j += 2)
+                {
+                    const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
+                    double_pair::store(frameRe.data() + j, double_pair::firstLanes(a, b));
+                    double_pair::store(frameIm.data() + j, double_pair::secondLanes(a, b));
+                }
             }
+            else
+                for (int j = 0; j < farBlock; ++j)
+                {
+                    frameRe[j] = frame(2 * j);
+                    frameIm[j] = frame(2 * j + 1);
+                }
             fft.reorder(frameRe.data(), frameIm.data());
             done = n / 2;
             ++jobPhase;
