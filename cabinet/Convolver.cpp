@@ -24,54 +24,64 @@ template <typename T> inline T* aligned(T* p) noexcept
     return static_cast<T*>(__builtin_assume_aligned(p, 16));
 }
 
-// a[b] += x_p[b] h_p[b] for p < count in turn, over `bins` complex bins,
-// where partition p's spectra are x - p xStride and h + p hStride. Four bins
-// a pass, their sums held in registers through every partition, so that a
-// sum is loaded and stored once a call. Every bin's sum runs in partition
-// order, the same bits however the bins are grouped. Every spectrum starts
-// on a 16-byte boundary (spectrumStride) and the strides are even, which
-// lets the multiplications read their pairs straight from memory.
-void multiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
-                 const double* hr, const double* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
+// a += x h + y g over `bins` complex bins, each bin's sum in that order; a
+// pair of bins at a time, then the last one if `bins` is odd.
+inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
+                           const double* hi, const double* yr, const double* yi, const double* gr,
+                           const double* gi, int bins) noexcept
 {
+    // Every spectrum starts on a 16-byte boundary (spectrumStride), which
+    // lets the multiplications read their pairs straight from memory.
     ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr), hi = aligned(hi);
+    yr = aligned(yr), yi = aligned(yi), gr = aligned(gr), gi = aligned(gi);
     int b = 0;
-    for (; b + 4 <= bins; b += 4)
+    for (; b + 2 <= bins; b += 2)
     {
-        Pair r0 = double_pair::load(ar + b), r1 = double_pair::load(ar + b + 2);
-        Pair i0 = double_pair::load(ai + b), i1 = double_pair::load(ai + b + 2);
-        std::ptrdiff_t x = b, h = b;
-        for (int p = 0; p < count; ++p, x -= xStride, h += hStride)
-        {
-            const double* xpr = aligned(xr + x);
-            const double* xpi = aligned(xi + x);
-            const double* hpr = aligned(hr + h);
-            const double* hpi = aligned(hi + h);
-            const Pair xr0 = double_pair::load(xpr), xi0 = double_pair::load(xpi);
-            const Pair xr1 = double_pair::load(xpr + 2), xi1 = double_pair::load(xpi + 2);
-            r0 += xr0 * double_pair::load(hpr) - xi0 * double_pair::load(hpi);
-            i0 += xr0 * double_pair::load(hpi) + xi0 * double_pair::load(hpr);
-            r1 += xr1 * double_pair::load(hpr + 2) - xi1 * double_pair::load(hpi + 2);
-            i1 += xr1 * double_pair::load(hpi + 2) + xi1 * double_pair::load(hpr + 2);
-        }
-        double_pair::store(ar + b, r0);
-        double_pair::store(ar + b + 2, r1);
-        double_pair::store(ai + b, i0);
-        double_pair::store(ai + b + 2, i1);
+        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b), h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
+        const Pair y0 = double_pair::load(yr + b), y1 = double_pair::load(yi + b), g0 = double_pair::load(gr + b), g1 = double_pair::load(gi + b);
+        double_pair::store(ar + b, (double_pair::load(ar + b) + (x0 * h0 - x1 * h1)) + (y0 * g0 - y1 * g1));
+        double_pair::store(ai + b, (double_pair::load(ai + b) + (x0 * h1 + x1 * h0)) + (y0 * g1 + y1 * g0));
     }
     for (; b < bins; ++b)
     {
-        double r = ar[b], i = ai[b];
-        for (int p = 0; p < count; ++p)
-        {
-            const double x0 = xr[b - p * xStride], x1 = xi[b - p * xStride];
-            const double h0 = hr[b + p * hStride], h1 = hi[b + p * hStride];
-            r += x0 * h0 - x1 * h1;
-            i += x0 * h1 + x1 * h0;
-        }
-        ar[b] = r;
-        ai[b] = i;
+        ar[b] = (ar[b] + (xr[b] * hr[b] - xi[b] * hi[b])) + (yr[b] * gr[b] - yi[b] * gi[b]);
+        ai[b] = (ai[b] + (xr[b] * hi[b] + xi[b] * hr[b])) + (yr[b] * gi[b] + yi[b] * gr[b]);
     }
+}
+
+inline void multiplyAddOne(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
+                           const double* hi, int bins) noexcept
+{
+    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr), hi = aligned(hi);
+    int b = 0;
+    for (; b + 2 <= bins; b += 2)
+    {
+        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b), h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
+        double_pair::store(ar + b, double_pair::load(ar + b) + (x0 * h0 - x1 * h1));
+        double_pair::store(ai + b, double_pair::load(ai + b) + (x0 * h1 + x1 * h0));
+    }
+    for (; b < bins; ++b)
+    {
+        ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
+        ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
+    }
+}
+
+// a[b] += x_p[b] h_p[b] for p < count in turn, over `bins` complex bins,
+// where partition p's spectra are x - p xStride and h + p hStride; two
+// partitions a pass, so that the sums are loaded and stored half as often.
+// Every bin's sum runs in the same order however many bins the compiler
+// handles at once.
+void multiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
+                 const double* hr, const double* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
+{
+    int p = 0;
+    for (; p + 2 <= count; p += 2)
+        multiplyAddTwo(ar, ai, xr - p * xStride, xi - p * xStride, hr + p * hStride, hi + p * hStride,
+                       xr - (p + 1) * xStride, xi - (p + 1) * xStride, hr + (p + 1) * hStride,
+                       hi + (p + 1) * hStride, bins);
+    if (p < count)
+        multiplyAddOne(ar, ai, xr - p * xStride, xi - p * xStride, hr + p * hStride, hi + p * hStride, bins);
 }
 
 // The second half of a frame of 2 block samples that an inverse Fft left in
@@ -624,28 +634,23 @@ void Convolver::farWork(long long units) noexcept
                 std::fill(ar, ar + farBlock + 1, 0.0);
                 std::fill(ai, ai + farBlock + 1, 0.0);
             }
-            // As many bins as the units allow (at least four), through every
-            // partition, in runs that do not wrap around the ring of slots.
-            // jobAt counts the bins done; a chunk starts at a multiple of
-            // four, so that its pairs stay aligned.
+            // As many partitions as the units allow (at least one), in runs
+            // that do not wrap around the ring of slots.
             const std::ptrdiff_t stride = ConvolutionKernel::spectrumStride(farBlock);
-            const int bins = farBlock + 1;
-            const int parts = k->farPartitions();
-            const long long left = std::max(0LL, units - done);
-            const int affordable = static_cast<int>(std::min<long long>(left / parts, bins));
-            const int chunk = std::min(bins - jobAt, std::max(4, (affordable + 3) / 4 * 4));
-            for (int p = 0; p < parts;)
+            const long long bins = farBlock + 1;
+            while (jobAt < k->farPartitions() && done < units)
             {
-                const int s = (farSlot - p + farRoom) % farRoom;
-                const int run = std::min(parts - p, s + 1);
-                multiplyAdd(ar + jobAt, ai + jobAt, farSpecRe.data() + s * stride + jobAt,
-                            farSpecIm.data() + s * stride + jobAt, stride, k->farSpectrumRe(p) + jobAt,
-                            k->farSpectrumIm(p) + jobAt, stride, run, chunk);
-                p += run;
+                const int s = (farSlot - jobAt + farRoom) % farRoom;
+                const long long left = units - done; // up to the largest long long
+                const long long affordable = std::max(1LL, left / bins + (left % bins != 0 ? 1 : 0));
+                const int run = static_cast<int>(std::min<long long>(
+                    {static_cast<long long>(k->farPartitions() - jobAt), s + 1LL, affordable}));
+                multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
+                            k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
+                jobAt += run;
+                done += run * bins;
             }
-            jobAt += chunk;
-            done += static_cast<long long>(chunk) * parts;
-            if (jobAt == bins)
+            if (jobAt == k->farPartitions())
             {
                 jobAt = 0;
                 ++jobPhase;
