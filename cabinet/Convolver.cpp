@@ -32,13 +32,16 @@ inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const doubl
 {
     // Every spectrum starts on a 16-byte boundary (spectrumStride), which
     // lets the multiplications read their pairs straight from memory.
-    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr), hi = aligned(hi);
+    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
+    hi = aligned(hi);
     yr = aligned(yr), yi = aligned(yi), gr = aligned(gr), gi = aligned(gi);
     int b = 0;
     for (; b + 2 <= bins; b += 2)
     {
-        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b), h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
-        const Pair y0 = double_pair::load(yr + b), y1 = double_pair::load(yi + b), g0 = double_pair::load(gr + b), g1 = double_pair::load(gi + b);
+        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b),
+                   h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
+        const Pair y0 = double_pair::load(yr + b), y1 = double_pair::load(yi + b),
+                   g0 = double_pair::load(gr + b), g1 = double_pair::load(gi + b);
         double_pair::store(ar + b, (double_pair::load(ar + b) + (x0 * h0 - x1 * h1)) + (y0 * g0 - y1 * g1));
         double_pair::store(ai + b, (double_pair::load(ai + b) + (x0 * h1 + x1 * h0)) + (y0 * g1 + y1 * g0));
     }
@@ -52,11 +55,13 @@ inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const doubl
 inline void multiplyAddOne(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
                            const double* hi, int bins) noexcept
 {
-    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr), hi = aligned(hi);
+    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
+    hi = aligned(hi);
     int b = 0;
     for (; b + 2 <= bins; b += 2)
     {
-        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b), h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
+        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b),
+                   h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
         double_pair::store(ar + b, double_pair::load(ar + b) + (x0 * h0 - x1 * h1));
         double_pair::store(ai + b, double_pair::load(ai + b) + (x0 * h1 + x1 * h0));
     }
@@ -559,7 +564,8 @@ void Convolver::farWork(long long units) noexcept
             };
             const unsigned long long end = jobEnd - static_cast<unsigned long long>(frameBack) * farBlock;
             const unsigned long long first = (end - n) & historyMask;
-            if (jobEnd >= static_cast<unsigned long long>(frameBack) * farBlock + n && first + n <= history.size())
+            if (jobEnd >= static_cast<unsigned long long>(frameBack) * farBlock + n &&
+                first + n <= history.size())
             {
                 // In one piece of the ring: the pairs of samples split into lanes.
                 const double* h = history.data() + first;
@@ -602,7 +608,8 @@ void Convolver::farWork(long long units) noexcept
             fft.split(frameRe.data(), frameIm.data());
             if (frameBack == 0)
                 farSlot = (farSlot + 1) % farRoom;
-            const size_t at = static_cast<size_t>((farSlot - frameBack + farRoom) % farRoom) * ConvolutionKernel::spectrumStride(farBlock);
+            const size_t at = static_cast<size_t>((farSlot - frameBack + farRoom) % farRoom) *
+                              ConvolutionKernel::spectrumStride(farBlock);
             std::copy(frameRe.begin(), frameRe.begin() + farBlock + 1, farSpecRe.begin() + at);
             std::copy(frameIm.begin(), frameIm.begin() + farBlock + 1, farSpecIm.begin() + at);
             farValid = std::min(farRoom, farValid + 1);

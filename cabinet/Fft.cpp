@@ -60,8 +60,8 @@ inline void quadruples(double* re, double* im, int s, const double* wr, const do
     int j = 0;
     for (; j + 2 <= count; j += 2)
     {
-        Pair r0 = double_pair::load(re + j), i0 = double_pair::load(im + j), r1 = double_pair::load(re + j + s),
-             i1 = double_pair::load(im + j + s);
+        Pair r0 = double_pair::load(re + j), i0 = double_pair::load(im + j),
+             r1 = double_pair::load(re + j + s), i1 = double_pair::load(im + j + s);
         Pair r2 = double_pair::load(re + j + 2 * s), i2 = double_pair::load(im + j + 2 * s);
         Pair r3 = double_pair::load(re + j + 3 * s), i3 = double_pair::load(im + j + 3 * s);
         const Pair w0 = double_pair::load(wr + j), w1 = double_pair::load(wi + j);
@@ -351,8 +351,10 @@ void Fft::pairRange(double* re, double* im, double sign, int span, int first, in
             using double_pair::secondLanes;
             const Pair ra = load(r), rb = load(r + 2), rc = load(r + 4), rd = load(r + 6);
             const Pair ia = load(i), ib = load(i + 2), ic = load(i + 4), id = load(i + 6);
-            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd), r3 = secondLanes(rb, rd);
-            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id), i3 = secondLanes(ib, id);
+            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd),
+                 r3 = secondLanes(rb, rd);
+            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id),
+                 i3 = secondLanes(ib, id);
             const Pair w0 = double_pair::both(wr[0]), w1 = double_pair::both(wi[0]);
             butterfly(r0, i0, r1, i1, w0, w1);
             butterfly(r2, i2, r3, i3, w0, w1);
