@@ -28,7 +28,7 @@ void partitionSpectra(const double* ir, int first, int end, int size, int count,
     const Fft fft(n);
     const double scale = 1.0 / static_cast<double>(n);
     std::vector<double> fr(size + 1), fi(size + 1);
-    re.resize(static_cast<std::size_t>(count) * (size + 1));
+    re.resize(static_cast<std::size_t>(count) * ConvolutionKernel::spectrumStride(size));
     im.resize(re.size());
     for (int p = 0; p < count; ++p)
     {
@@ -46,8 +46,8 @@ void partitionSpectra(const double* ir, int first, int end, int size, int count,
         fft.forward(fr.data(), fi.data());
         for (int k = 0; k <= size; ++k)
         {
-            re[p * (size + 1) + k] = fr[k];
-            im[p * (size + 1) + k] = fi[k];
+            re[p * ConvolutionKernel::spectrumStride(size) + k] = fr[k];
+            im[p * ConvolutionKernel::spectrumStride(size) + k] = fi[k];
         }
     }
 }

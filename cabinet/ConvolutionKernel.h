@@ -42,15 +42,19 @@ class ConvolutionKernel
     // product with the last `block` inputs, oldest first.
     const double* headReversed() const noexcept { return head.data(); }
     // Bins 0..block of partition p, already divided by the FFT size.
-    const double* spectrumRe(int p) const noexcept { return re.data() + p * (blockSize + 1); }
-    const double* spectrumIm(int p) const noexcept { return im.data() + p * (blockSize + 1); }
+    const double* spectrumRe(int p) const noexcept { return re.data() + p * spectrumStride(blockSize); }
+    const double* spectrumIm(int p) const noexcept { return im.data() + p * spectrumStride(blockSize); }
     const Fft& fft() const noexcept { return transform; }
+    // Values from one partition's spectrum to the next: bins 0..size and a
+    // pad, so that every spectrum starts on a 16-byte boundary, as the
+    // spectral products' paired loads assume.
+    static constexpr int spectrumStride(int size) noexcept { return size + 2; }
 
     int farBlock() const noexcept { return farSize; }
     int farPartitions() const noexcept { return farCount; }
     // Bins 0..farBlock of far partition f, divided by the far FFT's size.
-    const double* farSpectrumRe(int f) const noexcept { return farRe.data() + f * (farSize + 1); }
-    const double* farSpectrumIm(int f) const noexcept { return farIm.data() + f * (farSize + 1); }
+    const double* farSpectrumRe(int f) const noexcept { return farRe.data() + f * spectrumStride(farSize); }
+    const double* farSpectrumIm(int f) const noexcept { return farIm.data() + f * spectrumStride(farSize); }
 
   private:
     std::vector<double> impulse;

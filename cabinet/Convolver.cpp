@@ -19,12 +19,22 @@ inline double smooth(double t) noexcept
     return t * t * (3.0 - 2.0 * t);
 }
 
+template <typename T> inline T* aligned(T* p) noexcept
+{
+    return static_cast<T*>(__builtin_assume_aligned(p, 16));
+}
+
 // a += x h + y g over `bins` complex bins, each bin's sum in that order; a
 // pair of bins at a time, then the last one if `bins` is odd.
 inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
                            const double* hi, const double* yr, const double* yi, const double* gr,
                            const double* gi, int bins) noexcept
 {
+    // Every spectrum starts on a 16-byte boundary (spectrumStride), which
+    // lets the multiplications read their pairs straight from memory.
+    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
+    hi = aligned(hi);
+    yr = aligned(yr), yi = aligned(yi), gr = aligned(gr), gi = aligned(gi);
     int b = 0;
     for (; b + 2 <= bins; b += 2)
     {
@@ -45,6 +55,8 @@ inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const doubl
 inline void multiplyAddOne(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
                            const double* hi, int bins) noexcept
 {
+    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
+    hi = aligned(hi);
     int b = 0;
     for (; b + 2 <= bins; b += 2)
     {
@@ -113,14 +125,14 @@ Convolver::Convolver(int maxBlockSize, int maxPartitionCount, int farBlockSize, 
     line.assign(2 * maxBlock, 0.0);
     tailCurrent.assign(maxBlock, 0.0);
     tailNext.assign(maxBlock, 0.0);
-    specRe.assign(static_cast<size_t>(maxPartitions) * (maxBlock + 1), 0.0);
+    specRe.assign(static_cast<size_t>(maxPartitions) * ConvolutionKernel::spectrumStride(maxBlock), 0.0);
     specIm.assign(specRe.size(), 0.0);
     workRe.assign(2 * maxBlock, 0.0);
     workIm.assign(2 * maxBlock, 0.0);
     if (farBlock > 0)
     {
         farFft.reset(new Fft(2 * farBlock));
-        farSpecRe.assign(static_cast<size_t>(farRoom) * (farBlock + 1), 0.0);
+        farSpecRe.assign(static_cast<size_t>(farRoom) * ConvolutionKernel::spectrumStride(farBlock), 0.0);
         farSpecIm.assign(farSpecRe.size(), 0.0);
         frameRe.assign(2 * farBlock, 0.0);
         frameIm.assign(2 * farBlock, 0.0);
@@ -188,12 +200,12 @@ void Convolver::adopt(const Convolver& from) noexcept
     {
         const size_t src = static_cast<size_t>((from.slot - p + from.maxPartitions) % from.maxPartitions);
         const size_t dst = static_cast<size_t>(maxPartitions - 1 - p);
-        std::copy(from.specRe.begin() + src * (from.maxBlock + 1),
-                  from.specRe.begin() + src * (from.maxBlock + 1) + block + 1,
-                  specRe.begin() + dst * (maxBlock + 1));
-        std::copy(from.specIm.begin() + src * (from.maxBlock + 1),
-                  from.specIm.begin() + src * (from.maxBlock + 1) + block + 1,
-                  specIm.begin() + dst * (maxBlock + 1));
+        std::copy(from.specRe.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)),
+                  from.specRe.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)) + block + 1,
+                  specRe.begin() + dst * ConvolutionKernel::spectrumStride(maxBlock));
+        std::copy(from.specIm.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)),
+                  from.specIm.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)) + block + 1,
+                  specIm.begin() + dst * ConvolutionKernel::spectrumStride(maxBlock));
     }
     slot = maxPartitions - 1;
     if (!fits(current))
@@ -376,14 +388,27 @@ void Convolver::transformFrame(const Fft& fft, int blocksAgo, int into) noexcept
         const unsigned long long back = static_cast<unsigned long long>(n - j);
         return end >= back ? history[(end - back) & historyMask] : 0.0;
     };
-    for (int j = 0; j < block; ++j)
+    const unsigned long long first = (end - n) & historyMask;
+    if (end >= static_cast<unsigned long long>(n) && first + n <= history.size())
     {
-        workRe[j] = frame(2 * j);
-        workIm[j] = frame(2 * j + 1);
+        // In one piece of the ring: the pairs of samples split into lanes.
+        const double* h = history.data() + first;
+        for (int j = 0; j < block; j += 2)
+        {
+            const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
+            double_pair::store(workRe.data() + j, double_pair::firstLanes(a, b));
+            double_pair::store(workIm.data() + j, double_pair::secondLanes(a, b));
+        }
     }
+    else
+        for (int j = 0; j < block; ++j)
+        {
+            workRe[j] = frame(2 * j);
+            workIm[j] = frame(2 * j + 1);
+        }
     fft.forward(workRe.data(), workIm.data());
-    double* r = specRe.data() + static_cast<size_t>(into) * (maxBlock + 1);
-    double* i = specIm.data() + static_cast<size_t>(into) * (maxBlock + 1);
+    double* r = specRe.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
+    double* i = specIm.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
     std::copy(workRe.begin(), workRe.begin() + block + 1, r);
     std::copy(workIm.begin(), workIm.begin() + block + 1, i);
 }
@@ -402,13 +427,13 @@ void Convolver::computeTail(const ConvolutionKernel& k, double* out) noexcept
     std::fill(ai, ai + block + 1, 0.0);
     // Partition p meets the block p blocks before the last: slots slot down
     // to 0, then from the ring's end.
-    const std::ptrdiff_t stride = maxBlock + 1;
+    const std::ptrdiff_t stride = ConvolutionKernel::spectrumStride(maxBlock);
     for (int p = 0; p < parts;)
     {
         const int s = (slot - p + maxPartitions) % maxPartitions;
         const int run = std::min(parts - p, s + 1);
         multiplyAdd(ar, ai, specRe.data() + s * stride, specIm.data() + s * stride, stride, k.spectrumRe(p),
-                    k.spectrumIm(p), block + 1, run, block + 1);
+                    k.spectrumIm(p), ConvolutionKernel::spectrumStride(block), run, block + 1);
         p += run;
     }
     k.fft().inverse(ar, ai);
@@ -463,7 +488,7 @@ void Convolver::startFarJob() noexcept
         if (silent >= static_cast<unsigned long long>(2 * farBlock))
         {
             farSlot = (farSlot + 1) % farRoom;
-            const size_t at = static_cast<size_t>(farSlot) * (farBlock + 1);
+            const size_t at = static_cast<size_t>(farSlot) * ConvolutionKernel::spectrumStride(farBlock);
             std::fill(farSpecRe.begin() + at, farSpecRe.begin() + at + farBlock + 1, 0.0);
             std::fill(farSpecIm.begin() + at, farSpecIm.begin() + at + farBlock + 1, 0.0);
             farValid = std::min(farRoom, farValid + 1);
@@ -536,19 +561,20 @@ long long Convolver::farProducts(int ch, long long units) noexcept
         std::fill(ar, ar + farBlock + 1, 0.0);
         std::fill(ai, ai + farBlock + 1, 0.0);
     }
-    const std::ptrdiff_t stride = farBlock + 1;
+    const std::ptrdiff_t stride = ConvolutionKernel::spectrumStride(farBlock);
+    const long long bins = farBlock + 1;
     long long done = 0;
     while (jobAt < k->farPartitions() && done < units)
     {
         const int s = (farSlot - jobAt + farRoom) % farRoom;
         const long long left = units - done; // up to the largest long long
-        const long long affordable = std::max(1LL, left / stride + (left % stride != 0 ? 1 : 0));
+        const long long affordable = std::max(1LL, left / bins + (left % bins != 0 ? 1 : 0));
         const int run = static_cast<int>(
             std::min<long long>({static_cast<long long>(k->farPartitions() - jobAt), s + 1LL, affordable}));
         multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
                     k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
         jobAt += run;
-        done += run * stride;
+        done += run * bins;
     }
     if (jobAt == k->farPartitions())
     {
@@ -580,11 +606,26 @@ void Convolver::farWork(long long units) noexcept
                                                 static_cast<unsigned long long>(frameBack) * farBlock;
                 return jobEnd >= back ? history[(jobEnd - back) & historyMask] : 0.0;
             };
-            for (int j = 0; j < farBlock; ++j)
+            const unsigned long long end = jobEnd - static_cast<unsigned long long>(frameBack) * farBlock;
+            const unsigned long long first = (end - n) & historyMask;
+            if (jobEnd >= static_cast<unsigned long long>(frameBack) * farBlock + n &&
+                first + n <= history.size())
             {
-                frameRe[j] = frame(2 * j);
-                frameIm[j] = frame(2 * j + 1);
+                // In one piece of the ring: the pairs of samples split into lanes.
+                const double* h = history.data() + first;
+                for (int j = 0; j < farBlock; j += 2)
+                {
+                    const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
+                    double_pair::store(frameRe.data() + j, double_pair::firstLanes(a, b));
+                    double_pair::store(frameIm.data() + j, double_pair::secondLanes(a, b));
+                }
             }
+            else
+                for (int j = 0; j < farBlock; ++j)
+                {
+                    frameRe[j] = frame(2 * j);
+                    frameIm[j] = frame(2 * j + 1);
+                }
             fft.reorder(frameRe.data(), frameIm.data());
             done = n / 2;
             ++jobPhase;
@@ -611,7 +652,8 @@ void Convolver::farWork(long long units) noexcept
             fft.split(frameRe.data(), frameIm.data());
             if (frameBack == 0)
                 farSlot = (farSlot + 1) % farRoom;
-            const size_t at = static_cast<size_t>((farSlot - frameBack + farRoom) % farRoom) * (farBlock + 1);
+            const size_t at = static_cast<size_t>((farSlot - frameBack + farRoom) % farRoom) *
+                              ConvolutionKernel::spectrumStride(farBlock);
             std::copy(frameRe.begin(), frameRe.begin() + farBlock + 1, farSpecRe.begin() + at);
             std::copy(frameIm.begin(), frameIm.begin() + farBlock + 1, farSpecIm.begin() + at);
             farValid = std::min(farRoom, farValid + 1);

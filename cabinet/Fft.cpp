@@ -6,10 +6,18 @@
 #include "cabinet/CabinetMath.h"
 #include "tubes/DoublePair.h"
 
+using double_pair::load;
 using double_pair::Pair;
+using double_pair::store;
 
 namespace
 {
+
+// {v[1], v[0]}.
+inline Pair turned(Pair v) noexcept
+{
+    return __builtin_shufflevector(v, v, 1, 0);
+}
 
 // Butterflies k < count of one group: a[k] and b[k] become a[k] + w[k] b[k]
 // and a[k] - w[k] b[k]. The halves never overlap, and each butterfly rounds
@@ -52,8 +60,8 @@ inline void quadruples(double* re, double* im, int s, const double* wr, const do
     int j = 0;
     for (; j + 2 <= count; j += 2)
     {
-        Pair r0 = double_pair::load(re + j), i0 = double_pair::load(im + j), r1 = double_pair::load(re + j + s),
-             i1 = double_pair::load(im + j + s);
+        Pair r0 = double_pair::load(re + j), i0 = double_pair::load(im + j),
+             r1 = double_pair::load(re + j + s), i1 = double_pair::load(im + j + s);
         Pair r2 = double_pair::load(re + j + 2 * s), i2 = double_pair::load(im + j + 2 * s);
         Pair r3 = double_pair::load(re + j + 3 * s), i3 = double_pair::load(im + j + 3 * s);
         const Pair w0 = double_pair::load(wr + j), w1 = double_pair::load(wi + j);
@@ -117,7 +125,7 @@ inline void firstStage(double* __restrict re, double* __restrict im, double wr, 
 
 } // namespace
 
-Fft::Fft(int size) : n(size), half(size / 2), reversed(size / 2)
+Fft::Fft(int size) : n(size), half(size / 2)
 {
     std::vector<double> cosTable(half), sinTable(half);
     for (int k = 0; k < half; ++k)
@@ -136,7 +144,11 @@ Fft::Fft(int size) : n(size), half(size / 2), reversed(size / 2)
         int r = 0;
         for (int b = 0; b < stages; ++b)
             r |= ((i >> b) & 1) << (stages - 1 - b);
-        reversed[i] = r;
+        if (r > i)
+        {
+            swapFrom.push_back(i);
+            swapTo.push_back(r);
+        }
     }
     // Span s: w = e^(-+2 pi i k/(2 s)) = table[k * n/(2 s)].
     twiddleRe.assign(std::max(1, half), 0.0);
@@ -179,7 +191,27 @@ void Fft::split(double* re, double* im) const noexcept
     im[0] = 0.0;
     re[half] = z0r - z0i;
     im[half] = 0.0;
-    for (int k = 1; 2 * k <= half; ++k)
+    // Bins k and k + 1 in the lanes of a pair, their mirrors m and m - 1 in
+    // the lanes of another (the pair at m - 1, turned round), while the two
+    // pairs stay apart; the rest one bin at a time. Each lane runs the same
+    // operations as the single bin.
+    int k = 1;
+    for (; 2 * k + 2 < half; k += 2)
+    {
+        const int m = half - k;
+        const Pair rk = load(re + k), ik = load(im + k);
+        const Pair rm = turned(load(re + m - 1)), im_ = turned(load(im + m - 1));
+        const Pair h = double_pair::both(0.5);
+        const Pair er = h * (rk + rm), ei = h * (ik - im_);
+        const Pair orr = h * (ik + im_), oi = h * (rm - rk);
+        const Pair c = load(splitCos.data() + k), si = load(splitSin.data() + k);
+        const Pair tr = c * orr + si * oi, ti = c * oi - si * orr;
+        store(re + k, er + tr);
+        store(im + k, ei + ti);
+        store(re + m - 1, turned(er - tr));
+        store(im + m - 1, turned(ti - ei));
+    }
+    for (; 2 * k <= half; ++k)
     {
         const int m = half - k;
         const double er = 0.5 * (re[k] + re[m]), ei = 0.5 * (im[k] - im[m]);
@@ -209,7 +241,23 @@ void Fft::merge(double* re, double* im) const noexcept
         re[0] = ar - di;
         im[0] = ai + dr;
     }
-    for (int k = 1; 2 * k <= half; ++k)
+    // Bins k, k + 1 and their mirrors in pairs as in split.
+    int k = 1;
+    for (; 2 * k + 2 < half; k += 2)
+    {
+        const int m = half - k;
+        const Pair rk = load(re + k), ik = load(im + k);
+        const Pair rm = turned(load(re + m - 1)), im_ = turned(load(im + m - 1));
+        const Pair ar = rk + rm, ai = ik - im_;
+        const Pair dr = rk - rm, di = ik + im_;
+        const Pair c = load(splitCos.data() + k), si = load(splitSin.data() + k);
+        const Pair br = c * dr - si * di, bi = c * di + si * dr;
+        store(re + k, ar - bi);
+        store(im + k, ai + br);
+        store(re + m - 1, turned(ar + bi));
+        store(im + m - 1, turned(br - ai));
+    }
+    for (; 2 * k <= half; ++k)
     {
         const int m = half - k;
         const double ar = re[k] + re[m], ai = im[k] - im[m];
@@ -228,14 +276,13 @@ void Fft::merge(double* re, double* im) const noexcept
 
 void Fft::reorder(double* re, double* im) const noexcept
 {
-    for (int i = 0; i < half; ++i)
+    const int* from = swapFrom.data();
+    const int* to = swapTo.data();
+    const int count = static_cast<int>(swapFrom.size());
+    for (int s = 0; s < count; ++s)
     {
-        const int j = reversed[i];
-        if (j > i)
-        {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
+        std::swap(re[from[s]], re[to[s]]);
+        std::swap(im[from[s]], im[to[s]]);
     }
 }
 
@@ -292,8 +339,37 @@ void Fft::pairRange(double* re, double* im, double sign, int span, int first, in
     const double* vi = imTable + 2 * span - 1;
     if (span == 1)
     {
-        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage.
-        for (int q = first; q < end; ++q)
+        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Two
+        // quadruples at a time, one per lane, regrouped from the pairs
+        // (x[4q], x[4q + 1]) and (x[4q + 2], x[4q + 3]) in memory.
+        int q = first;
+        for (; q + 2 <= end; q += 2)
+        {
+            double* r = re + 4 * q;
+            double* i = im + 4 * q;
+            using double_pair::firstLanes;
+            using double_pair::secondLanes;
+            const Pair ra = load(r), rb = load(r + 2), rc = load(r + 4), rd = load(r + 6);
+            const Pair ia = load(i), ib = load(i + 2), ic = load(i + 4), id = load(i + 6);
+            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd),
+                 r3 = secondLanes(rb, rd);
+            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id),
+                 i3 = secondLanes(ib, id);
+            const Pair w0 = double_pair::both(wr[0]), w1 = double_pair::both(wi[0]);
+            butterfly(r0, i0, r1, i1, w0, w1);
+            butterfly(r2, i2, r3, i3, w0, w1);
+            butterfly(r0, i0, r2, i2, double_pair::both(vr[0]), double_pair::both(vi[0]));
+            butterfly(r1, i1, r3, i3, double_pair::both(vr[1]), double_pair::both(vi[1]));
+            store(r, firstLanes(r0, r1));
+            store(r + 2, firstLanes(r2, r3));
+            store(r + 4, secondLanes(r0, r1));
+            store(r + 6, secondLanes(r2, r3));
+            store(i, firstLanes(i0, i1));
+            store(i + 2, firstLanes(i2, i3));
+            store(i + 4, secondLanes(i0, i1));
+            store(i + 6, secondLanes(i2, i3));
+        }
+        for (; q < end; ++q)
             quadruples(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, 1);
         return;
     }

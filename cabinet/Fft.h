@@ -53,5 +53,7 @@ class Fft
     std::vector<double> twiddleRe, twiddleImForward, twiddleImInverse;
     // cos and sin of 2 pi k/n, k <= n/4: the split's and merge's twiddles.
     std::vector<double> splitCos, splitSin;
-    std::vector<int> reversed; // bit-reversed index of each index < half
+    // The bit-reversal permutation as the swaps of each index i < half with
+    // its bit-reversed index r, where r > i.
+    std::vector<int> swapFrom, swapTo;
 };
