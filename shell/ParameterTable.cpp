@@ -299,7 +299,7 @@ template <size_t N> void setChoices(PlainRange& range, PlainForm form, const Pla
 
 PlainRange describe(int32_t index)
 {
-    PlainRange range{PlainForm::knob, 0.0f, knobScale, 0.0f, nullptr, 0, nullptr};
+    PlainRange range{PlainForm::knob, 0.0f, knobScale, 0.0f, nullptr, 0, nullptr, false};
     switch (table[index].kind)
     {
     case ParameterKind::continuous:
@@ -322,6 +322,7 @@ PlainRange describe(int32_t index)
             range.minimum = static_cast<float>(ControlLaws::gateShortestRelease) * msPerSecond;
             range.maximum = static_cast<float>(ControlLaws::gateLongestRelease) * msPerSecond;
             range.unit = "ms";
+            range.logarithmic = true; // 20 ms times 25 to the value
         }
         break;
     case ParameterKind::toggle:
@@ -611,13 +612,13 @@ void ParameterTable::formatValue(int32_t index, float value, char* text, size_t 
         if (ControlLaws::gateOff(value))
             std::snprintf(text, size, "Off");
         else
-            std::snprintf(text, size, "%.1f dB", ControlLaws::gateThresholdDb(value));
+            std::snprintf(text, size, "%.1f%s", ControlLaws::gateThresholdDb(value), withUnit ? " dB" : "");
     }
     else if (index == kGateRelease)
     {
         // A tenth of a millisecond where it tells, whole ones from 100 up.
         const double ms = ControlLaws::gateReleaseSeconds(value) * msPerSecond;
-        std::snprintf(text, size, ms < 99.95 ? "%.1f ms" : "%.0f ms", ms);
+        std::snprintf(text, size, ms < 99.95 ? "%.1f%s" : "%.0f%s", ms, withUnit ? " ms" : "");
     }
     else if (kind == ParameterKind::continuous)
         std::snprintf(text, size, "%.1f", static_cast<double>(toPlain(index, value)));
@@ -643,7 +644,9 @@ const char* ParameterTable::unitText(int32_t index)
     if (table[index].kind == ParameterKind::calibration)
         return "dBu"; // not in the LV2 vocabulary
     const char* unit = plain(index).unit;
-    return unit != nullptr && std::strcmp(unit, "db") == 0 ? "dB" : "";
+    if (unit == nullptr)
+        return "";
+    return std::strcmp(unit, "db") == 0 ? "dB" : unit; // "ms" is the same in both
 }
 
 bool ParameterTable::parseValue(int32_t index, const char* text, float& value)

@@ -114,6 +114,7 @@ struct PlainRange
                                 // one choice names its minimum ("Off")
     int numChoices;
     const char* unit; // local name under the LV2 units vocabulary ("db"), or null
+    bool logarithmic; // the plain value grows by equal ratios along the normalised one
 };
 
 class ParameterTable
@@ -193,7 +194,8 @@ class ParameterTable
     // "4x", "On". Writes at most size - 1 characters and a NUL. Without the
     // unit ("-6.0") for hosts that show unitText beside it.
     static void formatValue(int32_t index, float value, char* text, size_t size, bool withUnit = true);
-    // The unit shown beside a value: "dB" for levels, else "".
+    // The unit shown beside a value: "dB" for levels and the gate, "dBu" for
+    // the calibration, "ms" for the gate's release, else "".
     static const char* unitText(int32_t index);
     // The value a typed text stands for (what formatValue writes, a plain
     // number, or a choice's name, in any case); false for text it cannot read.

@@ -318,6 +318,7 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
         bypassFlags += (p.flags & vst3::ParameterInfo::kIsBypass) != 0 ? 1 + i : 0;
         EXPECT_EQ(p.units, i == kInputLevel || i == kOutputLevel || i == kGate ? "dB"
                            : i == kInputCalibration                          ? "dBu"
+                           : i == kGateRelease                               ? "ms"
                                                                              : "")
             << i;
         // Every step's text reads back as that step.
@@ -336,7 +337,10 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
     EXPECT_EQ(plugin->parameterText(kPluginMode, 1.0), "Stereo");
     EXPECT_EQ(plugin->parameterText(kOversampling, 1.0), "8x");
     EXPECT_EQ(plugin->parameterText(kGainLead, 0.75), "7.5");
+    // Texts leave the unit to the host, which shows it beside them.
     EXPECT_EQ(plugin->parameterText(kInputLevel, 0.25), "-6.0");
+    EXPECT_EQ(plugin->parameterText(kGate, 0.6), "-54.0");
+    EXPECT_EQ(plugin->parameterText(kGateRelease, 0.5), "100");
     double v = 0.0;
     EXPECT_TRUE(plugin->parameterValue(kOutputLevel, "-6.0206", v));
     EXPECT_NEAR(v, 0.25, 1e-6);

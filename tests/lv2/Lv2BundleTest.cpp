@@ -185,6 +185,13 @@ TEST_F(Bundle, ControlPortsMatchTheParameterTable)
             EXPECT_FALSE(toggled || enumeration || has(p, LV2_CORE__integer));
             EXPECT_EQ(Lv2Ports::parameterValue(i, lo), 0.0f);
             EXPECT_EQ(Lv2Ports::parameterValue(i, hi), 1.0f);
+            // A logarithmic port's slider has the knob's law: its middle,
+            // the geometric mean of the bounds, is the knob's middle.
+            EXPECT_EQ(has(p, LV2_PORT_PROPS__logarithmic), plain.logarithmic) << i;
+            if (plain.logarithmic)
+            {
+                EXPECT_NEAR(Lv2Ports::parameterValue(i, std::sqrt(lo * hi)), 0.5f, 1e-6f) << i;
+            }
             break;
         case ParameterKind::toggle:
         case ParameterKind::panelView:

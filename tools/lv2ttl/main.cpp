@@ -108,6 +108,8 @@ void writeControl(FILE* f, uint32_t index, int32_t parameter)
         std::fprintf(f, "        lv2:portProperty lv2:integer , lv2:enumeration ;\n");
     if (!ParameterTable::info(parameter).automatable)
         std::fprintf(f, "        lv2:portProperty pprops:notAutomatic ;\n");
+    if (plain.logarithmic) // a host's slider then has the panel's knob law
+        std::fprintf(f, "        lv2:portProperty pprops:logarithmic ;\n");
     if (plain.unit != nullptr)
         std::fprintf(f, "        units:unit units:%s ;\n", plain.unit);
     if (ParameterTable::info(parameter).kind == ParameterKind::calibration)
