@@ -43,10 +43,13 @@ MidiMap::MidiMap()
         targets[c] = defaultTarget(c);
 }
 
+// A parameter that hosts should not automate (the panel's face, the cabinet
+// lock, the input's calibration) is a session setting that no stray
+// controller may change either.
 bool MidiMap::isValidTarget(int target)
 {
     return target == channelGain || target == channelVolume || target == tuner ||
-           (ParameterTable::isValid(target) && target != kPanelView);
+           (ParameterTable::isValid(target) && ParameterTable::info(target).automatable);
 }
 
 int MidiMap::target(int controller) const

@@ -159,8 +159,11 @@ TEST(MidiMap, LearnForgetAndSettingsRoundTrip)
     EXPECT_EQ(map.handle(cc(7, 64), 0.0f).index, kTrebleLead);
     map.startLearn(kTrebleLead);
     map.handle(cc(30, 1), 0.0f); // a second controller for the same knob
-    map.startLearn(kPanelView);  // not a target: no learning
-    EXPECT_EQ(map.learning(), MidiMap::noTarget);
+    for (const int32_t setting : {kPanelView, kCabinetLock, kInputCalibration})
+    {
+        map.startLearn(setting); // session settings are no targets: no learning
+        EXPECT_EQ(map.learning(), MidiMap::noTarget) << setting;
+    }
     map.forget(kBypass);
     EXPECT_EQ(map.handle(cc(81, 127), 0.0f).kind, MidiMap::Action::none);
 
