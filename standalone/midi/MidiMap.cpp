@@ -206,8 +206,12 @@ bool MidiMap::readSetting(const std::string& key, const std::string& value)
     else if (value != "none")
     {
         target = ParameterTable::findSymbol(value.c_str());
+        if (!ParameterTable::isValid(target) || target == kPanelView)
+            return false; // the panel's face never took a controller
+        // A session setting an earlier version let a controller take: the
+        // line is understood, and the controller left unbound.
         if (!isValidTarget(target))
-            return false;
+            target = noTarget;
     }
     targets[controller] = target;
     return true;

@@ -179,6 +179,9 @@ TEST(MidiMap, LearnForgetAndSettingsRoundTrip)
     EXPECT_EQ(back.settingLines(), lines);
     EXPECT_TRUE(back.readSetting("midi_cc_40", "channel_gain"));
     EXPECT_EQ(back.target(40), MidiMap::channelGain);
+    // A session setting bound by an earlier version: read, and left unbound.
+    EXPECT_TRUE(back.readSetting("midi_cc_40", "input_calibration"));
+    EXPECT_EQ(back.target(40), MidiMap::noTarget);
     // Forgetting the learnt knob unbinds both controllers.
     back.forget(kTrebleLead);
     EXPECT_EQ(back.target(7), MidiMap::noTarget);
