@@ -377,35 +377,40 @@ void Convolver::endBlock() noexcept
         computeTail(*next, tailNext.data());
 }
 
-void Convolver::transformFrame(const Fft& fft, int blocksAgo, int into) noexcept
+void Convolver::splitFrame(unsigned long long end, int pairs, double* re, double* im) const noexcept
 {
-    // The frame [block before, block] of the block that ended blocksAgo
-    // blocks before the last input.
-    const int n = 2 * block;
-    const unsigned long long end = written - static_cast<unsigned long long>(blocksAgo) * block;
-    auto frame = [&](int j)
-    {
-        const unsigned long long back = static_cast<unsigned long long>(n - j);
-        return end >= back ? history[(end - back) & historyMask] : 0.0;
-    };
+    const int n = 2 * pairs;
     const unsigned long long first = (end - n) & historyMask;
     if (end >= static_cast<unsigned long long>(n) && first + n <= history.size())
     {
         // In one piece of the ring: the pairs of samples split into lanes.
         const double* h = history.data() + first;
-        for (int j = 0; j < block; j += 2)
+        for (int j = 0; j < pairs; j += 2)
         {
             const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
-            double_pair::store(workRe.data() + j, double_pair::firstLanes(a, b));
-            double_pair::store(workIm.data() + j, double_pair::secondLanes(a, b));
+            double_pair::store(re + j, double_pair::firstLanes(a, b));
+            double_pair::store(im + j, double_pair::secondLanes(a, b));
         }
+        return;
     }
-    else
-        for (int j = 0; j < block; ++j)
-        {
-            workRe[j] = frame(2 * j);
-            workIm[j] = frame(2 * j + 1);
-        }
+    auto sample = [&](int j)
+    {
+        const unsigned long long back = static_cast<unsigned long long>(n - j);
+        return end >= back ? history[(end - back) & historyMask] : 0.0;
+    };
+    for (int j = 0; j < pairs; ++j)
+    {
+        re[j] = sample(2 * j);
+        im[j] = sample(2 * j + 1);
+    }
+}
+
+void Convolver::transformFrame(const Fft& fft, int blocksAgo, int into) noexcept
+{
+    // The frame [block before, block] of the block that ended blocksAgo
+    // blocks before the last input.
+    splitFrame(written - static_cast<unsigned long long>(blocksAgo) * block, block, workRe.data(),
+               workIm.data());
     fft.forward(workRe.data(), workIm.data());
     double* r = specRe.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
     double* i = specIm.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
@@ -600,32 +605,15 @@ void Convolver::farWork(long long units) noexcept
         {
         case copyPhase:
         {
-            auto frame = [&](int j)
-            {
-                const unsigned long long back = static_cast<unsigned long long>(n - j) +
-                                                static_cast<unsigned long long>(frameBack) * farBlock;
-                return jobEnd >= back ? history[(jobEnd - back) & historyMask] : 0.0;
-            };
-            const unsigned long long end = jobEnd - static_cast<unsigned long long>(frameBack) * farBlock;
-            const unsigned long long first = (end - n) & historyMask;
-            if (jobEnd >= static_cast<unsigned long long>(frameBack) * farBlock + n &&
-                first + n <= history.size())
-            {
-                // In one piece of the ring: the pairs of samples split into lanes.
-                const double* h = history.data() + first;
-                for (int j = 0; j < farBlock; j += 2)
-                {
-                    const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
-                    double_pair::store(frameRe.data() + j, double_pair::firstLanes(a, b));
-                    double_pair::store(frameIm.data() + j, double_pair::secondLanes(a, b));
-                }
-            }
+            const unsigned long long back = static_cast<unsigned long long>(frameBack) * farBlock;
+            if (jobEnd >= back)
+                splitFrame(jobEnd - back, farBlock, frameRe.data(), frameIm.data());
             else
-                for (int j = 0; j < farBlock; ++j)
-                {
-                    frameRe[j] = frame(2 * j);
-                    frameIm[j] = frame(2 * j + 1);
-                }
+            {
+                // A frame from before the first input: silence.
+                std::fill(frameRe.begin(), frameRe.begin() + farBlock, 0.0);
+                std::fill(frameIm.begin(), frameIm.begin() + farBlock, 0.0);
+            }
             fft.reorder(frameRe.data(), frameIm.data());
             done = n / 2;
             ++jobPhase;

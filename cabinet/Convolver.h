@@ -146,6 +146,9 @@ class Convolver
     // Rebuilds the line, the spectra of past blocks and the tail of the
     // coming block from the time history, on k's grid starting now.
     void prime(const ConvolutionKernel& k, double* tail) noexcept;
+    // The 2 `pairs` inputs before input count `end` (those before the first
+    // input are silence), even ones into re, odd ones into im: an FFT frame.
+    void splitFrame(unsigned long long end, int pairs, double* re, double* im) const noexcept;
     // The spectrum of the frame that ends `blocksAgo` blocks before now, into
     // slot `into`.
     void transformFrame(const Fft& fft, int blocksAgo, int into) noexcept;
