@@ -198,14 +198,12 @@ void Convolver::adopt(const Convolver& from) noexcept
     const int slots = std::min(maxPartitions, from.maxPartitions);
     for (int p = 0; p < slots; ++p)
     {
-        const size_t src = static_cast<size_t>((from.slot - p + from.maxPartitions) % from.maxPartitions);
-        const size_t dst = static_cast<size_t>(maxPartitions - 1 - p);
-        std::copy(from.specRe.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)),
-                  from.specRe.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)) + block + 1,
-                  specRe.begin() + dst * ConvolutionKernel::spectrumStride(maxBlock));
-        std::copy(from.specIm.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)),
-                  from.specIm.begin() + src * (ConvolutionKernel::spectrumStride(from.maxBlock)) + block + 1,
-                  specIm.begin() + dst * ConvolutionKernel::spectrumStride(maxBlock));
+        const size_t src = static_cast<size_t>((from.slot - p + from.maxPartitions) % from.maxPartitions) *
+                           ConvolutionKernel::spectrumStride(from.maxBlock);
+        const size_t dst =
+            static_cast<size_t>(maxPartitions - 1 - p) * ConvolutionKernel::spectrumStride(maxBlock);
+        std::copy(from.specRe.begin() + src, from.specRe.begin() + src + block + 1, specRe.begin() + dst);
+        std::copy(from.specIm.begin() + src, from.specIm.begin() + src + block + 1, specIm.begin() + dst);
     }
     slot = maxPartitions - 1;
     if (!fits(current))
