@@ -31,7 +31,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point since)
+double secondsSince(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -85,7 +85,7 @@ double throughput(VstPlugin& plugin, const std::vector<float>& x, double& sum)
         plugin.process(in, out, block);
         sum += outL[block - 1] + outR[block / 2];
     }
-    return static_cast<double>(x.size() / block * block) / seconds(start);
+    return static_cast<double>(x.size() / block * block) / secondsSince(start);
 }
 
 // Host samples per second through engines directly, at Lead with the
@@ -126,7 +126,7 @@ double engineRate(unsigned factor, int form, const std::vector<float>& x, double
             break;
         }
     }
-    return static_cast<double>(x.size()) / seconds(start);
+    return static_cast<double>(x.size()) / secondsSince(start);
 }
 
 // These machines are shared: other work steals time from a run now and then,
@@ -146,7 +146,7 @@ template <class Stages> double tickRate(const std::vector<float>& x, double& sum
     const auto start = Clock::now();
     for (float s : x)
         sum += stages.template tick<3>(s, chain);
-    return static_cast<double>(x.size()) / seconds(start);
+    return static_cast<double>(x.size()) / secondsSince(start);
 }
 
 int compare(const std::string& oldModule, const std::string& newModule)
@@ -229,7 +229,7 @@ int main(int argc, char** argv)
     settings.blockSize = block;
     auto start = Clock::now();
     auto first = VstPlugin::load(module, error, settings);
-    const double firstTime = seconds(start);
+    const double firstTime = secondsSince(start);
     if (!first)
     {
         std::fprintf(stderr, "zrv4-bench-engine: %s\n", error.c_str());
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     {
         start = Clock::now();
         auto later = VstPlugin::load(module, error, settings);
-        const double t = seconds(start);
+        const double t = secondsSince(start);
         std::printf("  later instance %d                       %8.1f ms\n", i + 1, 1e3 * t);
     }
 

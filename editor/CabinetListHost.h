@@ -12,29 +12,43 @@
 #include "shell/MeterClock.h"
 #include "shell/ZRV4Effect.h"
 
+#include <string>
+
+// What every panel link of these formats shows of the core: the gate's lamp
+// and the meters.
+class CoreStateHost : public EditorHost
+{
+  public:
+    explicit CoreStateHost(ZRV4Effect& core) : core(core) {}
+
+    bool gateClosed() override { return core.gateClosed(); }
+    bool hasMeters() override { return true; }
+    ShownMeters meters() override { return meterClock.read(core); }
+
+  private:
+    ZRV4Effect& core;
+    MeterClock meterClock;
+};
+
 #if ZRV4_WITH_IR_FILES
 #include <cstdio>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "files/CabinetList.h"
 
-class CabinetListHost : public EditorHost
+class CabinetListHost : public CoreStateHost
 {
   public:
-    explicit CabinetListHost(ZRV4Effect& effect) : effect(effect), cabinets(effect) {}
+    explicit CabinetListHost(ZRV4Effect& core) : CoreStateHost(core), cabinets(core) {}
 
-    bool gateClosed() override { return effect.gateClosed(); }
-    bool hasMeters() override { return true; }
-    ShownMeters meters() override { return meterClock.read(effect); }
     std::vector<std::string> cabinetNames() override { return cabinets.names(); }
     int currentCabinet() override { return cabinets.current(EditorHost::currentCabinet()); }
     void chooseCabinet(int entry) override
     {
         std::string message;
         const int choice = cabinets.choose(entry, message);
-        tell(message);
+        keepNotice(message);
         if (choice >= 0)
             EditorHost::chooseCabinet(choice);
     }
@@ -43,7 +57,7 @@ class CabinetListHost : public EditorHost
         std::string message;
         int choice = -1;
         const int entry = cabinets.step(currentCabinet(), step, choice, message);
-        tell(message);
+        keepNotice(message);
         if (entry >= 0)
             EditorHost::chooseCabinet(choice);
         return entry;
@@ -53,7 +67,7 @@ class CabinetListHost : public EditorHost
   private:
     // The panel shows the last line: the file refused last, or the note on
     // the one taken.
-    void tell(const std::string& message)
+    void keepNotice(const std::string& message)
     {
         if (message.empty())
             return;
@@ -61,23 +75,9 @@ class CabinetListHost : public EditorHost
         notice = message.substr(message.find_last_of('\n') + 1);
     }
 
-    ZRV4Effect& effect;
-    MeterClock meterClock;
     CabinetList cabinets;
     std::string notice;
 };
 #else
-class CabinetListHost : public EditorHost
-{
-  public:
-    explicit CabinetListHost(ZRV4Effect& effect) : effect(effect) {}
-
-    bool gateClosed() override { return effect.gateClosed(); }
-    bool hasMeters() override { return true; }
-    ShownMeters meters() override { return meterClock.read(effect); }
-
-  private:
-    ZRV4Effect& effect;
-    MeterClock meterClock;
-};
+using CabinetListHost = CoreStateHost;
 #endif
