@@ -95,6 +95,14 @@ CControl* makeControl(const Control& row, CBitmap* strip, CControlListener* list
         return new COnOffButton(place, listener, row.index, strip);
     }
 }
+
+// Bare plate over a face's printing for a control the host does not have.
+void coverPrinting(CBitmap* face, Image cover, long x, long y, int percent)
+{
+    CBitmap* plate = new CBitmap(scaledResourceId(cover, percent));
+    face->paste(*plate, scaledLength(x, percent), scaledLength(y, percent));
+    plate->forget();
+}
 } // namespace
 
 static_assert(AmpPanel::width == panel_layout::width && AmpPanel::height == panel_layout::height,
@@ -258,6 +266,11 @@ void AmpPanel::makeControls(int percent)
 {
     frontImage = new CBitmap(scaledResourceId(frontFace, percent));
     backImage = new CBitmap(scaledResourceId(backFace, percent));
+    cabinetNames = host.cabinetNames();
+    if (!host.offersParameter(kGate))
+        coverPrinting(backImage, gateCover, gate_cover::x, gate_cover::y, percent);
+    if (cabinetNames.empty() || !host.offersParameter(kCabinetLock))
+        coverPrinting(backImage, lockCover, lock_cover::x, lock_cover::y, percent);
     // Each strip is decoded once; the controls keep references to theirs.
     CBitmap* strips[cabinetFont - frontFace + 1] = {};
     auto stripOf = [&strips, percent](Image image)
@@ -267,7 +280,6 @@ void AmpPanel::makeControls(int percent)
             strip = new CBitmap(scaledResourceId(image, percent));
         return strip;
     };
-    cabinetNames = host.cabinetNames();
     for (const Control& row : panel_layout::controls)
     {
         if ((row.index == kCabinetLock && cabinetNames.empty()) || !host.offersParameter(row.index))

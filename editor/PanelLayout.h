@@ -32,6 +32,8 @@ enum Image : long
     scaleLamps = 139,      // the panel size selector: a lamp lit for 100, 150 or 200 %
     gateLamp = 140,        // the gate's lamp: dark, or lit while the gate is closed
     levelMeter = 141,      // a peak meter: a row of lamps, from none to every one lit
+    gateCover = 142,       // the back face's plate where the gate's scales and captions are
+    lockCover = 143,       // the back face's plate where the cabinet lock's caption is
 };
 
 // How many pictures a control strip stacks vertically: a knob strip one per
@@ -156,6 +158,26 @@ constexpr int y = 106;
 constexpr int pictureWidth = 14;
 constexpr int pictureHeight = 14;
 } // namespace gate_lamp
+
+// Bare plate over the back face's printing for controls a host does not
+// have (the gate in VST 2.4, the cabinet lock where no files are offered),
+// so that no caption or scale stands without its control. The artwork
+// generator crops gateCover and lockCover from the plate at these places.
+namespace gate_cover
+{
+constexpr int x = 438;
+constexpr int y = 8;
+constexpr int pictureWidth = 139;
+constexpr int pictureHeight = 123;
+} // namespace gate_cover
+
+namespace lock_cover
+{
+constexpr int x = 536;
+constexpr int y = 127;
+constexpr int pictureWidth = 36;
+constexpr int pictureHeight = 10;
+} // namespace lock_cover
 
 // The input and output peak meters on the back face, left of the gate, not
 // parameters: 20 lamps of 3 dB from -60 to 0 dBFS each, the input's clip

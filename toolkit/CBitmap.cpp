@@ -1,5 +1,7 @@
 #include "toolkit/CBitmap.h"
 
+#include <algorithm>
+
 #include "toolkit/CDrawContext.h"
 #include "toolkit/ModuleResources.h"
 
@@ -65,6 +67,16 @@ uint32_t CBitmap::getPixel(long x, long y) const
         return 0;
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+void CBitmap::paste(const CBitmap& from, long x, long y)
+{
+    const long left = std::max(0L, x), right = std::min(width, x + from.width);
+    for (long row = std::max(0L, y); row < std::min(height, y + from.height) && left < right; ++row)
+    {
+        const uint8_t* source = &from.rgba[(static_cast<size_t>(row - y) * from.width + (left - x)) * 4];
+        std::copy(source, source + (right - left) * 4, &rgba[(static_cast<size_t>(row) * width + left) * 4]);
+    }
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) const

@@ -34,6 +34,10 @@ public:
     // Pixel (x, y) as 0xAARRGGBB; 0 outside the image.
     uint32_t getPixel(long x, long y) const;
 
+    // Replaces the pixels under `from` placed with its top left corner at
+    // (x, y), as far as both images reach.
+    void paste(const CBitmap& from, long x, long y);
+
     // Draws the part of the image that starts at offset into dest, blending by alpha.
     void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint()) const;
 

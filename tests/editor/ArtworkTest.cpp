@@ -117,8 +117,8 @@ TEST(Artwork, FormatsAndSizes)
 // lamp and the knob's pointer stand where they do at 100 %.
 TEST(Artwork, EveryImageAtEveryScale)
 {
-    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136, 137, 138, 139, 140};
-    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3, 1, 64, 3, 2};
+    const long ids[] = {128, 129, 130, 131, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143};
+    const long pictures[] = {1, 1, 2, 99, 2, 2, 3, 3, 1, 64, 3, 2, 21, 1, 1};
     for (const int percent : {150, 200})
         for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
         {

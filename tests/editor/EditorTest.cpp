@@ -118,7 +118,10 @@ protected:
         // Nothing processed: the meters at their floor.
         const std::string silent[2] = {"IN -INF DBFS", "NOT CALIBRATED"};
         if (back)
+        {
+            addCovers(face, decode, true, true);
             addMeters(face, decode, 0, 0, false, silent);
+        }
         return face;
     }
 
@@ -207,6 +210,7 @@ TEST_F(EditorTest, BackFaceMetersShowTheProcessedBlocks)
     for (VstInt32 i = 0; i < 28; ++i)
         values[i] = param(i);
     std::vector<uint32_t> face = expectedPanel(decode, true, values, -1, 0, 200);
+    addCovers(face, decode, true, true, 200);
     const std::string lines[2] = {"IN 0.0 DBFS", "NOT CALIBRATED"};
     addMeters(face, decode, 20, outputLamps, true, lines, 200);
     EXPECT_EQ(differingPixels(shot, face), 0);

@@ -108,6 +108,18 @@ inline std::vector<uint32_t> expectedPanel(Image (*decode)(long id), bool back, 
     return panel;
 }
 
+// Adds the bare plate that a back face shows over the printing of the gate
+// and of the cabinet lock where the host lacks them.
+inline void addCovers(std::vector<uint32_t>& panel, Image (*decode)(long id), bool gate, bool lock,
+                      int percent = 100)
+{
+    namespace pl = panel_layout;
+    if (gate)
+        addPicture(panel, decode, pl::gateCover, 1, pl::gate_cover::x, pl::gate_cover::y, 0, percent);
+    if (lock)
+        addPicture(panel, decode, pl::lockCover, 1, pl::lock_cover::x, pl::lock_cover::y, 0, percent);
+}
+
 // Adds the cabinet selector to a back face, lettered with its lines, each
 // centred in the window, one cell of the lettering a character, and its lock
 // switch beside it; addCabinetSelector with a name's one or two lines.

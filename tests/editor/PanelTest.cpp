@@ -413,6 +413,8 @@ TEST(Panel, GateKnobsAndLampShowTheGateWhereTheHostHasIt)
     auto expectBack = [&](bool withGate, bool closed)
     {
         std::vector<uint32_t> expected = expected_panel::expectedPanel(decodeResource, true, host.values);
+        // The plate covers the gate's printing under the other controls.
+        expected_panel::addCovers(expected, decodeResource, !withGate, false);
         expected_panel::addCabinetSelector(expected, decodeResource, "OFF");
         if (withGate)
             expected_panel::addGate(expected, decodeResource, host.values, closed);

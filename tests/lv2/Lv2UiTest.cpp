@@ -276,9 +276,9 @@ TEST_F(Lv2Ui, PanelViewPortEventTurnsTheFace)
     idle();
     const std::vector<uint32_t> back = lv2Panel();
     EXPECT_NE(back, front);
-    // The VST 2.4 editor's back, but for the cabinet selector and its lock
-    // switch (a 28-pixel picture), the gate's knobs and its lamp, which only
-    // the LV2 UI has.
+    // The VST 2.4 editor's back, but for the cabinet selector, its lock switch
+    // (a 28-pixel picture) and caption, and the gate's printing, knobs and
+    // lamp, which only the LV2 UI has.
     const std::vector<uint32_t> vstBack = vstPanel(1.0f);
     auto inRect = [](size_t i, long left, long top, long w, long h)
     {
@@ -297,7 +297,10 @@ TEST_F(Lv2Ui, PanelViewPortEventTurnsTheFace)
                                panel_layout::cabinet_selector::pictureHeight) ||
                         within(i, kCabinetLock, 28, 28) || within(i, kGate, 80, 80) ||
                         within(i, kGateRelease, 80, 80) ||
-                        inRect(i, panel_layout::gate_lamp::x, panel_layout::gate_lamp::y, 14, 14);
+                        inRect(i, panel_layout::lock_cover::x, panel_layout::lock_cover::y,
+                               panel_layout::lock_cover::pictureWidth, panel_layout::lock_cover::pictureHeight) ||
+                        inRect(i, panel_layout::gate_cover::x, panel_layout::gate_cover::y,
+                               panel_layout::gate_cover::pictureWidth, panel_layout::gate_cover::pictureHeight);
         (in ? inside : outside) += back[i] != vstBack[i];
     }
     EXPECT_EQ(back.size(), vstBack.size());

@@ -27,6 +27,8 @@ IMAGES = [
     (139, "scale_139.png"),
     (140, "gate_140.png"),
     (141, "meter_141.png"),
+    (142, "gate_cover_142.png"),
+    (143, "lock_cover_143.png"),
 ]
 
 # The other scales: file name suffix and resource number offset (see

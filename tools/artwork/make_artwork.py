@@ -62,6 +62,8 @@ SELECTOR = read_selector(LAYOUT)
 SIZE_SELECTOR = read_selector(LAYOUT, "scale_selector")
 GATE_LAMP = read_selector(LAYOUT, "gate_lamp")
 LEVEL_METERS = read_selector(LAYOUT, "level_meters")
+GATE_COVER = read_selector(LAYOUT, "gate_cover")
+LOCK_COVER = read_selector(LAYOUT, "lock_cover")
 
 
 def place(name):
@@ -399,7 +401,9 @@ def plug(ctx, cx, cy):
     cable(ctx, [(cx, cy + 12), (cx, cy + 22), (cx + 4, cy + 30), (cx + 6, H + 4)], 5)
 
 
-def back_face():
+def back_face(bare=False):
+    """The back face; bare leaves out the gate's and the cabinet lock's printing,
+    the plate the covers are cut from."""
     s = brushed_metal(2, 37)
     ctx = cairo.Context(s)
     bevel_frame(ctx)
@@ -464,7 +468,8 @@ def back_face():
     meter_section(ctx)
     logo(ctx, 368, 127, 20)
     text(ctx, "MADE WITH CARE", 368, 141, 5.2, colour=(0.7, 0.7, 0.72))
-    gate_section(ctx)
+    if not bare:
+        gate_section(ctx)
 
     # Oversampling selector captions; the lamps come from their own image.
     x, y = place("kOversampling")
@@ -474,7 +479,8 @@ def back_face():
 
     # The cabinet lock's caption, under its switch beside the cabinet selector.
     x, y = place("kCabinetLock")
-    text(ctx, "CAB LOCK", x + TOGGLE_CENTRE, y + 30, 5.6)
+    if not bare:
+        text(ctx, "CAB LOCK", x + TOGGLE_CENTRE, y + 30, 5.6)
 
     # Level knobs: scale dots, captions, cables in the jacks below.
     for param, name in (("kInputLevel", "INPUT"), ("kOutputLevel", "OUTPUT")):
@@ -494,6 +500,13 @@ def back_face():
         text(ctx, name, x + centre, y - 2, 5.2)
     arrow_pocket(ctx)
     return s
+
+
+def plate_cover(plate, cover):
+    """The part of the bare plate under a cover, in whole pixels of the scale
+    as the editor places it."""
+    x, y = cover["x"], cover["y"]
+    return plate.crop((px(x), px(y), px(x + cover["pictureWidth"]), px(y + cover["pictureHeight"])))
 
 
 def knob_scale(ctx, cx, cy):
@@ -918,7 +931,8 @@ def lamp_strip(width, centres, colours):
 
 IMAGES = ["front_128.png", "back_129.png", "toggle_130.png", "knob_131.png", "power_133.png",
           "panel_arrow_134.png", "oversampling_135.png", "channel_136.png", "cabinet_137.png",
-          "lettering_138.png", "scale_139.png", "gate_140.png", "meter_141.png"]
+          "lettering_138.png", "scale_139.png", "gate_140.png", "meter_141.png",
+          "gate_cover_142.png", "lock_cover_143.png"]
 
 
 def scaled_name(name, suffix):
@@ -946,6 +960,9 @@ def draw_scale(out, suffix):
     save_rgba(size_strip(), path("scale_139.png"))
     save_rgba(gate_lamp_strip(), path("gate_140.png"))
     save_rgba(meter_strip(), path("meter_141.png"))
+    plate = to_pil(back_face(bare=True)).convert("RGB")
+    plate_cover(plate, GATE_COVER).save(path("gate_cover_142.png"), optimize=True)
+    plate_cover(plate, LOCK_COVER).save(path("lock_cover_143.png"), optimize=True)
 
 
 def draw(out):
