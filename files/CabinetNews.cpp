@@ -1,0 +1,38 @@
+#include "files/CabinetNews.h"
+
+#include <cstring>
+
+#include "shell/HostText.h"
+
+CabinetNews::Refusal::Refusal(const std::string& reason)
+{
+    HostText::copy(bytes + 1, reason.c_str(), reasonRoom - 1);
+    size = static_cast<uint32_t>(std::strlen(bytes + 1) + 2);
+}
+
+bool CabinetNews::answer(const void* data, size_t size)
+{
+    if (size == 0 || size > pathRoom)
+        return false;
+    const char* text = static_cast<const char*>(data);
+    if (size > 1 && text[0] == '\0' && size - 1 <= reasonRoom)
+    {
+        std::memcpy(reason, text + 1, size - 1);
+        reason[size - 2] = '\0';
+        reasonDue = true;
+    }
+    else if (size > 1)
+    {
+        std::memcpy(path, text, size);
+        path[size - 1] = '\0';
+    }
+    pathDue = true;
+    return true;
+}
+
+void CabinetNews::playing(const std::string& file)
+{
+    if (file.size() < pathRoom)
+        std::memcpy(path, file.c_str(), file.size() + 1);
+    pathDue = true;
+}
