@@ -72,9 +72,7 @@ class Instance
             return;
         log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
         patch = Lv2CabinetPatch(*map);
-        atomChunk = map->map(map->handle, LV2_ATOM__Chunk);
         cabinetResponse = map->map(map->handle, ZRV4_LV2_CABINET_RESPONSE_URI);
-        lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
     }
 
     void connectPort(uint32_t port, void* data)
@@ -183,10 +181,10 @@ class Instance
         const std::string stored = mappedPath(features, path.c_str(), true);
         const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         const LV2_State_Status status =
-            store(to, patch.cabinetFile, stored.c_str(), stored.size() + 1, patch.atomPath, flags);
+            store(to, patch.cabinetFile, stored.c_str(), stored.size() + 1, patch.forge.Path, flags);
         return status != LV2_STATE_SUCCESS
                    ? status
-                   : store(to, cabinetResponse, samples.data(), samples.size(), atomChunk, flags);
+                   : store(to, cabinetResponse, samples.data(), samples.size(), patch.forge.Chunk, flags);
     }
 
     // Not while the plug-in runs: the file is loaded here, and a state
@@ -200,7 +198,7 @@ class Instance
         uint32_t type = 0, flags = 0;
         const char* stored =
             static_cast<const char*>(retrieve(from, patch.cabinetFile, &size, &type, &flags));
-        if (stored == nullptr || type != patch.atomPath || size == 0 || stored[size - 1] != '\0')
+        if (stored == nullptr || type != patch.forge.Path || size == 0 || stored[size - 1] != '\0')
         {
             file.clear();
             news.playing("");
@@ -211,8 +209,8 @@ class Instance
         const std::string path = mappedPath(features, stored, false);
         std::string message;
         if (path.size() < CabinetNews::pathRoom &&
-            file.restore(path, type == atomChunk ? static_cast<const uint8_t*>(samples) : nullptr, size,
-                         message))
+            file.restore(path, type == patch.forge.Chunk ? static_cast<const uint8_t*>(samples) : nullptr,
+                         size, message))
             news.playing(path);
         else
             news.ask();
@@ -240,12 +238,12 @@ class Instance
         LV2_ATOM_SEQUENCE_FOREACH(atomControl, ev)
         {
             const LV2_Atom* value = nullptr;
-            if (patch.read(&ev->body, patch.patchGet, true, &value))
+            if (patch.read(&ev->body, patch.patchGet, patch.cabinetFile, true, &value))
                 news.ask();
-            else if (patch.read(&ev->body, patch.patchSet, false, &value))
+            else if (patch.read(&ev->body, patch.patchSet, patch.cabinetFile, false, &value))
             {
                 // The path with its NUL, as the worker takes it.
-                const char* path = patch.path(value, CabinetNews::pathRoom);
+                const char* path = patch.text(value, patch.forge.Path, CabinetNews::pathRoom);
                 if (path == nullptr || path[0] == '\0' || schedule == nullptr ||
                     schedule->schedule_work(schedule->handle, value->size, path) != LV2_WORKER_SUCCESS)
                     news.ask();
@@ -256,21 +254,22 @@ class Instance
     // Tells the host what is due, as patch:Sets on the notify port.
     void writeNews()
     {
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomNotify),
+        LV2_Atom_Forge* forge = &patch.forge;
+        lv2_atom_forge_set_buffer(forge, reinterpret_cast<uint8_t*>(atomNotify),
                                   sizeof(LV2_Atom) + atomNotify->atom.size);
         LV2_Atom_Forge_Frame sequence;
-        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+        lv2_atom_forge_sequence_head(forge, &sequence, 0);
         if (const char* reason = news.reasonToTell())
         {
-            lv2_atom_forge_frame_time(&forge, 0);
-            patch.writeRefusal(&forge, reason, static_cast<uint32_t>(std::strlen(reason)));
+            lv2_atom_forge_frame_time(forge, 0);
+            patch.writeRefusal(reason);
         }
         if (const char* path = news.pathToTell())
         {
-            lv2_atom_forge_frame_time(&forge, 0);
-            patch.write(&forge, path, static_cast<uint32_t>(std::strlen(path)));
+            lv2_atom_forge_frame_time(forge, 0);
+            patch.writePath(path);
         }
-        lv2_atom_forge_pop(&forge, &sequence);
+        lv2_atom_forge_pop(forge, &sequence);
         news.told();
     }
 
@@ -290,8 +289,7 @@ class Instance
     const LV2_Worker_Schedule* schedule;
     const LV2_Log_Log* log = nullptr;
     Lv2CabinetPatch patch;
-    LV2_URID atomChunk = 0, cabinetResponse = 0;
-    LV2_Atom_Forge forge;
+    LV2_URID cabinetResponse = 0;
     const LV2_Atom_Sequence* atomControl = nullptr;
     LV2_Atom_Sequence* atomNotify = nullptr;
     CabinetNews news;         // audio side
