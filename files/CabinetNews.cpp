@@ -4,10 +4,22 @@
 
 #include "shell/HostText.h"
 
-CabinetNews::Refusal::Refusal(const std::string& reason)
+bool CabinetNews::load(CabinetFile& file, const void* request, size_t size, Answer& answer,
+                       std::string& message)
 {
-    HostText::copy(bytes + 1, reason.c_str(), reasonRoom - 1);
-    size = static_cast<uint32_t>(std::strlen(bytes + 1) + 2);
+    const char* path = static_cast<const char*>(request);
+    if (size == 0 || size > pathRoom || path[size - 1] != '\0')
+        return false;
+    if (file.load(path, message))
+    {
+        std::memcpy(answer.bytes, path, size);
+        answer.size = static_cast<uint32_t>(size);
+        return true;
+    }
+    answer.bytes[0] = '\0';
+    HostText::copy(answer.bytes + 1, message.c_str(), reasonRoom - 1);
+    answer.size = static_cast<uint32_t>(std::strlen(answer.bytes + 1) + 2);
+    return true;
 }
 
 bool CabinetNews::answer(const void* data, size_t size)

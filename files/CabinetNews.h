@@ -1,13 +1,15 @@
 // What a plug-in whose cabinet files load off the audio thread (on the
 // host's worker) has to tell its host: the file in use, and why a file was
-// refused. The loading thread answers each file with bytes: the path of the
-// file taken, or a NUL and the reason. The audio thread keeps what is due in
-// fixed room, without allocation, until the adapter has told it.
+// refused. Requests and answers pass between the threads as bytes, which the
+// adapter hands on; the audio thread keeps what is due in fixed room,
+// without allocation, until the adapter has told it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "files/CabinetFile.h"
 
 class CabinetNews
 {
@@ -16,14 +18,18 @@ class CabinetNews
     static constexpr size_t pathRoom = 4096;
     static constexpr size_t reasonRoom = 512;
 
-    // The loading thread's answer for a file refused: a NUL, then the reason
-    // cut to fit.
-    struct Refusal
+    // A loading thread's answer to a request.
+    struct Answer
     {
-        explicit Refusal(const std::string& reason);
-        char bytes[1 + reasonRoom] = {};
+        char bytes[pathRoom];
         uint32_t size = 0;
     };
+    // Loading thread: loads the file a request names (a path and its NUL,
+    // within pathRoom) into file; the answer is the path of the file taken,
+    // or a NUL and the reason it was refused, cut to fit. message as
+    // CabinetFile::load gives it. False for a request that names no file.
+    static bool load(CabinetFile& file, const void* request, size_t size, Answer& answer,
+                     std::string& message);
 
     // Audio thread: a loading thread's answer, after which the file in use
     // is told again; false for an empty answer or one over pathRoom.

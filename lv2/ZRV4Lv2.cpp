@@ -28,7 +28,6 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "files/CabinetFile.h"
 #include "files/CabinetNews.h"
 #include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
@@ -149,20 +148,13 @@ class Instance
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle to, uint32_t size,
                            const void* data)
     {
-        const char* path = static_cast<const char*>(data);
-        if (size == 0 || size > CabinetNews::pathRoom || path[size - 1] != '\0')
-            return LV2_WORKER_ERR_UNKNOWN;
+        CabinetNews::Answer answer;
         std::string message;
-        const bool taken = file.load(path, message);
+        const bool asked = CabinetNews::load(file, data, size, answer, message);
         report(message);
-        if (taken)
-            respond(to, size, path);
-        else
-        {
-            const CabinetNews::Refusal refusal(message);
-            respond(to, refusal.size, refusal.bytes);
-        }
-        return LV2_WORKER_SUCCESS;
+        if (asked)
+            respond(to, answer.size, answer.bytes);
+        return asked ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_UNKNOWN;
     }
 
     // Audio thread: the worker's answer.

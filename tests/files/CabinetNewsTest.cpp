@@ -1,6 +1,6 @@
 // The cabinet file's news from the loading thread to the audio thread: what
-// an answer carries, a long reason cut to its room, and an answer that does
-// not fit refused, so that no host's bytes overrun the audio side.
+// an answer carries, a long reason cut to its room, and requests or answers
+// that do not fit refused, so that no host's bytes overrun either side.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,8 @@
 
 TEST(CabinetNews, CarriesTheFileTakenAndTheReasonForARefusalWithinItsRoom)
 {
+    ZRV4Effect effect;
+    CabinetFile file(effect);
     CabinetNews news;
     EXPECT_EQ(news.pathToTell(), nullptr);
     EXPECT_EQ(news.reasonToTell(), nullptr);
@@ -18,13 +20,20 @@ TEST(CabinetNews, CarriesTheFileTakenAndTheReasonForARefusalWithinItsRoom)
     EXPECT_EQ(news.reasonToTell(), nullptr);
     news.told();
 
-    const CabinetNews::Refusal refusal(std::string(2000, 'x'));
-    ASSERT_TRUE(news.answer(refusal.bytes, refusal.size));
-    EXPECT_EQ(news.reasonToTell(), std::string(CabinetNews::reasonRoom - 1, 'x'));
+    CabinetNews::Answer answer;
+    std::string message;
+    const std::string missing = "/nowhere/" + std::string(3000, 'x') + ".wav";
+    ASSERT_TRUE(CabinetNews::load(file, missing.c_str(), missing.size() + 1, answer, message));
+    ASSERT_GT(message.size(), CabinetNews::reasonRoom);
+    ASSERT_TRUE(news.answer(answer.bytes, answer.size));
+    ASSERT_NE(news.reasonToTell(), nullptr);
+    EXPECT_EQ(news.reasonToTell(), message.substr(0, CabinetNews::reasonRoom - 1));
     EXPECT_STREQ(news.pathToTell(), taken) << "a refusal leaves the file in use";
     news.told();
 
     const std::string tooLong(CabinetNews::pathRoom + 1, 'y');
+    EXPECT_FALSE(CabinetNews::load(file, "/irs/room.wav", 13, answer, message)) << "no NUL";
+    EXPECT_FALSE(CabinetNews::load(file, tooLong.c_str(), tooLong.size() + 1, answer, message));
     EXPECT_FALSE(news.answer(tooLong.c_str(), tooLong.size()));
     EXPECT_EQ(news.pathToTell(), nullptr);
     news.playing(std::string(CabinetNews::pathRoom, 'z'));
