@@ -88,6 +88,8 @@ class Ui : public RemoteEffectHost
             resize->ui_resize(resize->handle, width, height);
     }
 
+    // The UI reports no options of its own.
+    uint32_t getOptions(LV2_Options_Option*) { return LV2_OPTIONS_ERR_UNKNOWN; }
     // Applies ui:scaleFactor among options (an array ended by a null key and
     // value); LV2_OPTIONS_SUCCESS when one was there.
     uint32_t setOptions(const LV2_Options_Option* options)
@@ -206,10 +208,8 @@ void cleanup(LV2UI_Handle handle)
 const void* extensionData(const char* uri)
 {
     static const LV2UI_Idle_Interface idle = {forward<&Ui::idle>};
-    // Later changes of ui:scaleFactor; the UI reports no options of its own.
-    static const LV2_Options_Interface options = {[](LV2_Handle, LV2_Options_Option*) -> uint32_t
-                                                  { return LV2_OPTIONS_ERR_UNKNOWN; },
-                                                  forward<&Ui::setOptions>};
+    // Later changes of ui:scaleFactor.
+    static const LV2_Options_Interface options = {forward<&Ui::getOptions>, forward<&Ui::setOptions>};
     static const LV2UI_Resize resize = {nullptr, forward<&Ui::hostResized>};
     static const NamedTable interfaces[] = {
         {LV2_UI__idleInterface, &idle}, {LV2_OPTIONS__interface, &options}, {LV2_UI__resize, &resize}};
