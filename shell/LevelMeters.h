@@ -27,7 +27,7 @@ struct MeterPeaks
     }
 };
 
-// The peaks a host polls from output ports at its own rate, which sees only
+// The peaks for output ports that a host reads at its own rate, seeing only
 // the last block's values: the largest peaks and any clip of the window in
 // progress and the one before, so that each block's stay readable for one
 // to two windows of a tenth of a second.
