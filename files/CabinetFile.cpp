@@ -1,7 +1,9 @@
 #include "files/CabinetFile.h"
 
 #include "cabinet/UserImpulse.h"
+#if ZRV4_WITH_IR_FILES
 #include "files/ImpulseFile.h"
+#endif
 
 void CabinetFile::take(std::shared_ptr<const UserImpulse> impulse, const std::string& path)
 {
@@ -9,6 +11,8 @@ void CabinetFile::take(std::shared_ptr<const UserImpulse> impulse, const std::st
     std::lock_guard<std::mutex> hold(lock);
     loaded = path;
 }
+
+#if ZRV4_WITH_IR_FILES
 
 bool CabinetFile::load(const std::string& path, std::string& message)
 {
@@ -36,3 +40,20 @@ bool CabinetFile::restore(const std::string& path, std::shared_ptr<const UserImp
     take(std::move(saved), path);
     return true;
 }
+
+#else
+
+// A build without a file reader (Linux without libsndfile) refuses every
+// file, a saved session's too, and says why.
+bool CabinetFile::load(const std::string& path, std::string& message)
+{
+    message = "this build reads no impulse response files: " + path;
+    return false;
+}
+
+bool CabinetFile::restore(const std::string& path, std::shared_ptr<const UserImpulse>, std::string& message)
+{
+    return load(path, message);
+}
+
+#endif

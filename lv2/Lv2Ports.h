@@ -33,10 +33,8 @@ constexpr uint32_t atomNotify = latency + 2;
 constexpr uint32_t gateClosed = latency + 3;
 constexpr uint32_t laterParameters = latency + 4;
 // The meters, for the UI: the input's and the output's peak (full scale 1)
-// and 1 after an input sample at full scale. Each holds what the blocks of
-// the last tenth of a second or more gave, since a host passes output ports
-// to its UI at its own rate with the last block's values. A parameter added
-// later needs a port after these.
+// and 1 after an input sample at full scale, each held a tenth of a second
+// or more (MeterHold). A parameter added later needs a port after these.
 constexpr uint32_t inputPeak = laterParameters + (kNumParameters - firstLaterParameter);
 static_assert(inputPeak == 41, "the meters' ports stay where saved sessions have them");
 constexpr uint32_t outputPeak = inputPeak + 1;

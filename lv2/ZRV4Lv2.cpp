@@ -1,27 +1,21 @@
 // The LV2 plug-in: lv2_descriptor and the instance around the effect core.
-// run() hands every control port that changed since the last block to the
-// core, through the port-value mapping, before the core processes the block;
-// the latency port reports the core's delay for the factor in force, and
-// the meter ports the core's peaks, each held for a tenth of a second or
-// more so that the UI, which the host feeds at its own rate, sees every one.
+// run() hands the core every control port that changed since the last
+// block, through the port value mapping, before it processes the block; the
+// latency port reports the core's delay, and the meter ports its peaks, held
+// (MeterHold) so that the UI, which the host feeds at its own rate, sees each.
 //
 // The cabinet file is a patch:Parameter (an atom:Path): a patch:Set on the
-// control port schedules its loading on the host's worker thread, which
-// reads and prepares the response and hands it to the core; the file in use
-// is announced on the notify port (also on a patch:Get), and kept in the
-// plug-in's state as a path that the host's map-path feature makes portable,
-// with the response's samples beside it: restored, the file plays where it
-// still holds them, else the samples do.
-// Every patch:Set is answered with the file in use, so a UI sees a refused
-// file by the answer naming another (an empty path when none is in use);
-// the reason for a refusal comes just before it, for the UI to show.
-#include <algorithm>
+// control port has the host's worker thread load it into the core. Each
+// patch:Set, and a patch:Get, is answered on the notify port with the file
+// in use, so that a UI sees a refused file by the answer naming another (an
+// empty path for none), the reason told just before it. The state keeps the
+// file's path, made portable by the host's map-path feature, and the
+// response's samples beside it: restored, the file plays where it still
+// holds them, else the samples do.
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,317 +28,15 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "files/CabinetFile.h"
+#include "files/CabinetNews.h"
 #include "lv2/Lv2CabinetPatch.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/HostCall.h"
-#include "shell/HostText.h"
 #include "shell/ZRV4Effect.h"
 
 namespace
 {
-
-// The longest path taken, with its NUL.
-constexpr size_t pathRoom = 4096;
-// The longest reason for a refusal told to a UI, with its NUL.
-constexpr size_t refusalRoom = 512;
-
-// The meter ports' values: the largest peaks and any clip of the windows
-// in progress and before, so that each block's stay on the ports for one
-// to two windows.
-class MeterHold
-{
-  public:
-    void setRate(double rate) { window = std::max(1u, static_cast<uint32_t>(rate / 10.0)); }
-
-    void add(const MeterPeaks& p, uint32_t frames)
-    {
-        current = current.with(p);
-        elapsed += frames;
-        if (elapsed >= window)
-        {
-            previous = current;
-            current = MeterPeaks{};
-            elapsed = 0;
-        }
-    }
-
-    MeterPeaks held() const { return previous.with(current); }
-
-  private:
-    uint32_t window = 4800;
-    uint32_t elapsed = 0;
-    MeterPeaks current, previous;
-};
-
-struct Instance
-{
-    ZRV4Effect effect;
-    const float* audioIn[2] = {};
-    float* audioOut[2] = {};
-    const float* controls[kNumParameters] = {};
-    float* latency = nullptr;
-    float* gateClosed = nullptr;
-    float* meters[3] = {}; // input peak, output peak, clip
-    MeterHold meterHold;
-    // The port values last handed to the core, compared bit for bit, so
-    // that a NaN a host leaves in a port is not taken as a change each block.
-    uint32_t seen[kNumParameters] = {};
-    bool seenAny = false;
-
-    // The cabinet file, where the host maps URIs.
-    const LV2_URID_Map* map = nullptr;
-    const LV2_Worker_Schedule* schedule = nullptr;
-    const LV2_Log_Log* log = nullptr;
-    Lv2CabinetPatch patch;
-    LV2_URID atomChunk = 0, cabinetResponse = 0;
-    LV2_Atom_Forge forge;
-    const LV2_Atom_Sequence* atomControl = nullptr;
-    LV2_Atom_Sequence* atomNotify = nullptr;
-    // Audio side: the file in use, to announce.
-    char shownPath[pathRoom] = {};
-    bool announce = false;
-    char refusal[refusalRoom] = {};
-    bool tellRefusal = false;
-    // Worker and state side: the file in use.
-    CabinetFile file{effect};
-
-    void report(const std::string& message)
-    {
-        if (log != nullptr)
-            log->printf(log->handle, map->map(map->handle, LV2_LOG__Error), "ZRV4: %s\n", message.c_str());
-        else
-            std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
-    }
-
-    // Reads and prepares a file, off the audio thread; false (and reported,
-    // the reason in `reason`) for one refused, which leaves the cabinet as
-    // it was.
-    bool load(const char* path, std::string* reason = nullptr)
-    {
-#if ZRV4_WITH_IR_FILES
-        std::string message;
-        const bool taken = file.load(path, message);
-#else
-        const std::string message = std::string("this build reads no impulse response files: ") + path;
-        const bool taken = false;
-#endif
-        if (!message.empty())
-            report(message);
-        if (!taken && reason != nullptr)
-            *reason = message;
-        return taken;
-    }
-
-    // A saved session's file, or the samples saved with it (null for none).
-    bool restore(const char* path, const uint8_t* samples, size_t size)
-    {
-#if ZRV4_WITH_IR_FILES
-        std::string message;
-        const bool taken = file.restore(path, samples, size, message);
-        if (!message.empty())
-            report(message);
-        return taken;
-#else
-        (void)samples;
-        (void)size;
-        return load(path);
-#endif
-    }
-};
-
-uint32_t bitsOf(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
-{
-    if (!ZRV4Effect::isAcceptableSampleRate(rate))
-        return nullptr;
-    Instance* instance = new (std::nothrow) Instance;
-    if (instance == nullptr)
-        return nullptr;
-    instance->effect.setSampleRate(rate);
-    instance->meterHold.setRate(rate);
-    instance->map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
-    instance->schedule =
-        static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
-    if (instance->map != nullptr)
-    {
-        instance->log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
-        instance->patch = Lv2CabinetPatch(*instance->map);
-        instance->atomChunk = instance->map->map(instance->map->handle, LV2_ATOM__Chunk);
-        instance->cabinetResponse = instance->map->map(instance->map->handle, ZRV4_LV2_CABINET_RESPONSE_URI);
-        lv2_atom_forge_init(&instance->forge, const_cast<LV2_URID_Map*>(instance->map));
-    }
-    return instance;
-}
-
-void connectPort(LV2_Handle handle, uint32_t port, void* data)
-{
-    Instance* self = static_cast<Instance*>(handle);
-    if (port == Lv2Ports::audioInLeft || port == Lv2Ports::audioInRight)
-        self->audioIn[port - Lv2Ports::audioInLeft] = static_cast<const float*>(data);
-    else if (port == Lv2Ports::audioOutLeft || port == Lv2Ports::audioOutRight)
-        self->audioOut[port - Lv2Ports::audioOutLeft] = static_cast<float*>(data);
-    else if (Lv2Ports::parameterOf(port) >= 0)
-        self->controls[Lv2Ports::parameterOf(port)] = static_cast<const float*>(data);
-    else if (port == Lv2Ports::latency)
-        self->latency = static_cast<float*>(data);
-    else if (port == Lv2Ports::gateClosed)
-        self->gateClosed = static_cast<float*>(data);
-    else if (port >= Lv2Ports::inputPeak && port <= Lv2Ports::clipped)
-        self->meters[port - Lv2Ports::inputPeak] = static_cast<float*>(data);
-    else if (port == Lv2Ports::atomControl)
-        self->atomControl = static_cast<const LV2_Atom_Sequence*>(data);
-    else if (port == Lv2Ports::atomNotify)
-        self->atomNotify = static_cast<LV2_Atom_Sequence*>(data);
-}
-
-// The patch messages of the control port: a patch:Set of the cabinet file is
-// handed to the worker (the path copied, no allocation), a patch:Get asks
-// for the file in use. A patch:Set that cannot be handed on is answered at
-// once with the file in use.
-void readMessages(Instance* self)
-{
-    LV2_ATOM_SEQUENCE_FOREACH(self->atomControl, ev)
-    {
-        const LV2_Atom* value = nullptr;
-        if (self->patch.read(&ev->body, self->patch.patchGet, true, &value))
-            self->announce = true;
-        else if (self->patch.read(&ev->body, self->patch.patchSet, false, &value))
-        {
-            // The path with its NUL, as the worker takes it.
-            const char* path = self->patch.path(value, pathRoom);
-            if (path == nullptr || path[0] == '\0' || self->schedule == nullptr ||
-                self->schedule->schedule_work(self->schedule->handle, value->size, path) !=
-                    LV2_WORKER_SUCCESS)
-                self->announce = true;
-        }
-    }
-}
-
-// Tells the host the file in use, as a patch:Set on the notify port.
-void writeAnnouncement(Instance* self)
-{
-    LV2_Atom_Forge* forge = &self->forge;
-    const uint32_t capacity = self->atomNotify->atom.size;
-    lv2_atom_forge_set_buffer(forge, reinterpret_cast<uint8_t*>(self->atomNotify),
-                              sizeof(LV2_Atom) + capacity);
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head(forge, &sequence, 0);
-    if (self->tellRefusal)
-    {
-        lv2_atom_forge_frame_time(forge, 0);
-        self->patch.writeRefusal(forge, self->refusal, static_cast<uint32_t>(std::strlen(self->refusal)));
-    }
-    if (self->announce)
-    {
-        lv2_atom_forge_frame_time(forge, 0);
-        self->patch.write(forge, self->shownPath, static_cast<uint32_t>(std::strlen(self->shownPath)));
-    }
-    lv2_atom_forge_pop(forge, &sequence);
-    self->announce = self->tellRefusal = false;
-}
-
-void activate(LV2_Handle handle)
-{
-    static_cast<Instance*>(handle)->effect.resume();
-}
-
-void run(LV2_Handle handle, uint32_t frames)
-{
-    Instance* self = static_cast<Instance*>(handle);
-    // Plugin Mode before Enabled, as the effect's program order has them.
-    for (int32_t i = 0; i < kNumParameters; ++i)
-    {
-        if (self->controls[i] == nullptr)
-            continue;
-        const float p = *self->controls[i];
-        if (self->seenAny && bitsOf(p) == self->seen[i])
-            continue;
-        self->seen[i] = bitsOf(p);
-        // A non-finite value goes to the core as it is, which ignores it.
-        self->effect.setParameter(i, std::isfinite(p) ? Lv2Ports::parameterValue(i, p) : p);
-    }
-    self->seenAny = true;
-    if (self->map != nullptr && self->atomControl != nullptr)
-        readMessages(self);
-
-    if (self->audioIn[0] && self->audioIn[1] && self->audioOut[0] && self->audioOut[1])
-    {
-        // The core counts frames in int32_t: a longer run goes in pieces.
-        uint32_t done = 0;
-        do
-        {
-            const uint32_t n = frames - done < (1u << 30) ? frames - done : (1u << 30);
-            self->effect.process(self->audioIn[0] + done, self->audioIn[1] + done, self->audioOut[0] + done,
-                                 self->audioOut[1] + done, static_cast<int32_t>(n));
-            done += n;
-        } while (done < frames);
-    }
-    if (self->latency != nullptr)
-        *self->latency = static_cast<float>(self->effect.latencySamples());
-    if (self->gateClosed != nullptr)
-        *self->gateClosed = self->effect.gateClosed() ? 1.0f : 0.0f;
-    self->meterHold.add(self->effect.takeMeterPeaks(), frames);
-    const MeterPeaks held = self->meterHold.held();
-    const float meterValues[3] = {held.input, held.output, held.clipped ? 1.0f : 0.0f};
-    for (int m = 0; m < 3; ++m)
-        if (self->meters[m] != nullptr)
-            *self->meters[m] = meterValues[m];
-    if (self->map != nullptr && self->atomNotify != nullptr)
-        writeAnnouncement(self);
-}
-
-// Worker thread: loads the file. The response carries a file taken, or for
-// one refused a NUL and the reason, which has the reason told and the file
-// in use announced again.
-LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle to,
-                       uint32_t size, const void* data)
-{
-    Instance* self = static_cast<Instance*>(handle);
-    const char* path = static_cast<const char*>(data);
-    if (size == 0 || size > pathRoom || path[size - 1] != '\0')
-        return LV2_WORKER_ERR_UNKNOWN;
-    std::string reason;
-    if (self->load(path, &reason))
-    {
-        respond(to, size, path);
-        return LV2_WORKER_SUCCESS;
-    }
-    // A NUL, then the reason cut to fit the audio side's room.
-    char answer[1 + refusalRoom] = {};
-    HostText::copy(answer + 1, reason.c_str(), refusalRoom - 1);
-    respond(to, static_cast<uint32_t>(std::strlen(answer + 1) + 2), answer);
-    return LV2_WORKER_SUCCESS;
-}
-
-// Audio thread: the file now in use.
-LV2_Worker_Status workResponse(LV2_Handle handle, uint32_t size, const void* data)
-{
-    Instance* self = static_cast<Instance*>(handle);
-    if (size == 0 || size > pathRoom)
-        return LV2_WORKER_ERR_UNKNOWN;
-    const char* text = static_cast<const char*>(data);
-    if (size > 1 && text[0] == '\0' && size - 1 <= refusalRoom)
-    {
-        std::memcpy(self->refusal, text + 1, size - 1);
-        self->refusal[size - 2] = '\0';
-        self->tellRefusal = true;
-    }
-    else if (size > 1)
-    {
-        std::memcpy(self->shownPath, data, size);
-        self->shownPath[size - 1] = '\0';
-    }
-    self->announce = true;
-    return LV2_WORKER_SUCCESS;
-}
 
 // The host's form of a path (abstract: relative to its session, say) or
 // back (absolute), where the host maps paths; the path as it is otherwise.
@@ -366,68 +58,270 @@ std::string mappedPath(const LV2_Feature* const* features, const char* path, boo
     return result;
 }
 
-LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle to, uint32_t,
-                      const LV2_Feature* const* features)
+class Instance
 {
-    Instance* self = static_cast<Instance*>(handle);
-    std::string path;
-    std::vector<uint8_t> samples;
-    if (self->map == nullptr || !self->file.saved(path, samples))
-        return LV2_STATE_SUCCESS;
-    const std::string stored = mappedPath(features, path.c_str(), true);
-    const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    const LV2_State_Status status =
-        store(to, self->patch.cabinetFile, stored.c_str(), stored.size() + 1, self->patch.atomPath, flags);
-    return status != LV2_STATE_SUCCESS
-               ? status
-               : store(to, self->cabinetResponse, samples.data(), samples.size(), self->atomChunk, flags);
-}
-
-// Not while the plug-in runs: the file is loaded here, and a state without
-// one removes the response.
-LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle from,
-                         uint32_t, const LV2_Feature* const* features)
-{
-    Instance* self = static_cast<Instance*>(handle);
-    if (self->map == nullptr)
-        return LV2_STATE_SUCCESS;
-    size_t size = 0;
-    uint32_t type = 0, flags = 0;
-    const char* stored =
-        static_cast<const char*>(retrieve(from, self->patch.cabinetFile, &size, &type, &flags));
-    if (stored == nullptr || type != self->patch.atomPath || size == 0 || stored[size - 1] != '\0')
+  public:
+    Instance(double rate, const LV2_Feature* const* features)
+        : map(static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map))),
+          schedule(static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule)))
     {
-        self->file.clear();
-        self->shownPath[0] = '\0';
-        self->announce = true;
+        effect.setSampleRate(rate);
+        meterHold.setRate(rate);
+        if (map == nullptr)
+            return;
+        log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
+        patch = Lv2CabinetPatch(*map);
+        cabinetResponse = map->map(map->handle, ZRV4_LV2_CABINET_RESPONSE_URI);
+    }
+
+    void connectPort(uint32_t port, void* data)
+    {
+        if (port == Lv2Ports::audioInLeft || port == Lv2Ports::audioInRight)
+            audioIn[port - Lv2Ports::audioInLeft] = static_cast<const float*>(data);
+        else if (port == Lv2Ports::audioOutLeft || port == Lv2Ports::audioOutRight)
+            audioOut[port - Lv2Ports::audioOutLeft] = static_cast<float*>(data);
+        else if (Lv2Ports::parameterOf(port) >= 0)
+            controls[Lv2Ports::parameterOf(port)] = static_cast<const float*>(data);
+        else if (port == Lv2Ports::latency)
+            latency = static_cast<float*>(data);
+        else if (port == Lv2Ports::gateClosed)
+            gateClosed = static_cast<float*>(data);
+        else if (port >= Lv2Ports::inputPeak && port <= Lv2Ports::clipped)
+            meters[port - Lv2Ports::inputPeak] = static_cast<float*>(data);
+        else if (port == Lv2Ports::atomControl)
+            atomControl = static_cast<const LV2_Atom_Sequence*>(data);
+        else if (port == Lv2Ports::atomNotify)
+            atomNotify = static_cast<LV2_Atom_Sequence*>(data);
+    }
+
+    void activate() { effect.resume(); }
+
+    void run(uint32_t frames)
+    {
+        // Plugin Mode before Enabled, as the effect's program order has them.
+        for (int32_t i = 0; i < kNumParameters; ++i)
+        {
+            if (controls[i] == nullptr)
+                continue;
+            // Compared bit for bit, so that a NaN a host leaves in a port is
+            // not taken as a change each block.
+            uint32_t bits;
+            std::memcpy(&bits, controls[i], sizeof bits);
+            if (seenAny && bits == seen[i])
+                continue;
+            seen[i] = bits;
+            const float p = *controls[i];
+            // A non-finite value goes to the core as it is, which ignores it.
+            effect.setParameter(i, std::isfinite(p) ? Lv2Ports::parameterValue(i, p) : p);
+        }
+        seenAny = true;
+        if (map != nullptr && atomControl != nullptr)
+            readMessages();
+        if (audioIn[0] && audioIn[1] && audioOut[0] && audioOut[1])
+        {
+            // The core counts frames in int32_t: a longer run goes in pieces.
+            uint32_t done = 0;
+            do
+            {
+                const uint32_t n = frames - done < (1u << 30) ? frames - done : (1u << 30);
+                effect.process(audioIn[0] + done, audioIn[1] + done, audioOut[0] + done, audioOut[1] + done,
+                               static_cast<int32_t>(n));
+                done += n;
+            } while (done < frames);
+        }
+        if (latency != nullptr)
+            *latency = static_cast<float>(effect.latencySamples());
+        if (gateClosed != nullptr)
+            *gateClosed = effect.gateClosed() ? 1.0f : 0.0f;
+        meterHold.add(effect.takeMeterPeaks(), frames);
+        const MeterPeaks held = meterHold.held();
+        const float meterValues[3] = {held.input, held.output, held.clipped ? 1.0f : 0.0f};
+        for (int m = 0; m < 3; ++m)
+            if (meters[m] != nullptr)
+                *meters[m] = meterValues[m];
+        if (map != nullptr && atomNotify != nullptr)
+            writeNews();
+    }
+
+    // Worker thread: loads the file, and answers with the file taken or the
+    // reason it was refused.
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle to, uint32_t size,
+                           const void* data)
+    {
+        CabinetNews::Answer answer;
+        std::string message;
+        const bool asked = CabinetNews::load(file, data, size, answer, message);
+        report(message);
+        if (asked)
+            respond(to, answer.size, answer.bytes);
+        return asked ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_UNKNOWN;
+    }
+
+    // Audio thread: the worker's answer.
+    LV2_Worker_Status workResponse(uint32_t size, const void* data)
+    {
+        return news.answer(data, size) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_UNKNOWN;
+    }
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle to, uint32_t,
+                          const LV2_Feature* const* features)
+    {
+        std::string path;
+        std::vector<uint8_t> samples;
+        if (map == nullptr || !file.saved(path, samples))
+            return LV2_STATE_SUCCESS;
+        const std::string stored = mappedPath(features, path.c_str(), true);
+        const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        const LV2_State_Status status =
+            store(to, patch.cabinetFile, stored.c_str(), stored.size() + 1, patch.forge.Path, flags);
+        return status != LV2_STATE_SUCCESS
+                   ? status
+                   : store(to, cabinetResponse, samples.data(), samples.size(), patch.forge.Chunk, flags);
+    }
+
+    // Not while the plug-in runs: the file is loaded here, and a state
+    // without one removes the response.
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle from, uint32_t,
+                             const LV2_Feature* const* features)
+    {
+        if (map == nullptr)
+            return LV2_STATE_SUCCESS;
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const char* stored =
+            static_cast<const char*>(retrieve(from, patch.cabinetFile, &size, &type, &flags));
+        if (stored == nullptr || type != patch.forge.Path || size == 0 || stored[size - 1] != '\0')
+        {
+            file.clear();
+            news.playing("");
+            return LV2_STATE_SUCCESS;
+        }
+        // The samples saved beside the path; none in a state saved before they were kept.
+        const void* samples = retrieve(from, cabinetResponse, &size, &type, &flags);
+        const std::string path = mappedPath(features, stored, false);
+        std::string message;
+        if (path.size() < CabinetNews::pathRoom &&
+            file.restore(path, type == patch.forge.Chunk ? static_cast<const uint8_t*>(samples) : nullptr,
+                         size, message))
+            news.playing(path);
+        else
+            news.ask();
+        report(message);
         return LV2_STATE_SUCCESS;
     }
-    // The samples saved beside the path; none in a state saved before they were kept.
-    const void* samples = retrieve(from, self->cabinetResponse, &size, &type, &flags);
-    const std::string path = mappedPath(features, stored, false);
-    if (path.size() < pathRoom &&
-        self->restore(path.c_str(), type == self->atomChunk ? static_cast<const uint8_t*>(samples) : nullptr,
-                      size))
-        std::memcpy(self->shownPath, path.c_str(), path.size() + 1);
-    self->announce = true;
-    return LV2_STATE_SUCCESS;
+
+  private:
+    void report(const std::string& message) const
+    {
+        if (message.empty())
+            return;
+        if (log != nullptr)
+            log->printf(log->handle, map->map(map->handle, LV2_LOG__Error), "ZRV4: %s\n", message.c_str());
+        else
+            std::fprintf(stderr, "ZRV4: %s\n", message.c_str());
+    }
+
+    // The patch messages of the control port: a patch:Set of the cabinet
+    // file is handed to the worker (the path copied, no allocation), a
+    // patch:Get asks for the file in use. A patch:Set that cannot be handed
+    // on is answered at once with the file in use.
+    void readMessages()
+    {
+        LV2_ATOM_SEQUENCE_FOREACH(atomControl, ev)
+        {
+            const LV2_Atom* value = nullptr;
+            if (patch.read(&ev->body, patch.patchGet, patch.cabinetFile, true, &value))
+                news.ask();
+            else if (patch.read(&ev->body, patch.patchSet, patch.cabinetFile, false, &value))
+            {
+                // The path with its NUL, as the worker takes it.
+                const char* path = patch.text(value, patch.forge.Path, CabinetNews::pathRoom);
+                if (path == nullptr || path[0] == '\0' || schedule == nullptr ||
+                    schedule->schedule_work(schedule->handle, value->size, path) != LV2_WORKER_SUCCESS)
+                    news.ask();
+            }
+        }
+    }
+
+    // Tells the host what is due, as patch:Sets on the notify port.
+    void writeNews()
+    {
+        LV2_Atom_Forge* forge = &patch.forge;
+        lv2_atom_forge_set_buffer(forge, reinterpret_cast<uint8_t*>(atomNotify),
+                                  sizeof(LV2_Atom) + atomNotify->atom.size);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head(forge, &sequence, 0);
+        if (const char* reason = news.reasonToTell())
+        {
+            lv2_atom_forge_frame_time(forge, 0);
+            patch.writeRefusal(reason);
+        }
+        if (const char* path = news.pathToTell())
+        {
+            lv2_atom_forge_frame_time(forge, 0);
+            patch.writePath(path);
+        }
+        lv2_atom_forge_pop(forge, &sequence);
+        news.told();
+    }
+
+    ZRV4Effect effect;
+    const float* audioIn[2] = {};
+    float* audioOut[2] = {};
+    const float* controls[kNumParameters] = {};
+    float* latency = nullptr;
+    float* gateClosed = nullptr;
+    float* meters[3] = {}; // input peak, output peak, clip
+    MeterHold meterHold;
+    uint32_t seen[kNumParameters] = {};
+    bool seenAny = false;
+
+    // The cabinet file, where the host maps URIs.
+    const LV2_URID_Map* map;
+    const LV2_Worker_Schedule* schedule;
+    const LV2_Log_Log* log = nullptr;
+    Lv2CabinetPatch patch;
+    LV2_URID cabinetResponse = 0;
+    const LV2_Atom_Sequence* atomControl = nullptr;
+    LV2_Atom_Sequence* atomNotify = nullptr;
+    CabinetNews news;         // audio side
+    CabinetFile file{effect}; // worker and state side
+};
+
+Instance* instanceOf(LV2_Handle handle)
+{
+    return static_cast<Instance*>(handle);
+}
+template <auto method> constexpr auto forward = HostCall<&instanceOf, method>;
+
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    return ZRV4Effect::isAcceptableSampleRate(rate) ? new (std::nothrow) Instance(rate, features) : nullptr;
 }
 
 void cleanup(LV2_Handle handle)
 {
-    delete static_cast<Instance*>(handle);
+    delete instanceOf(handle);
 }
 
 const void* extensionData(const char* uri)
 {
-    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
-    static const LV2_State_Interface state = {save, restore};
+    static const LV2_Worker_Interface worker = {forward<&Instance::work>, forward<&Instance::workResponse>,
+                                                nullptr};
+    static const LV2_State_Interface state = {forward<&Instance::save>, forward<&Instance::restore>};
     static const NamedTable interfaces[] = {{LV2_WORKER__interface, &worker}, {LV2_STATE__interface, &state}};
     return tableNamed(uri, interfaces);
 }
 
 const LV2_Descriptor descriptor = {
-    ZRV4_LV2_URI, instantiate, connectPort, activate, run, nullptr, cleanup, extensionData,
+    ZRV4_LV2_URI,
+    instantiate,
+    forward<&Instance::connectPort>,
+    forward<&Instance::activate>,
+    forward<&Instance::run>,
+    nullptr,
+    cleanup,
+    extensionData,
 };
 
 } // namespace

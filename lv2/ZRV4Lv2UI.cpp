@@ -1,28 +1,19 @@
 // The LV2 UI: lv2ui_descriptor and the amplifier panel's window embedded in
-// the host's (ui:parent), driven by the host's idle calls. The values come
-// from the host's port events, converted to the effect's values, and the
-// panel reads them when it idles; the player's edits go to the plug-in
-// through the host's write function as port values, framed by the host's
-// touch notifications when it offers them. The scale comes from the option
-// ui:scaleFactor (at instantiation or later through the options interface)
-// unless the player chose one; the host hears of each size by ui:resize, and
-// a size the host gives the window picks the largest scale that fits.
+// the host's (ui:parent), driven by the host's idle calls. The host's port
+// events reach the panel link (RemoteEffectHost) as the effect's values,
+// gate and peaks; the player's edits go back through the host's write
+// function as port values, framed by its touch notifications where offered.
+// The scale follows ui:scaleFactor (at instantiation or through the options
+// interface) unless the player chose one; the host hears of each size by
+// ui:resize, and a size it gives the window picks the largest scale that fits.
 //
-// Where the host maps URIs, the cabinet list adds the response in use and
-// the user cabinet folder's files: choosing a file sends the plug-in a
-// patch:Set of its cabinet file (an atom event on the control port); the
-// plug-in answers each with the file in use, as an atom event of its notify
-// port, which selects User IR for a file taken; the reason for a file
-// refused comes before the answer, and the panel shows it.
-//
-// The meters come from the plug-in's meter ports: the peaks of the port
-// events since the panel's last idle, which the panel lets fall and holds.
+// Where the host maps URIs, the cabinet selector offers files: a file chosen
+// goes to the plug-in as a patch:Set on its control port, and the plug-in's
+// answers and refusals come back as atom events of its notify port.
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
-#include <lv2/atom/atom.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
@@ -34,7 +25,6 @@
 #include "lv2/Lv2Ports.h"
 #include "lv2/Lv2Uris.h"
 #include "shell/HostCall.h"
-#include "shell/ZRV4Effect.h"
 
 namespace
 {
@@ -42,17 +32,18 @@ namespace
 class Ui : public RemoteEffectHost
 {
   public:
-    Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-       const LV2UI_Resize* resize, LV2_URID_Map* map)
-        : write(write), controller(controller), touch(touch), resize(resize), map(map),
+    Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_Feature* const* features)
+        : write(write), controller(controller),
+          touch(static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch))),
+          resize(static_cast<const LV2UI_Resize*>(lv2_features_data(features, LV2_UI__resize))),
           window(*this, [this](int width, int height) { tellSize(width, height); })
     {
-        offersFiles = map != nullptr;
-        if (map != nullptr)
+        const auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+        offersFiles = map != nullptr && map->map != nullptr;
+        if (offersFiles)
         {
             patch = Lv2CabinetPatch(*map);
             scaleFactorKey = map->map(map->handle, LV2_UI__scaleFactor);
-            floatType = map->map(map->handle, LV2_ATOM__Float);
         }
     }
 
@@ -74,9 +65,9 @@ class Ui : public RemoteEffectHost
             peaksReported({0.0f, value, false});
         else if (control && port == Lv2Ports::clipped)
             peaksReported({0.0f, 0.0f, value > 0.5f});
-        else if (port == Lv2Ports::atomNotify && map != nullptr && format == patch.eventTransfer &&
+        else if (port == Lv2Ports::atomNotify && offersFiles && format == patch.eventTransfer &&
                  buffer != nullptr && size >= sizeof(LV2_Atom_Object))
-            readAnnouncement(static_cast<const LV2_Atom*>(buffer), size);
+            readAnswer(static_cast<const LV2_Atom*>(buffer), size);
     }
 
     void beginEdit(int32_t index) override { grab(index, true); }
@@ -97,54 +88,69 @@ class Ui : public RemoteEffectHost
             resize->ui_resize(resize->handle, width, height);
     }
 
+    // The UI reports no options of its own.
+    uint32_t getOptions(LV2_Options_Option*) { return LV2_OPTIONS_ERR_UNKNOWN; }
     // Applies ui:scaleFactor among options (an array ended by a null key and
-    // value); true when one was there.
-    bool applyOptions(const LV2_Options_Option* options)
+    // value); LV2_OPTIONS_SUCCESS when one was there.
+    uint32_t setOptions(const LV2_Options_Option* options)
     {
         if (options == nullptr || scaleFactorKey == 0)
-            return false;
-        bool found = false;
+            return LV2_OPTIONS_ERR_UNKNOWN;
+        uint32_t status = LV2_OPTIONS_ERR_UNKNOWN;
         for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o)
-            if (o->key == scaleFactorKey && o->type == floatType && o->size == sizeof(float) &&
+            if (o->key == scaleFactorKey && o->type == patch.forge.Float && o->size == sizeof(float) &&
                 o->value != nullptr)
             {
                 float factor;
                 std::memcpy(&factor, o->value, sizeof factor);
                 window.setHostScale(factor);
-                found = true;
+                status = LV2_OPTIONS_SUCCESS;
             }
-        return found;
+        return status;
     }
 
-    // A patch:Set of the path, or for none a patch:Get (which asks the
-    // plug-in which file it plays), to the plug-in's control port.
-    void sendPatch(const std::string* path)
+    // A patch:Set of path, or for none a patch:Get (which asks the plug-in
+    // which file it plays), to the plug-in's control port.
+    void sendPatch(const char* path)
     {
-        if (map == nullptr || write == nullptr)
+        if (!offersFiles || write == nullptr)
             return;
-        std::vector<uint8_t> buffer(256 + (path != nullptr ? path->size() : 0));
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, map);
-        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
-        patch.write(&forge, path != nullptr ? path->c_str() : nullptr,
-                    path != nullptr ? static_cast<uint32_t>(path->size()) : 0);
-        const LV2_Atom* atom = reinterpret_cast<const LV2_Atom*>(buffer.data());
+        std::vector<uint8_t> buffer(256 + (path != nullptr ? std::strlen(path) : 0));
+        lv2_atom_forge_set_buffer(&patch.forge, buffer.data(), buffer.size());
+        patch.writePath(path);
+        const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer.data());
         write(controller, Lv2Ports::atomControl, static_cast<uint32_t>(sizeof(LV2_Atom) + atom->size),
               patch.eventTransfer, atom);
     }
 
-  private:
-    void sendCabinetFile(const std::string& path) override { sendPatch(&path); }
+    int idle()
+    {
+        window.idle();
+        return 0;
+    }
 
-    void readAnnouncement(const LV2_Atom* atom, uint32_t size)
+    // The host gave the window a size: the largest scale that fits.
+    int hostResized(int width, int height)
+    {
+        PanelWindow::fit(width, height);
+        return window.resize(width, height) ? 0 : 1;
+    }
+
+  private:
+    void sendCabinetFile(const std::string& path) override { sendPatch(path.c_str()); }
+
+    void readAnswer(const LV2_Atom* atom, uint32_t size)
     {
         const LV2_Atom* value = nullptr;
         if (sizeof(LV2_Atom) + atom->size > size)
             return;
-        if (const char* reason = patch.refusal(atom))
-            fileRefused(reason);
-        else if (patch.read(atom, patch.patchSet, false, &value))
-            if (const char* path = patch.path(value, atom->size))
+        if (patch.read(atom, patch.patchSet, patch.cabinetRefusal, false, &value))
+        {
+            if (const char* reason = patch.text(value, patch.forge.String, atom->size))
+                fileRefused(reason);
+        }
+        else if (patch.read(atom, patch.patchSet, patch.cabinetFile, false, &value))
+            if (const char* path = patch.text(value, patch.forge.Path, atom->size))
                 fileInUse(path);
     }
 
@@ -158,15 +164,19 @@ class Ui : public RemoteEffectHost
     LV2UI_Controller controller;
     const LV2UI_Touch* touch;
     const LV2UI_Resize* resize;
-    LV2_URID_Map* map;
     Lv2CabinetPatch patch;
     LV2_URID scaleFactorKey = 0;
-    LV2_URID floatType = 0;
 
   public:
     // Last: the panel reads the values above from its first idle on.
     PanelWindow window;
 };
+
+Ui* uiOf(LV2UI_Handle handle)
+{
+    return static_cast<Ui*>(handle);
+}
+template <auto method> constexpr auto forward = HostCall<&uiOf, method>;
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -174,21 +184,12 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
 {
     if (pluginUri == nullptr || std::strcmp(pluginUri, ZRV4_LV2_URI) != 0 || widget == nullptr)
         return nullptr;
-    void* parent = lv2_features_data(features, LV2_UI__parent);
-    const auto* touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
-    const auto* resize = static_cast<const LV2UI_Resize*>(lv2_features_data(features, LV2_UI__resize));
-    auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
-    if (map != nullptr && map->map == nullptr)
-        map = nullptr;
-    const auto* options =
-        static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options));
-
-    Ui* ui = new (std::nothrow) Ui(write, controller, touch, resize, map);
+    Ui* ui = new (std::nothrow) Ui(write, controller, features);
     if (ui == nullptr)
         return nullptr;
-    ui->applyOptions(options);
+    ui->setOptions(static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options)));
     // A host that names no parent shows the panel's own top-level window.
-    if (!ui->window.open(parent, true))
+    if (!ui->window.open(lv2_features_data(features, LV2_UI__parent), true))
     {
         delete ui;
         return nullptr;
@@ -201,53 +202,22 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
 
 void cleanup(LV2UI_Handle handle)
 {
-    delete static_cast<Ui*>(handle);
+    delete uiOf(handle);
 }
-
-void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-{
-    static_cast<Ui*>(handle)->portEvent(port, size, format, buffer);
-}
-
-int idle(LV2UI_Handle handle)
-{
-    static_cast<Ui*>(handle)->window.idle();
-    return 0;
-}
-
-const LV2UI_Idle_Interface idleInterface = {idle};
-
-// Later changes of ui:scaleFactor; the UI reports no options of its own.
-const LV2_Options_Interface optionsInterface = {
-    [](LV2_Handle, LV2_Options_Option*) -> uint32_t { return LV2_OPTIONS_ERR_UNKNOWN; },
-    [](LV2_Handle handle, const LV2_Options_Option* options) -> uint32_t {
-        return static_cast<Ui*>(handle)->applyOptions(options) ? LV2_OPTIONS_SUCCESS
-                                                               : LV2_OPTIONS_ERR_UNKNOWN;
-    },
-};
-
-// The host gave the window a size: the largest scale that fits.
-const LV2UI_Resize resizeInterface = {
-    nullptr,
-    [](LV2UI_Feature_Handle handle, int width, int height)
-    {
-        PanelWindow::fit(width, height);
-        return static_cast<Ui*>(handle)->window.resize(width, height) ? 0 : 1;
-    },
-};
 
 const void* extensionData(const char* uri)
 {
+    static const LV2UI_Idle_Interface idle = {forward<&Ui::idle>};
+    // Later changes of ui:scaleFactor.
+    static const LV2_Options_Interface options = {forward<&Ui::getOptions>, forward<&Ui::setOptions>};
+    static const LV2UI_Resize resize = {nullptr, forward<&Ui::hostResized>};
     static const NamedTable interfaces[] = {
-        {LV2_UI__idleInterface, &idleInterface},
-        {LV2_OPTIONS__interface, &optionsInterface},
-        {LV2_UI__resize, &resizeInterface},
-    };
+        {LV2_UI__idleInterface, &idle}, {LV2_OPTIONS__interface, &options}, {LV2_UI__resize, &resize}};
     return tableNamed(uri, interfaces);
 }
 
 const LV2UI_Descriptor descriptor = {
-    ZRV4_LV2_UI_URI, instantiate, cleanup, portEvent, extensionData,
+    ZRV4_LV2_UI_URI, instantiate, cleanup, forward<&Ui::portEvent>, extensionData,
 };
 
 } // namespace

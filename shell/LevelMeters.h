@@ -7,8 +7,10 @@
 // more.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 struct MeterPeaks
 {
@@ -23,6 +25,35 @@ struct MeterPeaks
         return {other.input > input ? other.input : input, other.output > output ? other.output : output,
                 clipped || other.clipped};
     }
+};
+
+// The peaks for output ports that a host reads at its own rate, seeing only
+// the last block's values: the largest peaks and any clip of the window in
+// progress and the one before, so that each block's stay readable for one
+// to two windows of a tenth of a second.
+class MeterHold
+{
+  public:
+    void setRate(double rate) { window = std::max(1u, static_cast<uint32_t>(rate / 10.0)); }
+
+    void add(const MeterPeaks& p, uint32_t frames)
+    {
+        current = current.with(p);
+        elapsed += frames;
+        if (elapsed >= window)
+        {
+            previous = current;
+            current = MeterPeaks{};
+            elapsed = 0;
+        }
+    }
+
+    MeterPeaks held() const { return previous.with(current); }
+
+  private:
+    uint32_t window = 4800;
+    uint32_t elapsed = 0;
+    MeterPeaks current, previous;
 };
 
 class MeterFeed
