@@ -157,7 +157,7 @@ class ZRV4Clap
     void sendEdits(const clap_output_events* out);
     // The panel edited: the host is to collect the edit and, once it is
     // finished, to save the project.
-    void edited(PanelEdit::Kind kind, int32_t index);
+    void panelEdited(PanelEdit::Kind kind, int32_t index);
 
     clap_plugin plugin{};
     const clap_host* host;
@@ -174,7 +174,7 @@ class ZRV4Clap
     // The input's channels as the selected port configuration gives them.
     BusLayout layout;
 
-    QueuedEditHost panelLink{core, [this](PanelEdit::Kind kind, int32_t index) { edited(kind, index); }};
+    QueuedEditHost panelLink{core, [this](PanelEdit::Kind kind, int32_t index) { panelEdited(kind, index); }};
 
 #if ZRV4_WITH_EDITOR
     std::unique_ptr<ClapEditor> editor;
@@ -325,7 +325,7 @@ void ZRV4Clap::flush(const clap_input_events* in, const clap_output_events* out)
 
 // ---- The panel's edits
 
-void ZRV4Clap::edited(PanelEdit::Kind kind, int32_t index)
+void ZRV4Clap::panelEdited(PanelEdit::Kind kind, int32_t index)
 {
     if (kind == PanelEdit::perform && index == kOversampling)
         checkLatency();
