@@ -15,14 +15,28 @@
 namespace vst3
 {
 
-class ZRV4Vst3;
+// What the view asks of the controller that made it.
+class ViewOwner
+{
+  public:
+    virtual EditorHost& editorHost() = 0;
+    virtual int32 knobMode() const = 0;
+    // Tells the host of a delay that changed by another way than the
+    // controller (automation on the audio thread); on the view's timer.
+    virtual void announceLatency() = 0;
+
+  protected:
+    ~ViewOwner() = default;
+};
 
 class Vst3View final : public Object<Vst3View, Bases<FUnknown>, IPlugView, IPlugViewContentScaleSupport,
                                      ITimerHandler, IEventHandler>,
                        private HostIdle
 {
   public:
-    explicit Vst3View(ZRV4Vst3& controller);
+    // controller is the owner's object, which the view holds a reference
+    // to: it never outlives it.
+    Vst3View(ViewOwner& owner, IEditController* controller);
 
     tresult ZRV4_VST3_CALL isPlatformTypeSupported(FIDString type) override;
     tresult ZRV4_VST3_CALL attached(void* parent, FIDString type) override;
@@ -64,7 +78,8 @@ class Vst3View final : public Object<Vst3View, Bases<FUnknown>, IPlugView, IPlug
     // Asks the host's frame for the panel's size.
     void askHostForSize(int width, int height);
 
-    ZRV4Vst3& controller;
+    ViewOwner& owner;
+    Ref<IEditController> controller;
     std::unique_ptr<PanelWindow> window;
     Ref<IPlugFrame> frame;
     Ref<IRunLoop> runLoop;

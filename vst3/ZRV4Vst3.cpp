@@ -6,10 +6,6 @@
 #include "shell/HostText.h"
 #include "shell/StateStream.h"
 
-#if ZRV4_WITH_EDITOR
-#include "vst3/Vst3View.h"
-#endif
-
 using namespace vst3;
 
 namespace
@@ -260,7 +256,7 @@ IPlugView* ZRV4Vst3::createView(FIDString name)
 {
 #if ZRV4_WITH_EDITOR
     if (name != nullptr && std::strcmp(name, kEditorViewType) == 0)
-        return new Vst3View(*this);
+        return new Vst3View(*this, this);
 #endif
     (void)name;
     return nullptr;
