@@ -19,6 +19,7 @@
 #include "shell/HostCall.h"
 #include "shell/HostText.h"
 #include "shell/LatencyReport.h"
+#include "shell/ModuleExport.h"
 #include "shell/Product.h"
 #include "shell/StateStream.h"
 #include "shell/ZRV4Effect.h"
@@ -613,5 +614,5 @@ const void* entryFactory(const char* id)
 
 } // namespace
 
-extern "C" ZRV4_CLAP_EXPORT const clap_plugin_entry clap_entry = {clapVersion, entryInit, entryDeinit,
+extern "C" ZRV4_EXPORT const clap_plugin_entry clap_entry = {clapVersion, entryInit, entryDeinit,
                                                                   entryFactory};
