@@ -92,8 +92,15 @@ class ZRV4Clap
     uint32_t paramCount() const { return static_cast<uint32_t>(kNumParameters); }
     bool paramInfo(uint32_t index, clap_param_info* info) const;
     bool paramValue(clap_id id, double* value) const;
-    bool valueToText(clap_id id, double value, char* text, uint32_t size) const;
-    bool textToValue(clap_id id, const char* text, double* value) const;
+    bool valueToText(clap_id id, double value, char* text, uint32_t size) const
+    {
+        return ParameterTable::formatHostValue(id, value, ParameterTable::fromClapValue, text, size);
+    }
+    bool textToValue(clap_id id, const char* text, double* value) const
+    {
+        return value != nullptr &&
+               ParameterTable::parseHostValue(id, text, ParameterTable::clapValue, *value);
+    }
     void flush(const clap_input_events* in, const clap_output_events* out);
 
     // clap_plugin_audio_ports and clap_plugin_audio_ports_config
@@ -402,26 +409,6 @@ bool ZRV4Clap::paramValue(clap_id id, double* value) const
     return true;
 }
 
-bool ZRV4Clap::valueToText(clap_id id, double value, char* text, uint32_t size) const
-{
-    if (text == nullptr || size == 0 || id >= static_cast<clap_id>(kNumParameters))
-        return false;
-    const int32_t i = static_cast<int32_t>(id);
-    ParameterTable::formatValue(i, ParameterTable::fromClapValue(i, value), text, size);
-    return true;
-}
-
-bool ZRV4Clap::textToValue(clap_id id, const char* text, double* value) const
-{
-    const int32_t i = static_cast<int32_t>(id);
-    float normalised = 0.0f;
-    if (value == nullptr || id >= static_cast<clap_id>(kNumParameters) ||
-        !ParameterTable::parseValue(i, text, normalised))
-        return false;
-    *value = ParameterTable::clapValue(i, normalised);
-    return true;
-}
-
 bool ZRV4Clap::portInfo(uint32_t index, bool isInput, clap_audio_port_info* info) const
 {
     if (info == nullptr || index != 0)
@@ -615,4 +602,4 @@ const void* entryFactory(const char* id)
 } // namespace
 
 extern "C" ZRV4_EXPORT const clap_plugin_entry clap_entry = {clapVersion, entryInit, entryDeinit,
-                                                                  entryFactory};
+                                                             entryFactory};

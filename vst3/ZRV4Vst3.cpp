@@ -211,12 +211,11 @@ tresult ZRV4Vst3::getParameterInfo(int32 paramIndex, vst3::ParameterInfo& info)
 
 tresult ZRV4Vst3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
 {
-    if (!isParameter(id) || string == nullptr)
-        return kInvalidArgument;
     char text[64];
-    const int32_t index = static_cast<int32_t>(id);
-    ParameterTable::formatValue(index, ParameterTable::valueForVst3(index, valueNormalized), text,
-                                sizeof text, false);
+    const bool known = ParameterTable::formatHostValue(id, valueNormalized, ParameterTable::valueForVst3,
+                                                       text, sizeof text, false);
+    if (!known || string == nullptr)
+        return kInvalidArgument;
     HostText::widen(string, 128, text); // a String128
     return kResultOk;
 }
