@@ -377,7 +377,7 @@ void ZRV4Clap::sendEdits(const clap_output_events* out)
 
 bool ZRV4Clap::paramInfo(uint32_t index, clap_param_info* info) const
 {
-    if (info == nullptr || index >= static_cast<uint32_t>(kNumParameters))
+    if (info == nullptr || !ParameterTable::isValidId(index))
         return false;
     const int32_t i = static_cast<int32_t>(index);
     const ParameterInfo& entry = ParameterTable::info(i);
@@ -402,7 +402,7 @@ bool ZRV4Clap::paramInfo(uint32_t index, clap_param_info* info) const
 
 bool ZRV4Clap::paramValue(clap_id id, double* value) const
 {
-    if (value == nullptr || id >= static_cast<clap_id>(kNumParameters))
+    if (value == nullptr || !ParameterTable::isValidId(id))
         return false;
     const int32_t i = static_cast<int32_t>(id);
     *value = ParameterTable::clapValue(i, core.getParameter(i));

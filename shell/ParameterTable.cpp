@@ -731,7 +731,7 @@ bool ParameterTable::parseValue(int32_t index, const char* text, float& value)
 bool ParameterTable::formatHostValue(uint32_t id, double hostValue, float (*toValue)(int32_t, double),
                                      char* text, size_t size, bool withUnit)
 {
-    if (id >= static_cast<uint32_t>(kNumParameters) || text == nullptr || size == 0)
+    if (!isValidId(id) || text == nullptr || size == 0)
         return false;
     const int32_t index = static_cast<int32_t>(id);
     formatValue(index, toValue(index, hostValue), text, size, withUnit);
@@ -743,7 +743,7 @@ bool ParameterTable::parseHostValue(uint32_t id, const char* text, double (*toHo
 {
     const int32_t index = static_cast<int32_t>(id);
     float value = 0.0f;
-    if (id >= static_cast<uint32_t>(kNumParameters) || !parseValue(index, text, value))
+    if (!isValidId(id) || !parseValue(index, text, value))
         return false;
     hostValue = toHost(index, value);
     return true;

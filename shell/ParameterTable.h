@@ -121,6 +121,9 @@ class ParameterTable
 {
   public:
     static bool isValid(int32_t index) { return index >= 0 && index < kNumParameters; }
+    // Whether a host's parameter id, whatever a host sends, names a
+    // parameter: the one of that index.
+    static bool isValidId(uint32_t id) { return id < static_cast<uint32_t>(kNumParameters); }
     // Entry of a valid index.
     static const ParameterInfo& info(int32_t index);
 

@@ -13,10 +13,6 @@
 
 using namespace vst3;
 
-#ifndef ZRV4_VERSION
-#error "ZRV4_VERSION comes from the build"
-#endif
-
 namespace
 {
 

@@ -11,11 +11,6 @@ using namespace vst3;
 namespace
 {
 
-bool isParameter(ParamID id)
-{
-    return id < static_cast<ParamID>(kNumParameters);
-}
-
 template <typename T> T* const* channelsOf(AudioBusBuffers& bus)
 {
     if constexpr (sizeof(T) == sizeof(float))
@@ -222,7 +217,7 @@ tresult ZRV4Vst3::getParamStringByValue(ParamID id, ParamValue valueNormalized, 
 
 tresult ZRV4Vst3::getParamValueByString(ParamID id, char16* string, ParamValue& valueNormalized)
 {
-    if (!isParameter(id) || string == nullptr)
+    if (!ParameterTable::isValidId(id) || string == nullptr)
         return kInvalidArgument;
     char text[128];
     float v = 0.0f;
@@ -235,17 +230,19 @@ tresult ZRV4Vst3::getParamValueByString(ParamID id, char16* string, ParamValue& 
 
 ParamValue ZRV4Vst3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-    return isParameter(id) ? ParameterTable::plainForVst3(static_cast<int32_t>(id), valueNormalized) : 0.0;
+    const auto index = static_cast<int32_t>(id);
+    return ParameterTable::isValidId(id) ? ParameterTable::plainForVst3(index, valueNormalized) : 0.0;
 }
 
 ParamValue ZRV4Vst3::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    return isParameter(id) ? ParameterTable::fromPlainForVst3(static_cast<int32_t>(id), plainValue) : 0.0;
+    const auto index = static_cast<int32_t>(id);
+    return ParameterTable::isValidId(id) ? ParameterTable::fromPlainForVst3(index, plainValue) : 0.0;
 }
 
 tresult ZRV4Vst3::setParamNormalized(ParamID id, ParamValue value)
 {
-    if (!isParameter(id))
+    if (!ParameterTable::isValidId(id))
         return kInvalidArgument;
     show(static_cast<int32_t>(id), ParameterTable::valueForVst3(static_cast<int32_t>(id), value));
     return kResultOk;

@@ -85,7 +85,7 @@ class ZRV4Vst3 final : public Object<ZRV4Vst3, Bases<FUnknown, IPluginBase>, ICo
     ParamValue ZRV4_VST3_CALL plainParamToNormalized(ParamID id, ParamValue plainValue) override;
     ParamValue ZRV4_VST3_CALL getParamNormalized(ParamID id) override
     {
-        return id < static_cast<ParamID>(kNumParameters) ? shown.get(static_cast<int32_t>(id)) : 0.0;
+        return ParameterTable::isValidId(id) ? shown.get(static_cast<int32_t>(id)) : 0.0;
     }
     tresult ZRV4_VST3_CALL setParamNormalized(ParamID id, ParamValue value) override;
     tresult ZRV4_VST3_CALL setComponentHandler(IComponentHandler* newHandler) override
