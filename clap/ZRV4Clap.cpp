@@ -1,8 +1,6 @@
 // The CLAP plug-in: clap_entry, its factory with the one plug-in, and the
-// instance around the effect core. Host calls check the instance pointer and
-// forward to ZRV4Clap's method of the same name (the tables at the end);
-// parameter events reach the core at their frame offsets by splitting the
-// block there; the panel's edits go back to the host as output events from
+// instance around the effect core, whose methods the extension tables at the
+// end forward to. The panel's edits go back to the host as output events of
 // the next process or flush.
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,6 @@
-// The editor view: the panel window embedded in the host's window (an X11
-// window ID on Linux, an HWND on Windows). The host's content scale factor
-// picks the scale unless the player chose one; dragging the window snaps it
-// to the offered scales. It runs on the host's interface thread only: on
-// Linux the host's run loop calls it when the panel's display connection has
-// events and on its timer, on Windows the window's own thread timer idles
-// it; the view starts no thread.
+// The editor view: the panel window in the host's window (an X11 window ID
+// or an HWND), idled on Linux by the host's run loop. Interface thread only;
+// the view starts no thread.
 #pragma once
 
 #include <memory>
