@@ -17,8 +17,8 @@ class ViewOwner
   public:
     virtual EditorHost& editorHost() = 0;
     virtual int32 knobMode() const = 0;
-    // Tells the host of a delay that changed by another way than the
-    // controller (automation on the audio thread); on the view's timer.
+    // Tells the host of a delay change that reached the core by another way
+    // than the controller (automation on the audio thread); on each tick.
     virtual void announceLatency() = 0;
 
   protected:
