@@ -1,8 +1,6 @@
-// The panel inside a CLAP host's window: the GUI extension's calls on the
-// panel window, embedded in an X11 window or an HWND; its idle driven by the
-// host's timer (or, on Windows without one, by the window's own) and, on
-// X11, by the host's watch of the panel's display connection. The methods
-// are the calls of the GUI, timer and file descriptor extensions. All on the main thread.
+// The panel in a CLAP host's window (an X11 window or an HWND): the calls of
+// the GUI, timer and file descriptor extensions on the panel window. All on
+// the main thread.
 #pragma once
 
 #include <cstdint>

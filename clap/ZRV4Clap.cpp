@@ -1,8 +1,6 @@
 // The CLAP plug-in: clap_entry, its factory with the one plug-in, and the
-// instance around the effect core. Host calls check the instance pointer and
-// forward to ZRV4Clap's method of the same name (the tables at the end);
-// parameter events reach the core at their frame offsets by splitting the
-// block there; the panel's edits go back to the host as output events from
+// instance around the effect core, whose methods the extension tables at the
+// end forward to. The panel's edits go back to the host as output events of
 // the next process or flush.
 #include <algorithm>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include "shell/HostCall.h"
 #include "shell/HostText.h"
 #include "shell/LatencyReport.h"
+#include "shell/ModuleExport.h"
 #include "shell/Product.h"
 #include "shell/StateStream.h"
 #include "shell/ZRV4Effect.h"
@@ -91,8 +90,15 @@ class ZRV4Clap
     uint32_t paramCount() const { return static_cast<uint32_t>(kNumParameters); }
     bool paramInfo(uint32_t index, clap_param_info* info) const;
     bool paramValue(clap_id id, double* value) const;
-    bool valueToText(clap_id id, double value, char* text, uint32_t size) const;
-    bool textToValue(clap_id id, const char* text, double* value) const;
+    bool valueToText(clap_id id, double value, char* text, uint32_t size) const
+    {
+        return ParameterTable::formatHostValue(id, value, ParameterTable::fromClapValue, text, size);
+    }
+    bool textToValue(clap_id id, const char* text, double* value) const
+    {
+        return value != nullptr &&
+               ParameterTable::parseHostValue(id, text, ParameterTable::clapValue, *value);
+    }
     void flush(const clap_input_events* in, const clap_output_events* out);
 
     // clap_plugin_audio_ports and clap_plugin_audio_ports_config
@@ -157,7 +163,7 @@ class ZRV4Clap
     void sendEdits(const clap_output_events* out);
     // The panel edited: the host is to collect the edit and, once it is
     // finished, to save the project.
-    void edited(PanelEdit::Kind kind, int32_t index);
+    void panelEdited(PanelEdit::Kind kind, int32_t index);
 
     clap_plugin plugin{};
     const clap_host* host;
@@ -174,7 +180,7 @@ class ZRV4Clap
     // The input's channels as the selected port configuration gives them.
     BusLayout layout;
 
-    QueuedEditHost panelLink{core, [this](PanelEdit::Kind kind, int32_t index) { edited(kind, index); }};
+    QueuedEditHost panelLink{core, [this](PanelEdit::Kind kind, int32_t index) { panelEdited(kind, index); }};
 
 #if ZRV4_WITH_EDITOR
     std::unique_ptr<ClapEditor> editor;
@@ -325,7 +331,7 @@ void ZRV4Clap::flush(const clap_input_events* in, const clap_output_events* out)
 
 // ---- The panel's edits
 
-void ZRV4Clap::edited(PanelEdit::Kind kind, int32_t index)
+void ZRV4Clap::panelEdited(PanelEdit::Kind kind, int32_t index)
 {
     if (kind == PanelEdit::perform && index == kOversampling)
         checkLatency();
@@ -369,7 +375,7 @@ void ZRV4Clap::sendEdits(const clap_output_events* out)
 
 bool ZRV4Clap::paramInfo(uint32_t index, clap_param_info* info) const
 {
-    if (info == nullptr || index >= static_cast<uint32_t>(kNumParameters))
+    if (info == nullptr || !ParameterTable::isValidId(index))
         return false;
     const int32_t i = static_cast<int32_t>(index);
     const ParameterInfo& entry = ParameterTable::info(i);
@@ -394,30 +400,10 @@ bool ZRV4Clap::paramInfo(uint32_t index, clap_param_info* info) const
 
 bool ZRV4Clap::paramValue(clap_id id, double* value) const
 {
-    if (value == nullptr || id >= static_cast<clap_id>(kNumParameters))
+    if (value == nullptr || !ParameterTable::isValidId(id))
         return false;
     const int32_t i = static_cast<int32_t>(id);
     *value = ParameterTable::clapValue(i, core.getParameter(i));
-    return true;
-}
-
-bool ZRV4Clap::valueToText(clap_id id, double value, char* text, uint32_t size) const
-{
-    if (text == nullptr || size == 0 || id >= static_cast<clap_id>(kNumParameters))
-        return false;
-    const int32_t i = static_cast<int32_t>(id);
-    ParameterTable::formatValue(i, ParameterTable::fromClapValue(i, value), text, size);
-    return true;
-}
-
-bool ZRV4Clap::textToValue(clap_id id, const char* text, double* value) const
-{
-    const int32_t i = static_cast<int32_t>(id);
-    float normalised = 0.0f;
-    if (value == nullptr || id >= static_cast<clap_id>(kNumParameters) ||
-        !ParameterTable::parseValue(i, text, normalised))
-        return false;
-    *value = ParameterTable::clapValue(i, normalised);
     return true;
 }
 
@@ -613,5 +599,5 @@ const void* entryFactory(const char* id)
 
 } // namespace
 
-extern "C" ZRV4_CLAP_EXPORT const clap_plugin_entry clap_entry = {clapVersion, entryInit, entryDeinit,
-                                                                  entryFactory};
+extern "C" ZRV4_EXPORT const clap_plugin_entry clap_entry = {clapVersion, entryInit, entryDeinit,
+                                                             entryFactory};

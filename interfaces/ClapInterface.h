@@ -648,12 +648,4 @@ extern "C"
                        const char* load_key);
     };
 
-// The one symbol a module exports.
-// (Windows modules name it in a module definition file.)
-#if defined(_WIN32)
-#define ZRV4_CLAP_EXPORT
-#else
-#define ZRV4_CLAP_EXPORT __attribute__((visibility("default")))
-#endif
-
 } // extern "C"

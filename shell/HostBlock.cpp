@@ -6,7 +6,7 @@
 
 bool HostBlock::setParameter(uint32_t id, double value, float (*convert)(int32_t, double), float& taken)
 {
-    if (id >= static_cast<uint32_t>(kNumParameters))
+    if (!ParameterTable::isValidId(id))
         return false;
     const int32_t index = static_cast<int32_t>(id);
     if (!std::isfinite(value))

@@ -3,7 +3,8 @@
 // plug-in pointer, LV2's handle): a slot holds HostCall<objectOf, method>,
 // which finds the object the handle stands for with objectOf (Object*
 // objectOf(Handle), null for none) and calls the method on it; without an
-// object it gives the result type's zero (false, 0, nullptr).
+// object it gives the result type's zero (false, 0, nullptr). The calls the
+// other way, into the host's tables, go through callIfSet.
 #pragma once
 
 #include <cstddef>
@@ -47,4 +48,15 @@ template <size_t N> const void* tableNamed(const char* id, const NamedTable (&ta
         if (id != nullptr && std::strcmp(id, t.id) == 0)
             return t.table;
     return nullptr;
+}
+
+// A call into a table of functions a host or its object lends (a CLAP host's
+// extension, an indexer, a receiver): function(self, args...) of table, or,
+// where the table or the function is missing, nothing and the result type's
+// zero.
+template <typename Self, typename T, typename Result, typename... Params, typename... Args>
+Result callIfSet(const Self* self, const T* table, Result (*T::*function)(const Self*, Params...),
+                 Args... args)
+{
+    return table != nullptr && table->*function != nullptr ? (table->*function)(self, args...) : Result();
 }

@@ -728,6 +728,27 @@ bool ParameterTable::parseValue(int32_t index, const char* text, float& value)
     return true;
 }
 
+bool ParameterTable::formatHostValue(uint32_t id, double hostValue, float (*toValue)(int32_t, double),
+                                     char* text, size_t size, bool withUnit)
+{
+    if (!isValidId(id) || text == nullptr || size == 0)
+        return false;
+    const int32_t index = static_cast<int32_t>(id);
+    formatValue(index, toValue(index, hostValue), text, size, withUnit);
+    return true;
+}
+
+bool ParameterTable::parseHostValue(uint32_t id, const char* text, double (*toHost)(int32_t, float),
+                                    double& hostValue)
+{
+    const int32_t index = static_cast<int32_t>(id);
+    float value = 0.0f;
+    if (!isValidId(id) || !parseValue(index, text, value))
+        return false;
+    hostValue = toHost(index, value);
+    return true;
+}
+
 int32_t ParameterTable::findSymbol(const char* symbol)
 {
     for (int32_t i = 0; symbol != nullptr && i < kNumParameters; ++i)

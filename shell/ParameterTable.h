@@ -121,6 +121,9 @@ class ParameterTable
 {
   public:
     static bool isValid(int32_t index) { return index >= 0 && index < kNumParameters; }
+    // Whether a host's parameter id, whatever a host sends, names a
+    // parameter: the one of that index.
+    static bool isValidId(uint32_t id) { return id < static_cast<uint32_t>(kNumParameters); }
     // Entry of a valid index.
     static const ParameterInfo& info(int32_t index);
 
@@ -200,6 +203,15 @@ class ParameterTable
     // The value a typed text stands for (what formatValue writes, a plain
     // number, or a choice's name, in any case); false for text it cannot read.
     static bool parseValue(int32_t index, const char* text, float& value);
+    // The same for a host's parameter id (whatever id a host sends) and its
+    // value in the format's encoding, through the format's conversion
+    // (fromClapValue, valueForVst3; clapValue back): false, and nothing
+    // written, for an unknown id, no room, or text that cannot be read.
+    static bool formatHostValue(uint32_t id, double hostValue,
+                                float (*toValue)(int32_t index, double hostValue), char* text, size_t size,
+                                bool withUnit = true);
+    static bool parseHostValue(uint32_t id, const char* text, double (*toHost)(int32_t index, float value),
+                               double& hostValue);
 
     // Index of the parameter with that symbol, or -1.
     static int32_t findSymbol(const char* symbol);

@@ -1,14 +1,8 @@
 // The module's entry point, exported as VSTPluginMain and, for older hosts,
-// as main: one function under two names.
+// as main: one function under two names (on Windows, zrv4.def names main as
+// a second name of VSTPluginMain).
+#include "shell/ModuleExport.h"
 #include "vst2/VST_ZRV4.h"
-
-// Windows modules name their exports in zrv4.def, where main is a second
-// name of VSTPluginMain.
-#if defined(_WIN32)
-#define ZRV4_EXPORT
-#else
-#define ZRV4_EXPORT __attribute__((visibility("default")))
-#endif
 
 extern "C" ZRV4_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {

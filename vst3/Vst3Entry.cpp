@@ -6,21 +6,12 @@
 #include <type_traits>
 
 #include "shell/HostText.h"
+#include "shell/ModuleExport.h"
 #include "shell/Product.h"
 #include "vst3/Vst3Object.h"
 #include "vst3/ZRV4Vst3.h"
 
 using namespace vst3;
-
-#ifndef ZRV4_VERSION
-#error "ZRV4_VERSION comes from the build"
-#endif
-
-#if defined(_WIN32)
-#define ZRV4_VST3_EXPORT
-#else
-#define ZRV4_VST3_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace
 {
@@ -103,7 +94,7 @@ Factory factory;
 
 } // namespace
 
-extern "C" ZRV4_VST3_EXPORT IPluginFactory* ZRV4_VST3_CALL GetPluginFactory()
+extern "C" ZRV4_EXPORT IPluginFactory* ZRV4_VST3_CALL GetPluginFactory()
 {
     return &factory;
 }
@@ -119,11 +110,11 @@ extern "C" bool ExitDll()
     return true;
 }
 #else
-extern "C" ZRV4_VST3_EXPORT bool ModuleEntry(void* /*sharedLibraryHandle*/)
+extern "C" ZRV4_EXPORT bool ModuleEntry(void* /*sharedLibraryHandle*/)
 {
     return true;
 }
-extern "C" ZRV4_VST3_EXPORT bool ModuleExit()
+extern "C" ZRV4_EXPORT bool ModuleExit()
 {
     return true;
 }

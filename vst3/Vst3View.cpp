@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "vst3/ZRV4Vst3.h"
-
 using namespace vst3;
 
 #if defined(_WIN32)
@@ -12,18 +10,17 @@ constexpr FIDString platformType = kPlatformTypeHWND;
 constexpr FIDString platformType = kPlatformTypeX11EmbedWindowID;
 #endif
 
-Vst3View::Vst3View(ZRV4Vst3& controller) : controller(controller)
+Vst3View::Vst3View(ViewOwner& owner, IEditController* controller) : owner(owner)
 {
-    controller.addRef(); // the view never outlives its controller
+    this->controller.reset(controller);
     window.reset(new PanelWindow(
-        controller.editorHost(), [this](int w, int h) { askHostForSize(w, h); }, this));
+        owner.editorHost(), [this](int w, int h) { askHostForSize(w, h); }, this));
 }
 
 Vst3View::~Vst3View()
 {
     removed();
     window.reset();
-    controller.release();
 }
 
 tresult Vst3View::isPlatformTypeSupported(FIDString type)
@@ -37,7 +34,7 @@ tresult Vst3View::attached(void* parent, FIDString type)
         return kResultFalse;
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kInvalidArgument;
-    window->setKnobMode(controller.knobMode());
+    window->setKnobMode(owner.knobMode());
 #if !defined(_WIN32)
     // The run loop wakes the panel at once for events of its window; its
     // timer moves the controls when the host changes values.
@@ -100,5 +97,5 @@ void Vst3View::onTimer()
     window->idle();
     // A factor changed by automation reaches the core on the audio thread;
     // the host hears of its delay here, on the interface thread.
-    controller.announceLatency();
+    owner.announceLatency();
 }

@@ -1,10 +1,6 @@
-// The editor view: the panel window embedded in the host's window (an X11
-// window ID on Linux, an HWND on Windows). The host's content scale factor
-// picks the scale unless the player chose one; dragging the window snaps it
-// to the offered scales. It runs on the host's interface thread only: on
-// Linux the host's run loop calls it when the panel's display connection has
-// events and on its timer, on Windows the window's own thread timer idles
-// it; the view starts no thread.
+// The editor view: the panel window in the host's window (an X11 window ID
+// or an HWND), idled on Linux by the host's run loop. Interface thread only;
+// the view starts no thread.
 #pragma once
 
 #include <memory>
@@ -15,14 +11,28 @@
 namespace vst3
 {
 
-class ZRV4Vst3;
+// What the view asks of the controller that made it.
+class ViewOwner
+{
+  public:
+    virtual EditorHost& editorHost() = 0;
+    virtual int32 knobMode() const = 0;
+    // Tells the host of a delay change that reached the core by another way
+    // than the controller (automation on the audio thread); on each tick.
+    virtual void announceLatency() = 0;
+
+  protected:
+    ~ViewOwner() = default;
+};
 
 class Vst3View final : public Object<Vst3View, Bases<FUnknown>, IPlugView, IPlugViewContentScaleSupport,
                                      ITimerHandler, IEventHandler>,
                        private HostIdle
 {
   public:
-    explicit Vst3View(ZRV4Vst3& controller);
+    // controller is the owner's object, which the view holds a reference
+    // to: it never outlives it.
+    Vst3View(ViewOwner& owner, IEditController* controller);
 
     tresult ZRV4_VST3_CALL isPlatformTypeSupported(FIDString type) override;
     tresult ZRV4_VST3_CALL attached(void* parent, FIDString type) override;
@@ -64,7 +74,8 @@ class Vst3View final : public Object<Vst3View, Bases<FUnknown>, IPlugView, IPlug
     // Asks the host's frame for the panel's size.
     void askHostForSize(int width, int height);
 
-    ZRV4Vst3& controller;
+    ViewOwner& owner;
+    Ref<IEditController> controller;
     std::unique_ptr<PanelWindow> window;
     Ref<IPlugFrame> frame;
     Ref<IRunLoop> runLoop;

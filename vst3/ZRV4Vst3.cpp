@@ -6,19 +6,10 @@
 #include "shell/HostText.h"
 #include "shell/StateStream.h"
 
-#if ZRV4_WITH_EDITOR
-#include "vst3/Vst3View.h"
-#endif
-
 using namespace vst3;
 
 namespace
 {
-
-bool isParameter(ParamID id)
-{
-    return id < static_cast<ParamID>(kNumParameters);
-}
 
 template <typename T> T* const* channelsOf(AudioBusBuffers& bus)
 {
@@ -215,19 +206,18 @@ tresult ZRV4Vst3::getParameterInfo(int32 paramIndex, vst3::ParameterInfo& info)
 
 tresult ZRV4Vst3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
 {
-    if (!isParameter(id) || string == nullptr)
-        return kInvalidArgument;
     char text[64];
-    const int32_t index = static_cast<int32_t>(id);
-    ParameterTable::formatValue(index, ParameterTable::valueForVst3(index, valueNormalized), text,
-                                sizeof text, false);
+    const bool known = ParameterTable::formatHostValue(id, valueNormalized, ParameterTable::valueForVst3,
+                                                       text, sizeof text, false);
+    if (!known || string == nullptr)
+        return kInvalidArgument;
     HostText::widen(string, 128, text); // a String128
     return kResultOk;
 }
 
 tresult ZRV4Vst3::getParamValueByString(ParamID id, char16* string, ParamValue& valueNormalized)
 {
-    if (!isParameter(id) || string == nullptr)
+    if (!ParameterTable::isValidId(id) || string == nullptr)
         return kInvalidArgument;
     char text[128];
     float v = 0.0f;
@@ -240,17 +230,19 @@ tresult ZRV4Vst3::getParamValueByString(ParamID id, char16* string, ParamValue& 
 
 ParamValue ZRV4Vst3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-    return isParameter(id) ? ParameterTable::plainForVst3(static_cast<int32_t>(id), valueNormalized) : 0.0;
+    const auto index = static_cast<int32_t>(id);
+    return ParameterTable::isValidId(id) ? ParameterTable::plainForVst3(index, valueNormalized) : 0.0;
 }
 
 ParamValue ZRV4Vst3::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    return isParameter(id) ? ParameterTable::fromPlainForVst3(static_cast<int32_t>(id), plainValue) : 0.0;
+    const auto index = static_cast<int32_t>(id);
+    return ParameterTable::isValidId(id) ? ParameterTable::fromPlainForVst3(index, plainValue) : 0.0;
 }
 
 tresult ZRV4Vst3::setParamNormalized(ParamID id, ParamValue value)
 {
-    if (!isParameter(id))
+    if (!ParameterTable::isValidId(id))
         return kInvalidArgument;
     show(static_cast<int32_t>(id), ParameterTable::valueForVst3(static_cast<int32_t>(id), value));
     return kResultOk;
@@ -260,7 +252,7 @@ IPlugView* ZRV4Vst3::createView(FIDString name)
 {
 #if ZRV4_WITH_EDITOR
     if (name != nullptr && std::strcmp(name, kEditorViewType) == 0)
-        return new Vst3View(*this);
+        return new Vst3View(*this, this);
 #endif
     (void)name;
     return nullptr;

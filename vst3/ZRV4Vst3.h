@@ -18,12 +18,14 @@
 #include "shell/ShownValues.h"
 #include "shell/ZRV4Effect.h"
 #include "vst3/Vst3Object.h"
+#include "vst3/Vst3View.h"
 
 namespace vst3
 {
 
 class ZRV4Vst3 final : public Object<ZRV4Vst3, Bases<FUnknown, IPluginBase>, IComponent, IAudioProcessor,
-                                     IEditController, IEditController2, IProcessContextRequirements>
+                                     IEditController, IEditController2, IProcessContextRequirements>,
+                       public ViewOwner
 {
   public:
     // The class ID, fixed forever: the MD5 of the text
@@ -83,7 +85,7 @@ class ZRV4Vst3 final : public Object<ZRV4Vst3, Bases<FUnknown, IPluginBase>, ICo
     ParamValue ZRV4_VST3_CALL plainParamToNormalized(ParamID id, ParamValue plainValue) override;
     ParamValue ZRV4_VST3_CALL getParamNormalized(ParamID id) override
     {
-        return id < static_cast<ParamID>(kNumParameters) ? shown.get(static_cast<int32_t>(id)) : 0.0;
+        return ParameterTable::isValidId(id) ? shown.get(static_cast<int32_t>(id)) : 0.0;
     }
     tresult ZRV4_VST3_CALL setParamNormalized(ParamID id, ParamValue value) override;
     tresult ZRV4_VST3_CALL setComponentHandler(IComponentHandler* newHandler) override
@@ -107,12 +109,10 @@ class ZRV4Vst3 final : public Object<ZRV4Vst3, Bases<FUnknown, IPluginBase>, ICo
     // IProcessContextRequirements: the effect needs no transport information.
     uint32 ZRV4_VST3_CALL getProcessContextRequirements() override { return 0; }
 
-    // For the editor view, on the interface thread.
-    EditorHost& editorHost() { return panelLink; }
-    int32 knobMode() const { return knobModeValue; }
-    // Announces a factor change that reached the core by another way than
-    // the controller (the audio path, a state).
-    void announceLatency()
+    // ViewOwner, on the interface thread.
+    EditorHost& editorHost() override { return panelLink; }
+    int32 knobMode() const override { return knobModeValue; }
+    void announceLatency() override
     {
         if (shown.coreFactorMoved())
             latencyChanged();

@@ -174,6 +174,8 @@ TEST(ClapModule, ParameterListAgreesWithTheTable)
     EXPECT_EQ(v, 2.0);
     EXPECT_FALSE(plugin->textValue(kChannel, "Crunch", v));
     EXPECT_FALSE(plugin->textValue(kGainLead, "loud", v));
+    EXPECT_EQ(plugin->valueText(kNumParameters, 0.0), "");
+    EXPECT_FALSE(plugin->textValue(kNumParameters, "5.0", v));
     // Every text the plug-in writes reads back as a value with that text.
     for (int i = 0; i < kNumParameters; ++i)
     {

@@ -345,6 +345,7 @@ TEST(Vst3Module, ParametersAgreeWithTheDescription)
     EXPECT_TRUE(plugin->parameterValue(kOutputLevel, "-6.0206", v));
     EXPECT_NEAR(v, 0.25, 1e-6);
     EXPECT_FALSE(plugin->parameterValue(kGainLead, "loud", v));
+    EXPECT_EQ(plugin->parameterText(kNumParameters, 0.5), "");
 }
 
 // A stepped parameter of n steps takes the step VST3's own rule gives,
