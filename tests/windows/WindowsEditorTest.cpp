@@ -83,7 +83,10 @@ protected:
         // Nothing processed: the meters at their floor.
         const std::string silent[2] = {"IN -INF DBFS", "NOT CALIBRATED"};
         if (back)
+        {
+            addCovers(face, decode, true, true, percent);
             addMeters(face, decode, 0, 0, false, silent, percent);
+        }
         return face;
     }
 
