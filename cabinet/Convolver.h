@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "cabinet/ConvolverLoops.h"
 #include "cabinet/Fft.h"
 
 class ConvolutionKernel;
@@ -157,6 +158,8 @@ class Convolver
 
     // Capacity.
     int maxBlock, maxPartitions;
+    // The inner loops this processor runs fastest, chosen once here.
+    const ConvolverLoops& loops;
 
     // The kernels.
     const ConvolutionKernel* current = nullptr;
