@@ -46,8 +46,7 @@ enum FarPhase
 
 Convolver::Convolver(int maxBlockSize, int maxPartitionCount, int farBlockSize, int farPartitionCount)
     : maxBlock(maxBlockSize), maxPartitions(std::max(1, maxPartitionCount)), loops(ConvolverLoops::best()),
-      farBlock(farBlockSize),
-      farRoom(farBlockSize > 0 ? std::max(1, farPartitionCount) : 0)
+      farBlock(farBlockSize), farRoom(farBlockSize > 0 ? std::max(1, farPartitionCount) : 0)
 {
     unsigned size = 1;
     while (size < static_cast<unsigned>(std::max((maxPartitions + 2) * maxBlock, (farRoom + 3) * farBlock)))
@@ -353,8 +352,9 @@ void Convolver::computeTail(const ConvolutionKernel& k, double* out) noexcept
     {
         const int s = (slot - p + maxPartitions) % maxPartitions;
         const int run = std::min(parts - p, s + 1);
-        loops.multiplyAdd(ar, ai, specRe.data() + s * stride, specIm.data() + s * stride, stride, k.spectrumRe(p),
-                    k.spectrumIm(p), ConvolutionKernel::spectrumStride(block), run, block + 1);
+        loops.multiplyAdd(ar, ai, specRe.data() + s * stride, specIm.data() + s * stride, stride,
+                          k.spectrumRe(p), k.spectrumIm(p), ConvolutionKernel::spectrumStride(block), run,
+                          block + 1);
         p += run;
     }
     k.fft().inverse(ar, ai);
@@ -493,7 +493,7 @@ long long Convolver::farProducts(int ch, long long units) noexcept
         const int run = static_cast<int>(
             std::min<long long>({static_cast<long long>(k->farPartitions() - jobAt), s + 1LL, affordable}));
         loops.multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
-                    k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
+                          k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
         jobAt += run;
         done += run * bins;
     }

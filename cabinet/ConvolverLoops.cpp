@@ -83,8 +83,7 @@ ZRV4_LOOP void products(double* ar, double* ai, const double* xr, const double* 
         V im = at<V>(ai + b) + (x0 * h1 + x1 * h0);
         if constexpr (two)
         {
-            const V y0 = at<V>(yr + b), y1 = at<V>(yi + b), g0 = at<V>(gr + b),
-                    g1 = at<V>(gi + b);
+            const V y0 = at<V>(yr + b), y1 = at<V>(yi + b), g0 = at<V>(gr + b), g1 = at<V>(gi + b);
             re = re + (y0 * g0 - y1 * g1);
             im = im + (y0 * g1 + y1 * g0);
         }
@@ -96,8 +95,8 @@ ZRV4_LOOP void products(double* ar, double* ai, const double* xr, const double* 
 // Every bin: in V, then in pairs and one at a time for the bins left over.
 template <typename V, bool two>
 ZRV4_LOOP void allBins(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
-                       const double* hi, const double* yr, const double* yi, const double* gr, const double* gi,
-                       int bins) noexcept
+                       const double* hi, const double* yr, const double* yi, const double* gr,
+                       const double* gi, int bins) noexcept
 {
     // Every spectrum starts on a 16-byte boundary, which lets pair
     // multiplications read straight from memory.
@@ -105,7 +104,7 @@ ZRV4_LOOP void allBins(double* ar, double* ai, const double* xr, const double* x
     hi = aligned(hi);
     int b = 0;
     products<V, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
-    if (lanes<V> > 2)
+    if constexpr (2 < lanes<V>)
         products<Pair, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
     products<double, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
 }
@@ -153,8 +152,8 @@ __attribute__((target("avx"))) double avxDot(const double* h, const double* x, i
 }
 
 __attribute__((target("avx"))) void avxMultiplyAdd(double* ar, double* ai, const double* xr, const double* xi,
-                                                  std::ptrdiff_t xStride, const double* hr, const double* hi,
-                                                  std::ptrdiff_t hStride, int count, int bins) noexcept
+                                                   std::ptrdiff_t xStride, const double* hr, const double* hi,
+                                                   std::ptrdiff_t hStride, int count, int bins) noexcept
 {
     multiplyAdd<Quad>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
 }

@@ -147,7 +147,8 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
                                       hi = values(size, 4), start = values(2 * bins, 5);
             // The signal's partition p lies p strides before the last one.
             const size_t last = size - stride;
-            std::vector<double> er(start.begin(), start.begin() + bins), ei(start.begin() + bins, start.end());
+            std::vector<double> er(start.begin(), start.begin() + bins),
+                ei(start.begin() + bins, start.end());
             for (int b = 0; b < bins; ++b)
                 for (int p = 0; p < count; p += 2)
                 {
@@ -170,9 +171,10 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
                 }
             for (const ConvolverLoops* loops : versions)
             {
-                std::vector<double> ar(start.begin(), start.begin() + bins), ai(start.begin() + bins, start.end());
-                loops->multiplyAdd(ar.data(), ai.data(), xr.data() + last, xi.data() + last, stride, hr.data(),
-                                   hi.data(), stride, count, bins);
+                std::vector<double> ar(start.begin(), start.begin() + bins),
+                    ai(start.begin() + bins, start.end());
+                loops->multiplyAdd(ar.data(), ai.data(), xr.data() + last, xi.data() + last, stride,
+                                   hr.data(), hi.data(), stride, count, bins);
                 for (int b = 0; b < bins; ++b)
                 {
                     ASSERT_EQ(ar[b], er[b]) << "bins " << bins << " count " << count << " bin " << b;
