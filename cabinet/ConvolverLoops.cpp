@@ -1,5 +1,6 @@
 #include "cabinet/ConvolverLoops.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tubes/DoublePair.h"
@@ -126,6 +127,111 @@ ZRV4_LOOP void multiplyAdd(double* ar, double* ai, const double* xr, const doubl
                           nullptr, nullptr, nullptr, nullptr, bins);
 }
 
+// One butterfly on values held apart, lane by lane: a and b become a + w b
+// and a - w b. Arguments are locals, never memory: a V& assumes V's full
+// alignment.
+template <typename T> ZRV4_LOOP void butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& wi) noexcept
+{
+    const T tr = br * wr - bi * wi;
+    const T ti = br * wi + bi * wr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar += tr;
+    ai += ti;
+}
+
+// Quadruples from j on, in steps of lanes<V> while a whole step fits, of
+// x[j], x[j + s], x[j + 2s], x[j + 3s]: the stage of span s (pairs 0-1 and
+// 2-3, twiddle w[j]), then that of span 2s (pairs 0-2 with v[j] and 1-3 with
+// u[j]), the four values held in registers. The two stages' butterflies are
+// the same operations as stage after stage.
+template <typename V>
+ZRV4_LOOP void quadruples(double* re, double* im, int s, const double* wr, const double* wi, const double* vr,
+                          const double* vi, const double* ur, const double* ui, int& j, int count) noexcept
+{
+    for (; j + lanes<V> <= count; j += lanes<V>)
+    {
+        V r0 = at<V>(re + j), i0 = at<V>(im + j), r1 = at<V>(re + j + s), i1 = at<V>(im + j + s);
+        V r2 = at<V>(re + j + 2 * s), i2 = at<V>(im + j + 2 * s);
+        V r3 = at<V>(re + j + 3 * s), i3 = at<V>(im + j + 3 * s);
+        const V w0 = at<V>(wr + j), w1 = at<V>(wi + j), v0 = at<V>(vr + j), v1 = at<V>(vi + j);
+        const V u0 = at<V>(ur + j), u1 = at<V>(ui + j);
+        butterfly<V>(r0, i0, r1, i1, w0, w1);
+        butterfly<V>(r2, i2, r3, i3, w0, w1);
+        butterfly<V>(r0, i0, r2, i2, v0, v1);
+        butterfly<V>(r1, i1, r3, i3, u0, u1);
+        at<V>(re + j) = r0;
+        at<V>(im + j) = i0;
+        at<V>(re + j + s) = r1;
+        at<V>(im + j + s) = i1;
+        at<V>(re + j + 2 * s) = r2;
+        at<V>(im + j + 2 * s) = i2;
+        at<V>(re + j + 3 * s) = r3;
+        at<V>(im + j + 3 * s) = i3;
+    }
+}
+
+template <typename V>
+ZRV4_LOOP void stagePair(double* re, double* im, const double* wr, const double* wi, const double* vr,
+                         const double* vi, int span, int first, int end) noexcept
+{
+    if (span == 1)
+    {
+        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Two
+        // quadruples at a time, one per lane, regrouped from the pairs
+        // (x[4q], x[4q + 1]) and (x[4q + 2], x[4q + 3]) in memory.
+        using double_pair::both;
+        using double_pair::firstLanes;
+        using double_pair::secondLanes;
+        int q = first;
+        for (; q + 2 <= end; q += 2)
+        {
+            double* r = re + 4 * q;
+            double* i = im + 4 * q;
+            const Pair ra = at<Pair>(r), rb = at<Pair>(r + 2), rc = at<Pair>(r + 4), rd = at<Pair>(r + 6);
+            const Pair ia = at<Pair>(i), ib = at<Pair>(i + 2), ic = at<Pair>(i + 4), id = at<Pair>(i + 6);
+            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd),
+                 r3 = secondLanes(rb, rd);
+            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id),
+                 i3 = secondLanes(ib, id);
+            const Pair w0 = both(wr[0]), w1 = both(wi[0]);
+            butterfly<Pair>(r0, i0, r1, i1, w0, w1);
+            butterfly<Pair>(r2, i2, r3, i3, w0, w1);
+            butterfly<Pair>(r0, i0, r2, i2, both(vr[0]), both(vi[0]));
+            butterfly<Pair>(r1, i1, r3, i3, both(vr[1]), both(vi[1]));
+            at<Pair>(r) = firstLanes(r0, r1);
+            at<Pair>(r + 2) = firstLanes(r2, r3);
+            at<Pair>(r + 4) = secondLanes(r0, r1);
+            at<Pair>(r + 6) = secondLanes(r2, r3);
+            at<Pair>(i) = firstLanes(i0, i1);
+            at<Pair>(i + 2) = firstLanes(i2, i3);
+            at<Pair>(i + 4) = secondLanes(i0, i1);
+            at<Pair>(i + 6) = secondLanes(i2, i3);
+        }
+        for (; q < end; ++q)
+        {
+            int j = 0;
+            quadruples<double>(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, j, 1);
+        }
+        return;
+    }
+    // Quadruple q: block q / span of 4 span values, position k = q % span.
+    while (first < end)
+    {
+        const int k = first % span;
+        const int run = std::min(end - first, span - k);
+        const int a = first / span * 4 * span + k;
+        double *r = re + a, *i = im + a;
+        const double *u = vr + k + span, *ui = vi + k + span;
+        int j = 0;
+        quadruples<V>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        if constexpr (2 < lanes<V>)
+            quadruples<Pair>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        quadruples<double>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        first += run;
+    }
+}
+
 double pairDot(const double* h, const double* x, int count) noexcept
 {
     return dot<Pair>(h, x, count);
@@ -137,7 +243,13 @@ void pairMultiplyAdd(double* ar, double* ai, const double* xr, const double* xi,
     multiplyAdd<Pair>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
 }
 
-const ConvolverLoops pairLoops = {pairDot, pairMultiplyAdd};
+void pairStagePair(double* re, double* im, const double* wr, const double* wi, const double* vr,
+                   const double* vi, int span, int first, int end) noexcept
+{
+    stagePair<Pair>(re, im, wr, wi, vr, vi, span, first, end);
+}
+
+const ConvolverLoops pairLoops = {pairDot, pairMultiplyAdd, pairStagePair};
 
 #ifdef ZRV4_AVX_LOOPS
 typedef double Quad __attribute__((vector_size(32)));
@@ -158,7 +270,14 @@ __attribute__((target("avx"))) void avxMultiplyAdd(double* ar, double* ai, const
     multiplyAdd<Quad>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
 }
 
-const ConvolverLoops avxLoops = {avxDot, avxMultiplyAdd};
+__attribute__((target("avx"))) void avxStagePair(double* re, double* im, const double* wr, const double* wi,
+                                                 const double* vr, const double* vi, int span, int first,
+                                                 int end) noexcept
+{
+    stagePair<Quad>(re, im, wr, wi, vr, vi, span, first, end);
+}
+
+const ConvolverLoops avxLoops = {avxDot, avxMultiplyAdd, avxStagePair};
 #endif
 
 } // namespace

@@ -1,5 +1,5 @@
-// The convolver's inner loops: the head's dot product and the spectral
-// products. One version works on vectors of two doubles (SSE2 on x86-64,
+// The convolver's inner loops: the head's dot product, the spectral products
+// and the FFT's butterflies. One version works on vectors of two doubles (SSE2 on x86-64,
 // Advanced SIMD on aarch64, scalar code elsewhere); on x86-64 Linux a second
 // one works on the four doubles of AVX, for processors that have it. Both
 // run, for every result, the same IEEE operations in the same order, so they
@@ -22,6 +22,12 @@ struct ConvolverLoops
     void (*multiplyAdd)(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
                         const double* hr, const double* hi, std::ptrdiff_t hStride, int count,
                         int bins) noexcept;
+
+    // Two stages of the FFT's butterflies at once, those of spans `span` and
+    // 2 span, for its quadruples [first, end) (see Fft): w the twiddles of
+    // span `span`, v those of 2 span.
+    void (*stagePair)(double* re, double* im, const double* wr, const double* wi, const double* vr,
+                      const double* vi, int span, int first, int end) noexcept;
 
     static const ConvolverLoops& pairs() noexcept;
     // The AVX version, where this build has one and the processor runs it;

@@ -31,6 +31,15 @@ std::vector<double> noise(size_t n, uint32_t seed)
     return x;
 }
 
+// Each version of the convolver's inner loops this processor runs.
+std::vector<const ConvolverLoops*> loopVersions()
+{
+    std::vector<const ConvolverLoops*> versions = {&ConvolverLoops::pairs()};
+    if (ConvolverLoops::avx() != nullptr)
+        versions.push_back(ConvolverLoops::avx());
+    return versions;
+}
+
 } // namespace
 
 TEST(Fft, AgreesWithADirectDftForwardAndBack)
@@ -71,40 +80,43 @@ TEST(Fft, AgreesWithADirectDftForwardAndBack)
 TEST(Fft, InPiecesGivesTheWholeTransformsBits)
 {
     // The far grid runs the butterflies in pieces of any length; pieces that
-    // end inside a pair of stages must still run every butterfly once.
+    // end inside a pair of stages must still run every butterfly once. Each
+    // version of the inner loops the processor runs, against whole
+    // transforms in pairs.
     for (int n : {8, 128, 4096})
-    {
-        const Fft fft(n);
-        const int half = n / 2;
-        const std::vector<double> x = noise(n + 2, 5);
-        std::vector<double> re(x.begin(), x.begin() + half + 1), im(x.begin() + half + 1, x.end());
-        for (const double sign : {-1.0, 1.0})
+        for (const ConvolverLoops* loops : loopVersions())
         {
-            std::vector<double> wholeRe = re, wholeIm = im;
-            if (sign < 0.0)
-                fft.forward(wholeRe.data(), wholeIm.data());
-            else
-                fft.inverse(wholeRe.data(), wholeIm.data());
-            std::vector<double> r = re, i = im;
-            if (sign > 0.0)
-                fft.merge(r.data(), i.data());
-            fft.reorder(r.data(), i.data());
-            for (int from = 0, piece = 1; from < fft.butterflies(); piece = piece % 37 + 3)
+            const Fft whole(n, ConvolverLoops::pairs()), fft(n, *loops);
+            const int half = n / 2;
+            const std::vector<double> x = noise(n + 2, 5);
+            std::vector<double> re(x.begin(), x.begin() + half + 1), im(x.begin() + half + 1, x.end());
+            for (const double sign : {-1.0, 1.0})
             {
-                const int to = std::min(fft.butterflies(), from + piece);
-                fft.butterfliesRange(r.data(), i.data(), sign, from, to);
-                from = to;
-            }
-            if (sign < 0.0)
-                fft.split(r.data(), i.data());
-            const int values = sign < 0.0 ? half + 1 : half;
-            for (int k = 0; k < values; ++k)
-            {
-                ASSERT_EQ(r[k], wholeRe[k]) << "n " << n << " sign " << sign << " at " << k;
-                ASSERT_EQ(i[k], wholeIm[k]) << "n " << n << " sign " << sign << " at " << k;
+                std::vector<double> wholeRe = re, wholeIm = im;
+                if (sign < 0.0)
+                    whole.forward(wholeRe.data(), wholeIm.data());
+                else
+                    whole.inverse(wholeRe.data(), wholeIm.data());
+                std::vector<double> r = re, i = im;
+                if (sign > 0.0)
+                    fft.merge(r.data(), i.data());
+                fft.reorder(r.data(), i.data());
+                for (int from = 0, piece = 1; from < fft.butterflies(); piece = piece % 37 + 3)
+                {
+                    const int to = std::min(fft.butterflies(), from + piece);
+                    fft.butterfliesRange(r.data(), i.data(), sign, from, to);
+                    from = to;
+                }
+                if (sign < 0.0)
+                    fft.split(r.data(), i.data());
+                const int values = sign < 0.0 ? half + 1 : half;
+                for (int k = 0; k < values; ++k)
+                {
+                    ASSERT_EQ(r[k], wholeRe[k]) << "n " << n << " sign " << sign << " at " << k;
+                    ASSERT_EQ(i[k], wholeIm[k]) << "n " << n << " sign " << sign << " at " << k;
+                }
             }
         }
-    }
 }
 
 // Each version of the inner loops the processor runs (pairs; AVX where it
@@ -122,9 +134,6 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
             x /= 3.0;
         return v;
     };
-    std::vector<const ConvolverLoops*> versions = {&ConvolverLoops::pairs()};
-    if (ConvolverLoops::avx() != nullptr)
-        versions.push_back(ConvolverLoops::avx());
     // Every head length a kernel uses, against inputs on any boundary.
     for (int count = 8; count <= ConvolutionKernel::largestBlock; count *= 2)
     {
@@ -132,7 +141,7 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
         double s[4] = {};
         for (int j = 0; j < count; ++j)
             s[j % 4] += h[j] * x[j + 1];
-        for (const ConvolverLoops* loops : versions)
+        for (const ConvolverLoops* loops : loopVersions())
             ASSERT_EQ(loops->dot(h.data(), x.data() + 1, count), (s[0] + s[1]) + (s[2] + s[3]))
                 << "count " << count;
     }
@@ -169,7 +178,7 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
                         ei[b] = ei[b] + im;
                     }
                 }
-            for (const ConvolverLoops* loops : versions)
+            for (const ConvolverLoops* loops : loopVersions())
             {
                 std::vector<double> ar(start.begin(), start.begin() + bins),
                     ai(start.begin() + bins, start.end());
