@@ -1,10 +1,10 @@
 // The convolver's inner loops: the head's dot product, the spectral products
-// and the FFT's butterflies. One version works on vectors of two doubles (SSE2 on x86-64,
-// Advanced SIMD on aarch64, scalar code elsewhere); on x86-64 Linux a second
-// one works on the four doubles of AVX, for processors that have it. Both
-// run, for every result, the same IEEE operations in the same order, so they
-// give the same bits: the vector width only decides how many results are
-// made at once.
+// and the FFT's butterflies. One version works on vectors of two doubles
+// (SSE2 on x86-64, Advanced SIMD on aarch64, scalar code elsewhere); on
+// x86-64 Linux a second one works on the four doubles of AVX, for processors
+// that have it. Both run, for every result, the same IEEE operations in the
+// same order, so they give the same bits: the vector width only decides how
+// many results are made at once.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,8 @@ struct ConvolverLoops
     double (*dot)(const double* h, const double* x, int count) noexcept;
     // a[b] += x_p[b] h_p[b] over `bins` complex bins for p < count in turn,
     // where partition p's spectra are x - p xStride and h + p hStride (all on
-    // 16-byte boundaries). Partitions go two a pass, whose products are added
-    // as (a + x_p h_p) + x_p+1 h_p+1, the last one alone if count is odd.
+    // 16-byte boundaries); each product's real and imaginary parts are
+    // xr hr - xi hi and xr hi + xi hr.
     void (*multiplyAdd)(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
                         const double* hr, const double* hi, std::ptrdiff_t hStride, int count,
                         int bins) noexcept;
