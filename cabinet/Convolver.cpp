@@ -260,13 +260,6 @@ void Convolver::dropStale() noexcept
     }
 }
 
-double Convolver::head(const ConvolutionKernel& k) const noexcept
-{
-    // The taps lie aligned (the block is a multiple of 8); the four running
-    // sums' order is fixed, so every platform gets the same result.
-    return loops.dot(k.headReversed(), line.data() + pos + 1, block);
-}
-
 double Convolver::processFading(double x) noexcept
 {
     const double from = current != nullptr ? output(*current, tailCurrent, channel) : x;

@@ -63,7 +63,14 @@ template <typename V> ZRV4_LOOP double dot(const double* h, const double* x, int
     {
 #pragma GCC unroll 4
         for (int u = 0; u < 8; u += n)
-            s[u / n % (4 / n)] += at<V>(h + j + u) * at<V>(x + j + u);
+        {
+            // (Copies, which g++ keeps in the sums' registers better than
+            // at()'s references.)
+            V taps, inputs;
+            std::memcpy(&taps, h + j + u, sizeof taps);
+            std::memcpy(&inputs, x + j + u, sizeof inputs);
+            s[u / n % (4 / n)] += taps * inputs;
+        }
     }
     double r[4];
     std::memcpy(r, s, sizeof r);
