@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cabinet/ConvolutionKernel.h"
+#include "cabinet/ConvolverLoops.h"
 #include "tubes/DoublePair.h"
 
 using double_pair::Pair;
@@ -17,76 +18,6 @@ namespace
 inline double smooth(double t) noexcept
 {
     return t * t * (3.0 - 2.0 * t);
-}
-
-template <typename T> inline T* aligned(T* p) noexcept
-{
-    return static_cast<T*>(__builtin_assume_aligned(p, 16));
-}
-
-// a += x h + y g over `bins` complex bins, each bin's sum in that order; a
-// pair of bins at a time, then the last one if `bins` is odd.
-inline void multiplyAddTwo(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
-                           const double* hi, const double* yr, const double* yi, const double* gr,
-                           const double* gi, int bins) noexcept
-{
-    // Every spectrum starts on a 16-byte boundary (spectrumStride), which
-    // lets the multiplications read their pairs straight from memory.
-    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
-    hi = aligned(hi);
-    yr = aligned(yr), yi = aligned(yi), gr = aligned(gr), gi = aligned(gi);
-    int b = 0;
-    for (; b + 2 <= bins; b += 2)
-    {
-        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b),
-                   h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
-        const Pair y0 = double_pair::load(yr + b), y1 = double_pair::load(yi + b),
-                   g0 = double_pair::load(gr + b), g1 = double_pair::load(gi + b);
-        double_pair::store(ar + b, (double_pair::load(ar + b) + (x0 * h0 - x1 * h1)) + (y0 * g0 - y1 * g1));
-        double_pair::store(ai + b, (double_pair::load(ai + b) + (x0 * h1 + x1 * h0)) + (y0 * g1 + y1 * g0));
-    }
-    for (; b < bins; ++b)
-    {
-        ar[b] = (ar[b] + (xr[b] * hr[b] - xi[b] * hi[b])) + (yr[b] * gr[b] - yi[b] * gi[b]);
-        ai[b] = (ai[b] + (xr[b] * hi[b] + xi[b] * hr[b])) + (yr[b] * gi[b] + yi[b] * gr[b]);
-    }
-}
-
-inline void multiplyAddOne(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
-                           const double* hi, int bins) noexcept
-{
-    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
-    hi = aligned(hi);
-    int b = 0;
-    for (; b + 2 <= bins; b += 2)
-    {
-        const Pair x0 = double_pair::load(xr + b), x1 = double_pair::load(xi + b),
-                   h0 = double_pair::load(hr + b), h1 = double_pair::load(hi + b);
-        double_pair::store(ar + b, double_pair::load(ar + b) + (x0 * h0 - x1 * h1));
-        double_pair::store(ai + b, double_pair::load(ai + b) + (x0 * h1 + x1 * h0));
-    }
-    for (; b < bins; ++b)
-    {
-        ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
-        ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
-    }
-}
-
-// a[b] += x_p[b] h_p[b] for p < count in turn, over `bins` complex bins,
-// where partition p's spectra are x - p xStride and h + p hStride; two
-// partitions a pass, so that the sums are loaded and stored half as often.
-// Every bin's sum runs in the same order however many bins the compiler
-// handles at once.
-void multiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
-                 const double* hr, const double* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
-{
-    int p = 0;
-    for (; p + 2 <= count; p += 2)
-        multiplyAddTwo(ar, ai, xr - p * xStride, xi - p * xStride, hr + p * hStride, hi + p * hStride,
-                       xr - (p + 1) * xStride, xi - (p + 1) * xStride, hr + (p + 1) * hStride,
-                       hi + (p + 1) * hStride, bins);
-    if (p < count)
-        multiplyAddOne(ar, ai, xr - p * xStride, xi - p * xStride, hr + p * hStride, hi + p * hStride, bins);
 }
 
 // The second half of a frame of 2 block samples that an inverse Fft left in
@@ -114,8 +45,8 @@ enum FarPhase
 } // namespace
 
 Convolver::Convolver(int maxBlockSize, int maxPartitionCount, int farBlockSize, int farPartitionCount)
-    : maxBlock(maxBlockSize), maxPartitions(std::max(1, maxPartitionCount)), farBlock(farBlockSize),
-      farRoom(farBlockSize > 0 ? std::max(1, farPartitionCount) : 0)
+    : maxBlock(maxBlockSize), maxPartitions(std::max(1, maxPartitionCount)), loops(ConvolverLoops::best()),
+      farBlock(farBlockSize), farRoom(farBlockSize > 0 ? std::max(1, farPartitionCount) : 0)
 {
     unsigned size = 1;
     while (size < static_cast<unsigned>(std::max((maxPartitions + 2) * maxBlock, (farRoom + 3) * farBlock)))
@@ -329,27 +260,6 @@ void Convolver::dropStale() noexcept
     }
 }
 
-double Convolver::head(const ConvolutionKernel& k) const noexcept
-{
-    // Four running sums: the additions need not wait for each other, and
-    // their order is fixed, so every platform gets the same result.
-    // Held as two pairs, (s0, s1) and (s2, s3), which vector units of two
-    // doubles add at once.
-    // The taps lie aligned (the block is a multiple of 8), which lets the
-    // multiplications read them straight from memory.
-    const double* h = static_cast<const double*>(__builtin_assume_aligned(k.headReversed(), 16));
-    const double* x = line.data() + pos + 1;
-    Pair s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
-    for (int j = 0; j < block; j += 8)
-    {
-        s01 += double_pair::load(h + j) * double_pair::load(x + j);
-        s23 += double_pair::load(h + j + 2) * double_pair::load(x + j + 2);
-        s01 += double_pair::load(h + j + 4) * double_pair::load(x + j + 4);
-        s23 += double_pair::load(h + j + 6) * double_pair::load(x + j + 6);
-    }
-    return (s01[0] + s01[1]) + (s23[0] + s23[1]);
-}
-
 double Convolver::processFading(double x) noexcept
 {
     const double from = current != nullptr ? output(*current, tailCurrent, channel) : x;
@@ -435,8 +345,9 @@ void Convolver::computeTail(const ConvolutionKernel& k, double* out) noexcept
     {
         const int s = (slot - p + maxPartitions) % maxPartitions;
         const int run = std::min(parts - p, s + 1);
-        multiplyAdd(ar, ai, specRe.data() + s * stride, specIm.data() + s * stride, stride, k.spectrumRe(p),
-                    k.spectrumIm(p), ConvolutionKernel::spectrumStride(block), run, block + 1);
+        loops.multiplyAdd(ar, ai, specRe.data() + s * stride, specIm.data() + s * stride, stride,
+                          k.spectrumRe(p), k.spectrumIm(p), ConvolutionKernel::spectrumStride(block), run,
+                          block + 1);
         p += run;
     }
     k.fft().inverse(ar, ai);
@@ -574,8 +485,8 @@ long long Convolver::farProducts(int ch, long long units) noexcept
         const long long affordable = std::max(1LL, left / bins + (left % bins != 0 ? 1 : 0));
         const int run = static_cast<int>(
             std::min<long long>({static_cast<long long>(k->farPartitions() - jobAt), s + 1LL, affordable}));
-        multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
-                    k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
+        loops.multiplyAdd(ar, ai, farSpecRe.data() + s * stride, farSpecIm.data() + s * stride, stride,
+                          k->farSpectrumRe(jobAt), k->farSpectrumIm(jobAt), stride, run, farBlock + 1);
         jobAt += run;
         done += run * bins;
     }

@@ -31,9 +31,9 @@
 #include <memory>
 #include <vector>
 
+#include "cabinet/ConvolutionKernel.h"
+#include "cabinet/ConvolverLoops.h"
 #include "cabinet/Fft.h"
-
-class ConvolutionKernel;
 
 class Convolver
 {
@@ -124,7 +124,11 @@ class Convolver
     }
 
   private:
-    double head(const ConvolutionKernel& k) const noexcept;
+    // The taps lie aligned (the block is a multiple of 8).
+    double head(const ConvolutionKernel& k) const noexcept
+    {
+        return loops.dot(k.headReversed(), line.data() + pos + 1, block);
+    }
     double output(const ConvolutionKernel& k, const std::vector<double>& tail, int ch) const noexcept
     {
         const double farShare = readyFor[ch] == &k ? farReady[ch][farPos] : 0.0;
@@ -157,6 +161,8 @@ class Convolver
 
     // Capacity.
     int maxBlock, maxPartitions;
+    // The inner loops this processor runs fastest, chosen once here.
+    const ConvolverLoops& loops;
 
     // The kernels.
     const ConvolutionKernel* current = nullptr;

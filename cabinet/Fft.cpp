@@ -38,65 +38,6 @@ inline void groupRange(double* __restrict aRe, double* __restrict aIm, double* _
     }
 }
 
-// One butterfly on values held apart: a and b become a + w b and a - w b;
-// for doubles or Pairs (two lanes of the same operations).
-template <typename T> inline void butterfly(T& ar, T& ai, T& br, T& bi, T wr, T wi) noexcept
-{
-    const T tr = br * wr - bi * wi;
-    const T ti = br * wi + bi * wr;
-    br = ar - tr;
-    bi = ai - ti;
-    ar += tr;
-    ai += ti;
-}
-
-// Quadruples j < count of x[j], x[j + s], x[j + 2s], x[j + 3s]: the stage of
-// span s (pairs 0-1 and 2-3, twiddle w[j]), then that of span 2s (pairs 0-2
-// with v[j] and 1-3 with u[j]), the four values held in registers. The two
-// stages' butterflies are the same operations as stage after stage.
-inline void quadruples(double* re, double* im, int s, const double* wr, const double* wi, const double* vr,
-                       const double* vi, const double* ur, const double* ui, int count) noexcept
-{
-    int j = 0;
-    for (; j + 2 <= count; j += 2)
-    {
-        Pair r0 = double_pair::load(re + j), i0 = double_pair::load(im + j),
-             r1 = double_pair::load(re + j + s), i1 = double_pair::load(im + j + s);
-        Pair r2 = double_pair::load(re + j + 2 * s), i2 = double_pair::load(im + j + 2 * s);
-        Pair r3 = double_pair::load(re + j + 3 * s), i3 = double_pair::load(im + j + 3 * s);
-        const Pair w0 = double_pair::load(wr + j), w1 = double_pair::load(wi + j);
-        butterfly(r0, i0, r1, i1, w0, w1);
-        butterfly(r2, i2, r3, i3, w0, w1);
-        butterfly(r0, i0, r2, i2, double_pair::load(vr + j), double_pair::load(vi + j));
-        butterfly(r1, i1, r3, i3, double_pair::load(ur + j), double_pair::load(ui + j));
-        double_pair::store(re + j, r0);
-        double_pair::store(im + j, i0);
-        double_pair::store(re + j + s, r1);
-        double_pair::store(im + j + s, i1);
-        double_pair::store(re + j + 2 * s, r2);
-        double_pair::store(im + j + 2 * s, i2);
-        double_pair::store(re + j + 3 * s, r3);
-        double_pair::store(im + j + 3 * s, i3);
-    }
-    for (; j < count; ++j)
-    {
-        double r0 = re[j], i0 = im[j], r1 = re[j + s], i1 = im[j + s];
-        double r2 = re[j + 2 * s], i2 = im[j + 2 * s], r3 = re[j + 3 * s], i3 = im[j + 3 * s];
-        butterfly(r0, i0, r1, i1, wr[j], wi[j]);
-        butterfly(r2, i2, r3, i3, wr[j], wi[j]);
-        butterfly(r0, i0, r2, i2, vr[j], vi[j]);
-        butterfly(r1, i1, r3, i3, ur[j], ui[j]);
-        re[j] = r0;
-        im[j] = i0;
-        re[j + s] = r1;
-        im[j + s] = i1;
-        re[j + 2 * s] = r2;
-        im[j + 2 * s] = i2;
-        re[j + 3 * s] = r3;
-        im[j + 3 * s] = i3;
-    }
-}
-
 // One butterfly: a and b become a + w b and a - w b.
 inline void butterfly(double* re, double* im, int a, int b, double wr, double wi) noexcept
 {
@@ -125,7 +66,7 @@ inline void firstStage(double* __restrict re, double* __restrict im, double wr, 
 
 } // namespace
 
-Fft::Fft(int size) : n(size), half(size / 2)
+Fft::Fft(int size, const ConvolverLoops& inner) : n(size), half(size / 2), loops(&inner)
 {
     std::vector<double> cosTable(half), sinTable(half);
     for (int k = 0; k < half; ++k)
@@ -333,55 +274,8 @@ void Fft::stageRange(double* re, double* im, double sign, int span, int first, i
 void Fft::pairRange(double* re, double* im, double sign, int span, int first, int end) const noexcept
 {
     const double* imTable = (sign < 0.0 ? twiddleImForward : twiddleImInverse).data();
-    const double* wr = twiddleRe.data() + span - 1;
-    const double* wi = imTable + span - 1;
-    const double* vr = twiddleRe.data() + 2 * span - 1;
-    const double* vi = imTable + 2 * span - 1;
-    if (span == 1)
-    {
-        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Two
-        // quadruples at a time, one per lane, regrouped from the pairs
-        // (x[4q], x[4q + 1]) and (x[4q + 2], x[4q + 3]) in memory.
-        int q = first;
-        for (; q + 2 <= end; q += 2)
-        {
-            double* r = re + 4 * q;
-            double* i = im + 4 * q;
-            using double_pair::firstLanes;
-            using double_pair::secondLanes;
-            const Pair ra = load(r), rb = load(r + 2), rc = load(r + 4), rd = load(r + 6);
-            const Pair ia = load(i), ib = load(i + 2), ic = load(i + 4), id = load(i + 6);
-            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd),
-                 r3 = secondLanes(rb, rd);
-            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id),
-                 i3 = secondLanes(ib, id);
-            const Pair w0 = double_pair::both(wr[0]), w1 = double_pair::both(wi[0]);
-            butterfly(r0, i0, r1, i1, w0, w1);
-            butterfly(r2, i2, r3, i3, w0, w1);
-            butterfly(r0, i0, r2, i2, double_pair::both(vr[0]), double_pair::both(vi[0]));
-            butterfly(r1, i1, r3, i3, double_pair::both(vr[1]), double_pair::both(vi[1]));
-            store(r, firstLanes(r0, r1));
-            store(r + 2, firstLanes(r2, r3));
-            store(r + 4, secondLanes(r0, r1));
-            store(r + 6, secondLanes(r2, r3));
-            store(i, firstLanes(i0, i1));
-            store(i + 2, firstLanes(i2, i3));
-            store(i + 4, secondLanes(i0, i1));
-            store(i + 6, secondLanes(i2, i3));
-        }
-        for (; q < end; ++q)
-            quadruples(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, 1);
-        return;
-    }
-    // Quadruple q: block q / span of 4 span values, position k = q % span.
-    while (first < end)
-    {
-        const int k = first % span;
-        const int run = std::min(end - first, span - k);
-        const int a = first / span * 4 * span + k;
-        quadruples(re + a, im + a, span, wr + k, wi + k, vr + k, vi + k, vr + k + span, vi + k + span, run);
-        first += run;
-    }
+    loops->stagePair(re, im, twiddleRe.data() + span - 1, imTable + span - 1, twiddleRe.data() + 2 * span - 1,
+                     imTable + 2 * span - 1, span, first, end);
 }
 
 void Fft::butterfliesRange(double* re, double* im, double sign, int from, int to) const noexcept

@@ -10,11 +10,14 @@
 
 #include <vector>
 
+#include "cabinet/ConvolverLoops.h"
+
 class Fft
 {
   public:
-    // size: a power of two, at least 2.
-    explicit Fft(int size);
+    // size: a power of two, at least 2; inner: the version of the inner
+    // loops it runs (every version gives the same bits).
+    explicit Fft(int size, const ConvolverLoops& inner = ConvolverLoops::best());
 
     int size() const noexcept { return n; }
 
@@ -44,7 +47,8 @@ class Fft
     void stageRange(double* re, double* im, double sign, int span, int first, int count) const noexcept;
 
     int n;
-    int half;   // n/2: the complex FFT's size
+    int half; // n/2: the complex FFT's size
+    const ConvolverLoops* loops;
     int stages; // log2 half
     // The complex FFT's twiddles, stage by stage in the order its butterflies
     // use them: those of span s from index s - 1 on, cos(pi k/s) and

@@ -11,6 +11,7 @@
 
 #include "cabinet/ConvolutionKernel.h"
 #include "cabinet/Convolver.h"
+#include "cabinet/ConvolverLoops.h"
 #include "cabinet/Fft.h"
 #include "tests/cabinet/DirectConvolution.h"
 
@@ -28,6 +29,15 @@ std::vector<double> noise(size_t n, uint32_t seed)
         v = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
     }
     return x;
+}
+
+// Each version of the convolver's inner loops this processor runs.
+std::vector<const ConvolverLoops*> loopVersions()
+{
+    std::vector<const ConvolverLoops*> versions = {&ConvolverLoops::pairs()};
+    if (ConvolverLoops::avx() != nullptr)
+        versions.push_back(ConvolverLoops::avx());
+    return versions;
 }
 
 } // namespace
@@ -70,40 +80,117 @@ TEST(Fft, AgreesWithADirectDftForwardAndBack)
 TEST(Fft, InPiecesGivesTheWholeTransformsBits)
 {
     // The far grid runs the butterflies in pieces of any length; pieces that
-    // end inside a pair of stages must still run every butterfly once.
+    // end inside a pair of stages must still run every butterfly once. Each
+    // version of the inner loops the processor runs, against whole
+    // transforms in pairs.
     for (int n : {8, 128, 4096})
-    {
-        const Fft fft(n);
-        const int half = n / 2;
-        const std::vector<double> x = noise(n + 2, 5);
-        std::vector<double> re(x.begin(), x.begin() + half + 1), im(x.begin() + half + 1, x.end());
-        for (const double sign : {-1.0, 1.0})
+        for (const ConvolverLoops* loops : loopVersions())
         {
-            std::vector<double> wholeRe = re, wholeIm = im;
-            if (sign < 0.0)
-                fft.forward(wholeRe.data(), wholeIm.data());
-            else
-                fft.inverse(wholeRe.data(), wholeIm.data());
-            std::vector<double> r = re, i = im;
-            if (sign > 0.0)
-                fft.merge(r.data(), i.data());
-            fft.reorder(r.data(), i.data());
-            for (int from = 0, piece = 1; from < fft.butterflies(); piece = piece % 37 + 3)
+            const Fft whole(n, ConvolverLoops::pairs()), fft(n, *loops);
+            const int half = n / 2;
+            const std::vector<double> x = noise(n + 2, 5);
+            std::vector<double> re(x.begin(), x.begin() + half + 1), im(x.begin() + half + 1, x.end());
+            for (const double sign : {-1.0, 1.0})
             {
-                const int to = std::min(fft.butterflies(), from + piece);
-                fft.butterfliesRange(r.data(), i.data(), sign, from, to);
-                from = to;
-            }
-            if (sign < 0.0)
-                fft.split(r.data(), i.data());
-            const int values = sign < 0.0 ? half + 1 : half;
-            for (int k = 0; k < values; ++k)
-            {
-                ASSERT_EQ(r[k], wholeRe[k]) << "n " << n << " sign " << sign << " at " << k;
-                ASSERT_EQ(i[k], wholeIm[k]) << "n " << n << " sign " << sign << " at " << k;
+                std::vector<double> wholeRe = re, wholeIm = im;
+                if (sign < 0.0)
+                    whole.forward(wholeRe.data(), wholeIm.data());
+                else
+                    whole.inverse(wholeRe.data(), wholeIm.data());
+                std::vector<double> r = re, i = im;
+                if (sign > 0.0)
+                    fft.merge(r.data(), i.data());
+                fft.reorder(r.data(), i.data());
+                for (int from = 0, piece = 1; from < fft.butterflies(); piece = piece % 37 + 3)
+                {
+                    const int to = std::min(fft.butterflies(), from + piece);
+                    fft.butterfliesRange(r.data(), i.data(), sign, from, to);
+                    from = to;
+                }
+                if (sign < 0.0)
+                    fft.split(r.data(), i.data());
+                const int values = sign < 0.0 ? half + 1 : half;
+                for (int k = 0; k < values; ++k)
+                {
+                    ASSERT_EQ(r[k], wholeRe[k]) << "n " << n << " sign " << sign << " at " << k;
+                    ASSERT_EQ(i[k], wholeIm[k]) << "n " << n << " sign " << sign << " at " << k;
+                }
             }
         }
+}
+
+// Each version of the inner loops the processor runs (pairs; AVX where it
+// has it) gives the bits of the scalar order it promises: a wider vector
+// that regrouped the sums, or mishandled the bins left over, would make this
+// machine's output differ from the other platforms'.
+TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
+{
+    // noise() has 24 significant bits, whose products add up exactly in any
+    // order: thirds of it use all 53.
+    auto values = [](size_t n, uint32_t seed)
+    {
+        std::vector<double> v = noise(n, seed);
+        for (double& x : v)
+            x /= 3.0;
+        return v;
+    };
+    // Every head length a kernel uses, against inputs on any boundary.
+    for (int count = 8; count <= ConvolutionKernel::largestBlock; count *= 2)
+    {
+        const std::vector<double> h = values(count, count), x = values(count + 1, count + 1);
+        double s[4] = {};
+        for (int j = 0; j < count; ++j)
+            s[j % 4] += h[j] * x[j + 1];
+        for (const ConvolverLoops* loops : loopVersions())
+            ASSERT_EQ(loops->dot(h.data(), x.data() + 1, count), (s[0] + s[1]) + (s[2] + s[3]))
+                << "count " << count;
     }
+    // Odd and even bin counts, one to three partitions (a pass of two, and
+    // one left over).
+    for (int bins : {1, 2, 3, 6, 7, 9, 129, 257})
+        for (int count = 1; count <= 3; ++count)
+        {
+            const int stride = (bins + 2) & ~1; // keeps every spectrum on 16 bytes
+            const size_t size = static_cast<size_t>(count) * stride;
+            const std::vector<double> xr = values(size, 1), xi = values(size, 2), hr = values(size, 3),
+                                      hi = values(size, 4), start = values(2 * bins, 5);
+            // The signal's partition p lies p strides before the last one.
+            const size_t last = size - stride;
+            std::vector<double> er(start.begin(), start.begin() + bins),
+                ei(start.begin() + bins, start.end());
+            for (int b = 0; b < bins; ++b)
+                for (int p = 0; p < count; p += 2)
+                {
+                    auto product = [&](int q, double& re, double& im)
+                    {
+                        const size_t x = last - q * stride + b, k = static_cast<size_t>(q) * stride + b;
+                        re = xr[x] * hr[k] - xi[x] * hi[k];
+                        im = xr[x] * hi[k] + xi[x] * hr[k];
+                    };
+                    double re, im;
+                    product(p, re, im);
+                    er[b] = er[b] + re;
+                    ei[b] = ei[b] + im;
+                    if (p + 1 < count)
+                    {
+                        product(p + 1, re, im);
+                        er[b] = er[b] + re;
+                        ei[b] = ei[b] + im;
+                    }
+                }
+            for (const ConvolverLoops* loops : loopVersions())
+            {
+                std::vector<double> ar(start.begin(), start.begin() + bins),
+                    ai(start.begin() + bins, start.end());
+                loops->multiplyAdd(ar.data(), ai.data(), xr.data() + last, xi.data() + last, stride,
+                                   hr.data(), hi.data(), stride, count, bins);
+                for (int b = 0; b < bins; ++b)
+                {
+                    ASSERT_EQ(ar[b], er[b]) << "bins " << bins << " count " << count << " bin " << b;
+                    ASSERT_EQ(ai[b], ei[b]) << "bins " << bins << " count " << count << " bin " << b;
+                }
+            }
+        }
 }
 
 TEST(Convolver, EqualsDirectConvolutionFromTheFirstSample)

@@ -1,0 +1,313 @@
+#include "cabinet/ConvolverLoops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tubes/DoublePair.h"
+
+// Windows stays on pairs: mingw-w64's g++ does not align the stack to the 32
+// bytes that spilled AVX values need.
+#if defined(__x86_64__) && !defined(_WIN32)
+#define ZRV4_AVX_LOOPS 1
+#endif
+
+namespace
+{
+
+using double_pair::Pair;
+
+// The loops are templates over the lane type V: double, Pair, or Quad. They
+// are always inlined, so that the AVX entry points below compile them, Quad
+// values included, as AVX code, and no Quad crosses a function boundary
+// compiled without it.
+#define ZRV4_LOOP inline __attribute__((always_inline))
+
+template <typename V> constexpr int lanes = sizeof(V) / sizeof(double);
+
+// V's lanes at p, on any 8-byte boundary, as a reference: no V is passed by
+// value. (Wide vectors handed over by value would change the calling
+// convention between AVX code and code without it.)
+template <typename V> struct Unaligned;
+template <> struct Unaligned<double>
+{
+    typedef double type __attribute__((may_alias));
+};
+template <> struct Unaligned<Pair>
+{
+    typedef Pair type __attribute__((aligned(8), may_alias));
+};
+
+template <typename V> ZRV4_LOOP const typename Unaligned<V>::type& at(const double* p) noexcept
+{
+    return *reinterpret_cast<const typename Unaligned<V>::type*>(p);
+}
+
+template <typename V> ZRV4_LOOP typename Unaligned<V>::type& at(double* p) noexcept
+{
+    return *reinterpret_cast<typename Unaligned<V>::type*>(p);
+}
+
+template <typename T> ZRV4_LOOP T* aligned(T* p) noexcept
+{
+    return static_cast<T*>(__builtin_assume_aligned(p, 16));
+}
+
+// The four running sums are one V of four lanes or two of two; each lane
+// adds its taps in the same order either way.
+template <typename V> ZRV4_LOOP double dot(const double* h, const double* x, int count) noexcept
+{
+    constexpr int n = lanes<V>;
+    h = aligned(h);
+    V s[4 / n] = {};
+    for (int j = 0; j < count; j += 8)
+    {
+#pragma GCC unroll 4
+        for (int u = 0; u < 8; u += n)
+        {
+            // (Copies, which g++ keeps in the sums' registers better than
+            // at()'s references.)
+            V taps, inputs;
+            std::memcpy(&taps, h + j + u, sizeof taps);
+            std::memcpy(&inputs, x + j + u, sizeof inputs);
+            s[u / n % (4 / n)] += taps * inputs;
+        }
+    }
+    double r[4];
+    std::memcpy(r, s, sizeof r);
+    return (r[0] + r[1]) + (r[2] + r[3]);
+}
+
+// Bins from b on in steps of lanes<V>, while a whole step fits: two
+// partitions' products, or one (y, g null).
+template <typename V, bool two>
+ZRV4_LOOP void products(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
+                        const double* hi, const double* yr, const double* yi, const double* gr,
+                        const double* gi, int& b, int bins) noexcept
+{
+    for (; b + lanes<V> <= bins; b += lanes<V>)
+    {
+        const V x0 = at<V>(xr + b), x1 = at<V>(xi + b), h0 = at<V>(hr + b), h1 = at<V>(hi + b);
+        V re = at<V>(ar + b) + (x0 * h0 - x1 * h1);
+        V im = at<V>(ai + b) + (x0 * h1 + x1 * h0);
+        if constexpr (two)
+        {
+            const V y0 = at<V>(yr + b), y1 = at<V>(yi + b), g0 = at<V>(gr + b), g1 = at<V>(gi + b);
+            re = re + (y0 * g0 - y1 * g1);
+            im = im + (y0 * g1 + y1 * g0);
+        }
+        at<V>(ar + b) = re;
+        at<V>(ai + b) = im;
+    }
+}
+
+// Every bin: in V, then in pairs and one at a time for the bins left over.
+template <typename V, bool two>
+ZRV4_LOOP void allBins(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
+                       const double* hi, const double* yr, const double* yi, const double* gr,
+                       const double* gi, int bins) noexcept
+{
+    // Every spectrum starts on a 16-byte boundary, which lets pair
+    // multiplications read straight from memory.
+    ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
+    hi = aligned(hi);
+    int b = 0;
+    products<V, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
+    if constexpr (2 < lanes<V>)
+        products<Pair, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
+    products<double, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
+}
+
+// Two partitions a pass, so that the sums are loaded and stored half as
+// often.
+template <typename V>
+ZRV4_LOOP void multiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
+                           const double* hr, const double* hi, std::ptrdiff_t hStride, int count,
+                           int bins) noexcept
+{
+    int p = 0;
+    for (; p + 2 <= count; p += 2)
+        allBins<V, true>(ar, ai, xr - p * xStride, xi - p * xStride, hr + p * hStride, hi + p * hStride,
+                         aligned(xr - (p + 1) * xStride), aligned(xi - (p + 1) * xStride),
+                         aligned(hr + (p + 1) * hStride), aligned(hi + (p + 1) * hStride), bins);
+    if (p < count)
+        allBins<V, false>(ar, ai, xr - p * xStride, xi - p * xStride, hr + p * hStride, hi + p * hStride,
+                          nullptr, nullptr, nullptr, nullptr, bins);
+}
+
+// One butterfly on values held apart, lane by lane: a and b become a + w b
+// and a - w b. Arguments are locals, never memory: a V& assumes V's full
+// alignment.
+template <typename T> ZRV4_LOOP void butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& wi) noexcept
+{
+    const T tr = br * wr - bi * wi;
+    const T ti = br * wi + bi * wr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar += tr;
+    ai += ti;
+}
+
+// Quadruples from j on, in steps of lanes<V> while a whole step fits, of
+// x[j], x[j + s], x[j + 2s], x[j + 3s]: the stage of span s (pairs 0-1 and
+// 2-3, twiddle w[j]), then that of span 2s (pairs 0-2 with v[j] and 1-3 with
+// u[j]), the four values held in registers. The two stages' butterflies are
+// the same operations as stage after stage.
+template <typename V>
+ZRV4_LOOP void quadruples(double* re, double* im, int s, const double* wr, const double* wi, const double* vr,
+                          const double* vi, const double* ur, const double* ui, int& j, int count) noexcept
+{
+    for (; j + lanes<V> <= count; j += lanes<V>)
+    {
+        V r0 = at<V>(re + j), i0 = at<V>(im + j), r1 = at<V>(re + j + s), i1 = at<V>(im + j + s);
+        V r2 = at<V>(re + j + 2 * s), i2 = at<V>(im + j + 2 * s);
+        V r3 = at<V>(re + j + 3 * s), i3 = at<V>(im + j + 3 * s);
+        const V w0 = at<V>(wr + j), w1 = at<V>(wi + j), v0 = at<V>(vr + j), v1 = at<V>(vi + j);
+        const V u0 = at<V>(ur + j), u1 = at<V>(ui + j);
+        butterfly<V>(r0, i0, r1, i1, w0, w1);
+        butterfly<V>(r2, i2, r3, i3, w0, w1);
+        butterfly<V>(r0, i0, r2, i2, v0, v1);
+        butterfly<V>(r1, i1, r3, i3, u0, u1);
+        at<V>(re + j) = r0;
+        at<V>(im + j) = i0;
+        at<V>(re + j + s) = r1;
+        at<V>(im + j + s) = i1;
+        at<V>(re + j + 2 * s) = r2;
+        at<V>(im + j + 2 * s) = i2;
+        at<V>(re + j + 3 * s) = r3;
+        at<V>(im + j + 3 * s) = i3;
+    }
+}
+
+template <typename V>
+ZRV4_LOOP void stagePair(double* re, double* im, const double* wr, const double* wi, const double* vr,
+                         const double* vi, int span, int first, int end) noexcept
+{
+    if (span == 1)
+    {
+        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Two
+        // quadruples at a time, one per lane, regrouped from the pairs
+        // (x[4q], x[4q + 1]) and (x[4q + 2], x[4q + 3]) in memory.
+        using double_pair::both;
+        using double_pair::firstLanes;
+        using double_pair::secondLanes;
+        int q = first;
+        for (; q + 2 <= end; q += 2)
+        {
+            double* r = re + 4 * q;
+            double* i = im + 4 * q;
+            const Pair ra = at<Pair>(r), rb = at<Pair>(r + 2), rc = at<Pair>(r + 4), rd = at<Pair>(r + 6);
+            const Pair ia = at<Pair>(i), ib = at<Pair>(i + 2), ic = at<Pair>(i + 4), id = at<Pair>(i + 6);
+            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd),
+                 r3 = secondLanes(rb, rd);
+            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id),
+                 i3 = secondLanes(ib, id);
+            const Pair w0 = both(wr[0]), w1 = both(wi[0]);
+            butterfly<Pair>(r0, i0, r1, i1, w0, w1);
+            butterfly<Pair>(r2, i2, r3, i3, w0, w1);
+            butterfly<Pair>(r0, i0, r2, i2, both(vr[0]), both(vi[0]));
+            butterfly<Pair>(r1, i1, r3, i3, both(vr[1]), both(vi[1]));
+            at<Pair>(r) = firstLanes(r0, r1);
+            at<Pair>(r + 2) = firstLanes(r2, r3);
+            at<Pair>(r + 4) = secondLanes(r0, r1);
+            at<Pair>(r + 6) = secondLanes(r2, r3);
+            at<Pair>(i) = firstLanes(i0, i1);
+            at<Pair>(i + 2) = firstLanes(i2, i3);
+            at<Pair>(i + 4) = secondLanes(i0, i1);
+            at<Pair>(i + 6) = secondLanes(i2, i3);
+        }
+        for (; q < end; ++q)
+        {
+            int j = 0;
+            quadruples<double>(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, j, 1);
+        }
+        return;
+    }
+    // Quadruple q: block q / span of 4 span values, position k = q % span.
+    while (first < end)
+    {
+        const int k = first % span;
+        const int run = std::min(end - first, span - k);
+        const int a = first / span * 4 * span + k;
+        double *r = re + a, *i = im + a;
+        const double *u = vr + k + span, *ui = vi + k + span;
+        int j = 0;
+        quadruples<V>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        if constexpr (2 < lanes<V>)
+            quadruples<Pair>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        quadruples<double>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        first += run;
+    }
+}
+
+double pairDot(const double* h, const double* x, int count) noexcept
+{
+    return dot<Pair>(h, x, count);
+}
+
+void pairMultiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
+                     const double* hr, const double* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
+{
+    multiplyAdd<Pair>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
+}
+
+void pairStagePair(double* re, double* im, const double* wr, const double* wi, const double* vr,
+                   const double* vi, int span, int first, int end) noexcept
+{
+    stagePair<Pair>(re, im, wr, wi, vr, vi, span, first, end);
+}
+
+const ConvolverLoops pairLoops = {pairDot, pairMultiplyAdd, pairStagePair};
+
+#ifdef ZRV4_AVX_LOOPS
+typedef double Quad __attribute__((vector_size(32)));
+template <> struct Unaligned<Quad>
+{
+    typedef Quad type __attribute__((aligned(8), may_alias));
+};
+
+__attribute__((target("avx"))) double avxDot(const double* h, const double* x, int count) noexcept
+{
+    return dot<Quad>(h, x, count);
+}
+
+__attribute__((target("avx"))) void avxMultiplyAdd(double* ar, double* ai, const double* xr, const double* xi,
+                                                   std::ptrdiff_t xStride, const double* hr, const double* hi,
+                                                   std::ptrdiff_t hStride, int count, int bins) noexcept
+{
+    multiplyAdd<Quad>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
+}
+
+__attribute__((target("avx"))) void avxStagePair(double* re, double* im, const double* wr, const double* wi,
+                                                 const double* vr, const double* vi, int span, int first,
+                                                 int end) noexcept
+{
+    stagePair<Quad>(re, im, wr, wi, vr, vi, span, first, end);
+}
+
+const ConvolverLoops avxLoops = {avxDot, avxMultiplyAdd, avxStagePair};
+#endif
+
+} // namespace
+
+const ConvolverLoops& ConvolverLoops::pairs() noexcept
+{
+    return pairLoops;
+}
+
+const ConvolverLoops* ConvolverLoops::avx() noexcept
+{
+#ifdef ZRV4_AVX_LOOPS
+    // The processor's features, read by libgcc's start-up code; made sure of
+    // here for callers that run before it (constructors of static objects).
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+        return &avxLoops;
+#endif
+    return nullptr;
+}
+
+const ConvolverLoops& ConvolverLoops::best() noexcept
+{
+    const ConvolverLoops* wide = avx();
+    return wide != nullptr ? *wide : pairLoops;
+}
