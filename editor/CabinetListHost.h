@@ -25,8 +25,10 @@ class CoreStateHost : public EditorHost
     bool hasMeters() override { return true; }
     ShownMeters meters() override { return meterClock.read(core); }
 
-  private:
+  protected:
     ZRV4Effect& core;
+
+  private:
     MeterClock meterClock;
 };
 

@@ -16,7 +16,7 @@ class QueuedEditHost : public CabinetListHost
 {
   public:
     QueuedEditHost(ZRV4Effect& core, std::function<void(PanelEdit::Kind, int32_t index)> edited)
-        : CabinetListHost(core), core(core), edited(std::move(edited))
+        : CabinetListHost(core), edited(std::move(edited))
     {
     }
 
@@ -39,7 +39,6 @@ class QueuedEditHost : public CabinetListHost
         edited(kind, index);
     }
 
-    ZRV4Effect& core;
     std::function<void(PanelEdit::Kind, int32_t)> edited;
     EditQueue queue;
 };
