@@ -185,11 +185,16 @@ int main()
     if (listDevices)
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        for (const WasapiBackend::Device& d : WasapiBackend::devices())
+        const std::vector<WasapiBackend::Device> devices = WasapiBackend::devices();
+        const std::vector<std::string> midi = WinMidiInput::devices();
+        for (const WasapiBackend::Device& d : devices)
             std::printf("%s %s%s\n", d.output ? "output" : "input ", d.name.c_str(),
                         d.isDefault ? "  (default)" : "");
-        for (const std::string& name : WinMidiInput::devices())
+        for (const std::string& name : midi)
             std::printf("midi   %s\n", name.c_str());
+        // An empty list would look like a failure to run.
+        if (devices.empty() && midi.empty())
+            std::printf("no audio or MIDI device was found\n");
         CoUninitialize();
         return 0;
     }
