@@ -1,6 +1,7 @@
 #include "cabinet/ConvolutionKernel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 int ConvolutionKernel::blockFor(int length)
@@ -17,17 +18,29 @@ int ConvolutionKernel::blockFor(int length)
 namespace
 {
 
+// Taps and bins below this magnitude (after the scaling by the FFT size)
+// are zero: a kernel plays at about unit loudness, so they are far below
+// what single precision resolves of its output, and with them gone the
+// spectral products stay clear of float's subnormal range, which many
+// processors compute slowly.
+constexpr double tiniest = 1e-20;
+
+float kept(double v)
+{
+    return std::fabs(v) < tiniest ? 0.0f : static_cast<float>(v);
+}
+
 // Spectra of `count` partitions of `size` taps from tap `first` on (up to
 // `end`), each at the start of an FFT frame of twice the size: with
 // overlap-save the frame holds [previous block, this block] and the valid
 // outputs are the second half.
-void partitionSpectra(const double* ir, int first, int end, int size, int count, std::vector<double>& re,
-                      std::vector<double>& im)
+void partitionSpectra(const double* ir, int first, int end, int size, int count, std::vector<float>& re,
+                      std::vector<float>& im)
 {
     const int n = 2 * size;
     const Fft fft(n);
     const double scale = 1.0 / static_cast<double>(n);
-    std::vector<double> fr(size + 1), fi(size + 1);
+    std::vector<float> fr(size + 1), fi(size + 1);
     re.resize(static_cast<std::size_t>(count) * ConvolutionKernel::spectrumStride(size));
     im.resize(re.size());
     for (int p = 0; p < count; ++p)
@@ -36,7 +49,7 @@ void partitionSpectra(const double* ir, int first, int end, int size, int count,
         auto frame = [&](int j)
         {
             const int tap = first + p * size + j;
-            return j < size && tap < end ? ir[tap] * scale : 0.0;
+            return j < size && tap < end ? kept(ir[tap] * scale) : 0.0f;
         };
         for (int j = 0; j < size; ++j)
         {
@@ -46,8 +59,8 @@ void partitionSpectra(const double* ir, int first, int end, int size, int count,
         fft.forward(fr.data(), fi.data());
         for (int k = 0; k <= size; ++k)
         {
-            re[p * ConvolutionKernel::spectrumStride(size) + k] = fr[k];
-            im[p * ConvolutionKernel::spectrumStride(size) + k] = fi[k];
+            re[p * ConvolutionKernel::spectrumStride(size) + k] = kept(fr[k]);
+            im[p * ConvolutionKernel::spectrumStride(size) + k] = kept(fi[k]);
         }
     }
 }

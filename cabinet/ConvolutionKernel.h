@@ -41,20 +41,21 @@ class ConvolutionKernel
     // The head's taps in reverse order (h[block-1] first), for a forward dot
     // product with the last `block` inputs, oldest first.
     const double* headReversed() const noexcept { return head.data(); }
-    // Bins 0..block of partition p, already divided by the FFT size.
-    const double* spectrumRe(int p) const noexcept { return re.data() + p * spectrumStride(blockSize); }
-    const double* spectrumIm(int p) const noexcept { return im.data() + p * spectrumStride(blockSize); }
+    // Bins 0..block of partition p, already divided by the FFT size, in
+    // single precision (see Fft).
+    const float* spectrumRe(int p) const noexcept { return re.data() + p * spectrumStride(blockSize); }
+    const float* spectrumIm(int p) const noexcept { return im.data() + p * spectrumStride(blockSize); }
     const Fft& fft() const noexcept { return transform; }
     // Values from one partition's spectrum to the next: bins 0..size and a
     // pad, so that every spectrum starts on a 16-byte boundary, as the
-    // spectral products' paired loads assume.
-    static constexpr int spectrumStride(int size) noexcept { return size + 2; }
+    // spectral products' 16-byte loads assume.
+    static constexpr int spectrumStride(int size) noexcept { return size + 4; }
 
     int farBlock() const noexcept { return farSize; }
     int farPartitions() const noexcept { return farCount; }
     // Bins 0..farBlock of far partition f, divided by the far FFT's size.
-    const double* farSpectrumRe(int f) const noexcept { return farRe.data() + f * spectrumStride(farSize); }
-    const double* farSpectrumIm(int f) const noexcept { return farIm.data() + f * spectrumStride(farSize); }
+    const float* farSpectrumRe(int f) const noexcept { return farRe.data() + f * spectrumStride(farSize); }
+    const float* farSpectrumIm(int f) const noexcept { return farIm.data() + f * spectrumStride(farSize); }
 
   private:
     std::vector<double> impulse;
@@ -62,8 +63,8 @@ class ConvolutionKernel
     int partitionCount;
     Fft transform;
     std::vector<double> head;
-    std::vector<double> re, im;
+    std::vector<float> re, im;
     int farSize;
     int farCount;
-    std::vector<double> farRe, farIm;
+    std::vector<float> farRe, farIm;
 };

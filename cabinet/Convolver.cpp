@@ -1,6 +1,7 @@
 #include "cabinet/Convolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -22,7 +23,7 @@ inline double smooth(double t) noexcept
 
 // The second half of a frame of 2 block samples that an inverse Fft left in
 // pairs: y[2j] in re[j], y[2j + 1] in im[j].
-void unpackSecondHalf(const double* re, const double* im, int block, double* out) noexcept
+void unpackSecondHalf(const float* re, const float* im, int block, float* out) noexcept
 {
     for (int u = 0; u < block / 2; ++u)
     {
@@ -42,6 +43,39 @@ enum FarPhase
     outputPhase,
     doneJob = productsPhase + 8 // after two channels
 };
+
+// An input sample as the spectra hold it, rounded to float. Below `tiniest`
+// it is zero: the products with a kernel's bins (none below 1e-20, see
+// ConvolutionKernel) then stay clear of float's subnormal range, which many
+// processors compute slowly; such an input is far below anything heard.
+// Beyond `loudest` it is held there, so that no FFT or product overflows
+// float's range: an infinity would stay in the spectra for the length of the
+// response.
+constexpr float tiniest = 1e-15f, loudest = 1e25f;
+
+inline float spectral(double x) noexcept
+{
+    const float v = static_cast<float>(x);
+    const float above = v > -loudest ? v : -loudest;
+    const float held = above < loudest ? above : loudest;
+    return std::fabs(v) < tiniest ? 0.0f : held;
+}
+
+// The same for four samples: the lanes of a and b.
+inline float_lanes::Four spectral(Pair a, Pair b) noexcept
+{
+    using float_lanes::Four;
+    using float_lanes::Two;
+    typedef int Bits __attribute__((vector_size(16)));
+    const Four v = __builtin_shufflevector(__builtin_convertvector(a, Two), __builtin_convertvector(b, Two), 0,
+                                           1, 2, 3);
+    const Four low = Four{} - loudest, high = Four{} + loudest;
+    const Four above = v > low ? v : low;
+    const Four held = above < high ? above : high;
+    const Four size = reinterpret_cast<Four>(reinterpret_cast<Bits>(v) & 0x7fffffff);
+    return size < Four{} + tiniest ? Four{} : held;
+}
+
 } // namespace
 
 Convolver::Convolver(int maxBlockSize, int maxPartitionCount, int farBlockSize, int farPartitionCount)
@@ -54,25 +88,25 @@ Convolver::Convolver(int maxBlockSize, int maxPartitionCount, int farBlockSize, 
     history.assign(size, 0.0);
     historyMask = size - 1;
     line.assign(2 * maxBlock, 0.0);
-    tailCurrent.assign(maxBlock, 0.0);
-    tailNext.assign(maxBlock, 0.0);
-    specRe.assign(static_cast<size_t>(maxPartitions) * ConvolutionKernel::spectrumStride(maxBlock), 0.0);
-    specIm.assign(specRe.size(), 0.0);
-    workRe.assign(2 * maxBlock, 0.0);
-    workIm.assign(2 * maxBlock, 0.0);
+    tailCurrent.assign(maxBlock, 0.0f);
+    tailNext.assign(maxBlock, 0.0f);
+    specRe.assign(static_cast<size_t>(maxPartitions) * ConvolutionKernel::spectrumStride(maxBlock), 0.0f);
+    specIm.assign(specRe.size(), 0.0f);
+    workRe.assign(2 * maxBlock, 0.0f);
+    workIm.assign(2 * maxBlock, 0.0f);
     if (farBlock > 0)
     {
         farFft.reset(new Fft(2 * farBlock));
-        farSpecRe.assign(static_cast<size_t>(farRoom) * ConvolutionKernel::spectrumStride(farBlock), 0.0);
-        farSpecIm.assign(farSpecRe.size(), 0.0);
-        frameRe.assign(2 * farBlock, 0.0);
-        frameIm.assign(2 * farBlock, 0.0);
+        farSpecRe.assign(static_cast<size_t>(farRoom) * ConvolutionKernel::spectrumStride(farBlock), 0.0f);
+        farSpecIm.assign(farSpecRe.size(), 0.0f);
+        frameRe.assign(2 * farBlock, 0.0f);
+        frameIm.assign(2 * farBlock, 0.0f);
         for (int ch = 0; ch < 2; ++ch)
         {
-            accRe[ch].assign(2 * farBlock, 0.0);
-            accIm[ch].assign(2 * farBlock, 0.0);
-            farReady[ch].assign(farBlock, 0.0);
-            farPending[ch].assign(farBlock, 0.0);
+            accRe[ch].assign(2 * farBlock, 0.0f);
+            accIm[ch].assign(2 * farBlock, 0.0f);
+            farReady[ch].assign(farBlock, 0.0f);
+            farPending[ch].assign(farBlock, 0.0f);
         }
         farValid = farRoom; // the silence before the first input
         startFarJob();
@@ -152,12 +186,12 @@ void Convolver::clear() noexcept
     if (farBlock > 0)
     {
         // Silence on the far grid: every share is zero, and so is the job's.
-        std::fill(farSpecRe.begin(), farSpecRe.end(), 0.0);
-        std::fill(farSpecIm.begin(), farSpecIm.end(), 0.0);
+        std::fill(farSpecRe.begin(), farSpecRe.end(), 0.0f);
+        std::fill(farSpecIm.begin(), farSpecIm.end(), 0.0f);
         for (int ch = 0; ch < 2; ++ch)
         {
-            std::fill(farReady[ch].begin(), farReady[ch].end(), 0.0);
-            std::fill(farPending[ch].begin(), farPending[ch].end(), 0.0);
+            std::fill(farReady[ch].begin(), farReady[ch].end(), 0.0f);
+            std::fill(farPending[ch].begin(), farPending[ch].end(), 0.0f);
         }
         jobLeft = 0;
         jobPhase = doneJob;
@@ -285,7 +319,7 @@ void Convolver::endBlock() noexcept
         computeTail(*next, tailNext.data());
 }
 
-void Convolver::splitFrame(unsigned long long end, int pairs, double* re, double* im) const noexcept
+void Convolver::splitFrame(unsigned long long end, int pairs, float* re, float* im) const noexcept
 {
     const int n = 2 * pairs;
     const unsigned long long first = (end - n) & historyMask;
@@ -293,18 +327,21 @@ void Convolver::splitFrame(unsigned long long end, int pairs, double* re, double
     {
         // In one piece of the ring: the pairs of samples split into lanes.
         const double* h = history.data() + first;
-        for (int j = 0; j < pairs; j += 2)
+        for (int j = 0; j < pairs; j += 4)
         {
             const Pair a = double_pair::load(h + 2 * j), b = double_pair::load(h + 2 * j + 2);
-            double_pair::store(re + j, double_pair::firstLanes(a, b));
-            double_pair::store(im + j, double_pair::secondLanes(a, b));
+            const Pair c = double_pair::load(h + 2 * j + 4), d = double_pair::load(h + 2 * j + 6);
+            float_lanes::store(re + j,
+                               spectral(double_pair::firstLanes(a, b), double_pair::firstLanes(c, d)));
+            float_lanes::store(im + j,
+                               spectral(double_pair::secondLanes(a, b), double_pair::secondLanes(c, d)));
         }
         return;
     }
     auto sample = [&](int j)
     {
         const unsigned long long back = static_cast<unsigned long long>(n - j);
-        return end >= back ? history[(end - back) & historyMask] : 0.0;
+        return end >= back ? spectral(history[(end - back) & historyMask]) : 0.0f;
     };
     for (int j = 0; j < pairs; ++j)
     {
@@ -320,24 +357,24 @@ void Convolver::transformFrame(const Fft& fft, int blocksAgo, int into) noexcept
     splitFrame(written - static_cast<unsigned long long>(blocksAgo) * block, block, workRe.data(),
                workIm.data());
     fft.forward(workRe.data(), workIm.data());
-    double* r = specRe.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
-    double* i = specIm.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
+    float* r = specRe.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
+    float* i = specIm.data() + static_cast<size_t>(into) * ConvolutionKernel::spectrumStride(maxBlock);
     std::copy(workRe.begin(), workRe.begin() + block + 1, r);
     std::copy(workIm.begin(), workIm.begin() + block + 1, i);
 }
 
-void Convolver::computeTail(const ConvolutionKernel& k, double* out) noexcept
+void Convolver::computeTail(const ConvolutionKernel& k, float* out) noexcept
 {
     const int parts = k.partitions();
     if (parts == 0)
     {
-        std::fill(out, out + block, 0.0);
+        std::fill(out, out + block, 0.0f);
         return;
     }
-    double* ar = workRe.data();
-    double* ai = workIm.data();
-    std::fill(ar, ar + block + 1, 0.0);
-    std::fill(ai, ai + block + 1, 0.0);
+    float* ar = workRe.data();
+    float* ai = workIm.data();
+    std::fill(ar, ar + block + 1, 0.0f);
+    std::fill(ai, ai + block + 1, 0.0f);
     // Partition p meets the block p blocks before the last: slots slot down
     // to 0, then from the ring's end.
     const std::ptrdiff_t stride = ConvolutionKernel::spectrumStride(maxBlock);
@@ -354,7 +391,7 @@ void Convolver::computeTail(const ConvolutionKernel& k, double* out) noexcept
     unpackSecondHalf(ar, ai, block, out);
 }
 
-void Convolver::prime(const ConvolutionKernel& k, double* tail) noexcept
+void Convolver::prime(const ConvolutionKernel& k, float* tail) noexcept
 {
     block = k.block();
     pos = 0;
@@ -403,8 +440,8 @@ void Convolver::startFarJob() noexcept
         {
             farSlot = (farSlot + 1) % farRoom;
             const size_t at = static_cast<size_t>(farSlot) * ConvolutionKernel::spectrumStride(farBlock);
-            std::fill(farSpecRe.begin() + at, farSpecRe.begin() + at + farBlock + 1, 0.0);
-            std::fill(farSpecIm.begin() + at, farSpecIm.begin() + at + farBlock + 1, 0.0);
+            std::fill(farSpecRe.begin() + at, farSpecRe.begin() + at + farBlock + 1, 0.0f);
+            std::fill(farSpecIm.begin() + at, farSpecIm.begin() + at + farBlock + 1, 0.0f);
             farValid = std::min(farRoom, farValid + 1);
         }
         else
@@ -468,12 +505,12 @@ long long Convolver::farProducts(int ch, long long units) noexcept
         jobPhase += 4;
         return 0;
     }
-    double* ar = accRe[ch].data();
-    double* ai = accIm[ch].data();
+    float* ar = accRe[ch].data();
+    float* ai = accIm[ch].data();
     if (jobAt == 0)
     {
-        std::fill(ar, ar + farBlock + 1, 0.0);
-        std::fill(ai, ai + farBlock + 1, 0.0);
+        std::fill(ar, ar + farBlock + 1, 0.0f);
+        std::fill(ai, ai + farBlock + 1, 0.0f);
     }
     const std::ptrdiff_t stride = ConvolutionKernel::spectrumStride(farBlock);
     const long long bins = farBlock + 1;
@@ -507,8 +544,8 @@ void Convolver::farWork(long long units) noexcept
         const int ch = jobPhase >= productsPhase ? (jobPhase - productsPhase) / 4 : 0;
         const int phase =
             jobPhase >= productsPhase ? productsPhase + (jobPhase - productsPhase) % 4 : jobPhase;
-        double* ar = accRe[ch].data();
-        double* ai = accIm[ch].data();
+        float* ar = accRe[ch].data();
+        float* ai = accIm[ch].data();
         long long done = 0;
         switch (phase)
         {
@@ -520,8 +557,8 @@ void Convolver::farWork(long long units) noexcept
             else
             {
                 // A frame from before the first input: silence.
-                std::fill(frameRe.begin(), frameRe.begin() + farBlock, 0.0);
-                std::fill(frameIm.begin(), frameIm.begin() + farBlock, 0.0);
+                std::fill(frameRe.begin(), frameRe.begin() + farBlock, 0.0f);
+                std::fill(frameIm.begin(), frameIm.begin() + farBlock, 0.0f);
             }
             fft.reorder(frameRe.data(), frameIm.data());
             done = n / 2;

@@ -2,7 +2,9 @@
 // without delay: the kernel's head is applied directly, its partitions by
 // uniformly partitioned overlap-save FFT convolution, whose product for the
 // next `block` outputs is ready when the current input block is complete. Any
-// host block size works, since nothing waits for a host block.
+// host block size works, since nothing waits for a host block. The head and
+// the input history are double; the partitions' spectra and FFTs are single
+// precision (see Fft), their share added to the head's in double.
 //
 // A kernel's far partitions (ConvolutionKernel) come from a second grid of
 // farBlock samples, whose work for one block (an FFT of the input, the
@@ -129,9 +131,10 @@ class Convolver
     {
         return loops.dot(k.headReversed(), line.data() + pos + 1, block);
     }
-    double output(const ConvolutionKernel& k, const std::vector<double>& tail, int ch) const noexcept
+    // The head in double, the partitions' single-precision shares added.
+    double output(const ConvolutionKernel& k, const std::vector<float>& tail, int ch) const noexcept
     {
-        const double farShare = readyFor[ch] == &k ? farReady[ch][farPos] : 0.0;
+        const double farShare = readyFor[ch] == &k ? farReady[ch][farPos] : 0.0f;
         return head(k) + tail[pos] + farShare;
     }
     // The far share of `next` is ready for this far block and the next.
@@ -149,15 +152,16 @@ class Convolver
     void endBlock() noexcept;
     // Rebuilds the line, the spectra of past blocks and the tail of the
     // coming block from the time history, on k's grid starting now.
-    void prime(const ConvolutionKernel& k, double* tail) noexcept;
+    void prime(const ConvolutionKernel& k, float* tail) noexcept;
     // The 2 `pairs` inputs before input count `end` (those before the first
-    // input are silence), even ones into re, odd ones into im: an FFT frame.
-    void splitFrame(unsigned long long end, int pairs, double* re, double* im) const noexcept;
+    // input are silence), even ones into re, odd ones into im: an FFT frame,
+    // in single precision (see spectral()).
+    void splitFrame(unsigned long long end, int pairs, float* re, float* im) const noexcept;
     // The spectrum of the frame that ends `blocksAgo` blocks before now, into
     // slot `into`.
     void transformFrame(const Fft& fft, int blocksAgo, int into) noexcept;
     // The partitions' share of the next `block` outputs.
-    void computeTail(const ConvolutionKernel& k, double* out) noexcept;
+    void computeTail(const ConvolutionKernel& k, float* out) noexcept;
 
     // Capacity.
     int maxBlock, maxPartitions;
@@ -178,10 +182,12 @@ class Convolver
     int pos = 0;              // samples of the current block heard
     bool primed = false;      // the spectra follow the input
     std::vector<double> line; // the last block twice, for the head's dot product
-    std::vector<double> tailCurrent, tailNext;
-    std::vector<double> specRe, specIm;    // one slot per past block
+    // The spectral domain is single precision (see Fft): the partitions'
+    // shares of the coming block, the spectra of past blocks, a work frame.
+    std::vector<float> tailCurrent, tailNext;
+    std::vector<float> specRe, specIm;     // one slot per past block
     int slot = 0;                          // slot of the last complete block
-    std::vector<double> workRe, workIm;    // one FFT frame
+    std::vector<float> workRe, workIm;     // one FFT frame
     unsigned long long silent = allSilent; // zero inputs in a row
 
     // The far grid: capacity.
@@ -198,11 +204,11 @@ class Convolver
     bool farKept = false;
     int farValid = 0;                         // newest far spectra that follow the input
     int farPos = 0;                           // samples of the current far block heard
-    std::vector<double> farSpecRe, farSpecIm; // one slot per past far block
-    int farSlot = 0;                          // slot of the last complete far block
-    std::vector<double> frameRe, frameIm;     // the job's input frame
-    std::vector<double> accRe[2], accIm[2];   // the job's products, per channel
-    std::vector<double> farReady[2], farPending[2];
+    std::vector<float> farSpecRe, farSpecIm; // one slot per past far block
+    int farSlot = 0;                         // slot of the last complete far block
+    std::vector<float> frameRe, frameIm;     // the job's input frame
+    std::vector<float> accRe[2], accIm[2];   // the job's products, per channel
+    std::vector<float> farReady[2], farPending[2];
     // The job: the input count at the end of its frame, its step, the
     // position within it, its units left and the units each piece does.
     unsigned long long jobEnd = 0;

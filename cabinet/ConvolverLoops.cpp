@@ -15,36 +15,51 @@ namespace
 {
 
 using double_pair::Pair;
+using float_lanes::Four;
 
-// The loops are templates over the lane type V: double, Pair, or Quad. They
-// are always inlined, so that the AVX entry points below compile them, Quad
-// values included, as AVX code, and no Quad crosses a function boundary
-// compiled without it.
+// The loops are templates over the lane type V: double, Pair or Quad for
+// the head's dot product, float, Four or Eight for the spectra. They are
+// always inlined, so that the AVX entry points below compile them, Quad and
+// Eight values included, as AVX code, and no such value crosses a function
+// boundary compiled without it.
 #define ZRV4_LOOP inline __attribute__((always_inline))
 
-template <typename V> constexpr int lanes = sizeof(V) / sizeof(double);
-
-// V's lanes at p, on any 8-byte boundary, as a reference: no V is passed by
-// value. (Wide vectors handed over by value would change the calling
-// convention between AVX code and code without it.)
-template <typename V> struct Unaligned;
-template <> struct Unaligned<double>
+// V's element, and V on any boundary of its element's alignment, as a
+// reference type: no V is passed by value. (Wide vectors handed over by
+// value would change the calling convention between AVX code and code
+// without it.)
+template <typename V> struct Lanes;
+template <> struct Lanes<double>
 {
+    typedef double element;
     typedef double type __attribute__((may_alias));
 };
-template <> struct Unaligned<Pair>
+template <> struct Lanes<Pair>
 {
+    typedef double element;
     typedef Pair type __attribute__((aligned(8), may_alias));
 };
-
-template <typename V> ZRV4_LOOP const typename Unaligned<V>::type& at(const double* p) noexcept
+template <> struct Lanes<float>
 {
-    return *reinterpret_cast<const typename Unaligned<V>::type*>(p);
+    typedef float element;
+    typedef float type __attribute__((may_alias));
+};
+template <> struct Lanes<Four>
+{
+    typedef float element;
+    typedef Four type __attribute__((aligned(4), may_alias));
+};
+
+template <typename V> constexpr int lanes = sizeof(V) / sizeof(typename Lanes<V>::element);
+
+template <typename V> ZRV4_LOOP const typename Lanes<V>::type& at(const typename Lanes<V>::element* p) noexcept
+{
+    return *reinterpret_cast<const typename Lanes<V>::type*>(p);
 }
 
-template <typename V> ZRV4_LOOP typename Unaligned<V>::type& at(double* p) noexcept
+template <typename V> ZRV4_LOOP typename Lanes<V>::type& at(typename Lanes<V>::element* p) noexcept
 {
-    return *reinterpret_cast<typename Unaligned<V>::type*>(p);
+    return *reinterpret_cast<typename Lanes<V>::type*>(p);
 }
 
 template <typename T> ZRV4_LOOP T* aligned(T* p) noexcept
@@ -80,9 +95,9 @@ template <typename V> ZRV4_LOOP double dot(const double* h, const double* x, int
 // Bins from b on in steps of lanes<V>, while a whole step fits: two
 // partitions' products, or one (y, g null).
 template <typename V, bool two>
-ZRV4_LOOP void products(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
-                        const double* hi, const double* yr, const double* yi, const double* gr,
-                        const double* gi, int& b, int bins) noexcept
+ZRV4_LOOP void products(float* ar, float* ai, const float* xr, const float* xi, const float* hr, const float* hi,
+                        const float* yr, const float* yi, const float* gr, const float* gi, int& b,
+                        int bins) noexcept
 {
     for (; b + lanes<V> <= bins; b += lanes<V>)
     {
@@ -100,29 +115,27 @@ ZRV4_LOOP void products(double* ar, double* ai, const double* xr, const double* 
     }
 }
 
-// Every bin: in V, then in pairs and one at a time for the bins left over.
+// Every bin: in V, then in Fours and one at a time for the bins left over.
 template <typename V, bool two>
-ZRV4_LOOP void allBins(double* ar, double* ai, const double* xr, const double* xi, const double* hr,
-                       const double* hi, const double* yr, const double* yi, const double* gr,
-                       const double* gi, int bins) noexcept
+ZRV4_LOOP void allBins(float* ar, float* ai, const float* xr, const float* xi, const float* hr, const float* hi,
+                       const float* yr, const float* yi, const float* gr, const float* gi, int bins) noexcept
 {
-    // Every spectrum starts on a 16-byte boundary, which lets pair
+    // Every spectrum starts on a 16-byte boundary, which lets 16-byte
     // multiplications read straight from memory.
     ar = aligned(ar), ai = aligned(ai), xr = aligned(xr), xi = aligned(xi), hr = aligned(hr),
     hi = aligned(hi);
     int b = 0;
     products<V, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
-    if constexpr (2 < lanes<V>)
-        products<Pair, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
-    products<double, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
+    if constexpr (4 < lanes<V>)
+        products<Four, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
+    products<float, two>(ar, ai, xr, xi, hr, hi, yr, yi, gr, gi, b, bins);
 }
 
 // Two partitions a pass, so that the sums are loaded and stored half as
 // often.
 template <typename V>
-ZRV4_LOOP void multiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
-                           const double* hr, const double* hi, std::ptrdiff_t hStride, int count,
-                           int bins) noexcept
+ZRV4_LOOP void multiplyAdd(float* ar, float* ai, const float* xr, const float* xi, std::ptrdiff_t xStride,
+                           const float* hr, const float* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
 {
     int p = 0;
     for (; p + 2 <= count; p += 2)
@@ -153,8 +166,8 @@ template <typename T> ZRV4_LOOP void butterfly(T& ar, T& ai, T& br, T& bi, const
 // u[j]), the four values held in registers. The two stages' butterflies are
 // the same operations as stage after stage.
 template <typename V>
-ZRV4_LOOP void quadruples(double* re, double* im, int s, const double* wr, const double* wi, const double* vr,
-                          const double* vi, const double* ur, const double* ui, int& j, int count) noexcept
+ZRV4_LOOP void quadruples(float* re, float* im, int s, const float* wr, const float* wi, const float* vr,
+                          const float* vi, const float* ur, const float* ui, int& j, int count) noexcept
 {
     for (; j + lanes<V> <= count; j += lanes<V>)
     {
@@ -178,47 +191,56 @@ ZRV4_LOOP void quadruples(double* re, double* im, int s, const double* wr, const
     }
 }
 
+// The four Fours a, b, c, d as the four columns of which they are the rows:
+// {a0, b0, c0, d0}, {a1, b1, c1, d1}, ... (its own inverse).
+ZRV4_LOOP void transpose(Four& a, Four& b, Four& c, Four& d) noexcept
+{
+    const Four t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Four t2 = __builtin_shufflevector(a, b, 2, 6, 3, 7), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
 template <typename V>
-ZRV4_LOOP void stagePair(double* re, double* im, const double* wr, const double* wi, const double* vr,
-                         const double* vi, int span, int first, int end) noexcept
+ZRV4_LOOP void stagePair(float* re, float* im, const float* wr, const float* wi, const float* vr, const float* vi,
+                         int span, int first, int end) noexcept
 {
     if (span == 1)
     {
-        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Two
-        // quadruples at a time, one per lane, regrouped from the pairs
-        // (x[4q], x[4q + 1]) and (x[4q + 2], x[4q + 3]) in memory.
-        using double_pair::both;
-        using double_pair::firstLanes;
-        using double_pair::secondLanes;
+        // Quadruple q is x[4q .. 4q + 3]: one twiddle per stage. Four
+        // quadruples at a time, one per lane, transposed from the four
+        // quadruples in memory.
         int q = first;
-        for (; q + 2 <= end; q += 2)
+        for (; q + 4 <= end; q += 4)
         {
-            double* r = re + 4 * q;
-            double* i = im + 4 * q;
-            const Pair ra = at<Pair>(r), rb = at<Pair>(r + 2), rc = at<Pair>(r + 4), rd = at<Pair>(r + 6);
-            const Pair ia = at<Pair>(i), ib = at<Pair>(i + 2), ic = at<Pair>(i + 4), id = at<Pair>(i + 6);
-            Pair r0 = firstLanes(ra, rc), r1 = secondLanes(ra, rc), r2 = firstLanes(rb, rd),
-                 r3 = secondLanes(rb, rd);
-            Pair i0 = firstLanes(ia, ic), i1 = secondLanes(ia, ic), i2 = firstLanes(ib, id),
-                 i3 = secondLanes(ib, id);
-            const Pair w0 = both(wr[0]), w1 = both(wi[0]);
-            butterfly<Pair>(r0, i0, r1, i1, w0, w1);
-            butterfly<Pair>(r2, i2, r3, i3, w0, w1);
-            butterfly<Pair>(r0, i0, r2, i2, both(vr[0]), both(vi[0]));
-            butterfly<Pair>(r1, i1, r3, i3, both(vr[1]), both(vi[1]));
-            at<Pair>(r) = firstLanes(r0, r1);
-            at<Pair>(r + 2) = firstLanes(r2, r3);
-            at<Pair>(r + 4) = secondLanes(r0, r1);
-            at<Pair>(r + 6) = secondLanes(r2, r3);
-            at<Pair>(i) = firstLanes(i0, i1);
-            at<Pair>(i + 2) = firstLanes(i2, i3);
-            at<Pair>(i + 4) = secondLanes(i0, i1);
-            at<Pair>(i + 6) = secondLanes(i2, i3);
+            float* r = re + 4 * q;
+            float* i = im + 4 * q;
+            Four r0 = at<Four>(r), r1 = at<Four>(r + 4), r2 = at<Four>(r + 8), r3 = at<Four>(r + 12);
+            Four i0 = at<Four>(i), i1 = at<Four>(i + 4), i2 = at<Four>(i + 8), i3 = at<Four>(i + 12);
+            transpose(r0, r1, r2, r3);
+            transpose(i0, i1, i2, i3);
+            const Four w0 = Four{} + wr[0], w1 = Four{} + wi[0];
+            butterfly<Four>(r0, i0, r1, i1, w0, w1);
+            butterfly<Four>(r2, i2, r3, i3, w0, w1);
+            butterfly<Four>(r0, i0, r2, i2, Four{} + vr[0], Four{} + vi[0]);
+            butterfly<Four>(r1, i1, r3, i3, Four{} + vr[1], Four{} + vi[1]);
+            transpose(r0, r1, r2, r3);
+            transpose(i0, i1, i2, i3);
+            at<Four>(r) = r0;
+            at<Four>(r + 4) = r1;
+            at<Four>(r + 8) = r2;
+            at<Four>(r + 12) = r3;
+            at<Four>(i) = i0;
+            at<Four>(i + 4) = i1;
+            at<Four>(i + 8) = i2;
+            at<Four>(i + 12) = i3;
         }
         for (; q < end; ++q)
         {
             int j = 0;
-            quadruples<double>(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, j, 1);
+            quadruples<float>(re + 4 * q, im + 4 * q, 1, wr, wi, vr, vi, vr + 1, vi + 1, j, 1);
         }
         return;
     }
@@ -228,13 +250,13 @@ ZRV4_LOOP void stagePair(double* re, double* im, const double* wr, const double*
         const int k = first % span;
         const int run = std::min(end - first, span - k);
         const int a = first / span * 4 * span + k;
-        double *r = re + a, *i = im + a;
-        const double *u = vr + k + span, *ui = vi + k + span;
+        float *r = re + a, *i = im + a;
+        const float *u = vr + k + span, *ui = vi + k + span;
         int j = 0;
         quadruples<V>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
-        if constexpr (2 < lanes<V>)
-            quadruples<Pair>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
-        quadruples<double>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        if constexpr (4 < lanes<V>)
+            quadruples<Four>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
+        quadruples<float>(r, i, span, wr + k, wi + k, vr + k, vi + k, u, ui, j, run);
         first += run;
     }
 }
@@ -244,25 +266,32 @@ double pairDot(const double* h, const double* x, int count) noexcept
     return dot<Pair>(h, x, count);
 }
 
-void pairMultiplyAdd(double* ar, double* ai, const double* xr, const double* xi, std::ptrdiff_t xStride,
-                     const double* hr, const double* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
+void pairMultiplyAdd(float* ar, float* ai, const float* xr, const float* xi, std::ptrdiff_t xStride,
+                     const float* hr, const float* hi, std::ptrdiff_t hStride, int count, int bins) noexcept
 {
-    multiplyAdd<Pair>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
+    multiplyAdd<Four>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
 }
 
-void pairStagePair(double* re, double* im, const double* wr, const double* wi, const double* vr,
-                   const double* vi, int span, int first, int end) noexcept
+void pairStagePair(float* re, float* im, const float* wr, const float* wi, const float* vr, const float* vi,
+                   int span, int first, int end) noexcept
 {
-    stagePair<Pair>(re, im, wr, wi, vr, vi, span, first, end);
+    stagePair<Four>(re, im, wr, wi, vr, vi, span, first, end);
 }
 
 const ConvolverLoops pairLoops = {pairDot, pairMultiplyAdd, pairStagePair};
 
 #ifdef ZRV4_AVX_LOOPS
 typedef double Quad __attribute__((vector_size(32)));
-template <> struct Unaligned<Quad>
+typedef float Eight __attribute__((vector_size(32)));
+template <> struct Lanes<Quad>
 {
+    typedef double element;
     typedef Quad type __attribute__((aligned(8), may_alias));
+};
+template <> struct Lanes<Eight>
+{
+    typedef float element;
+    typedef Eight type __attribute__((aligned(4), may_alias));
 };
 
 __attribute__((target("avx"))) double avxDot(const double* h, const double* x, int count) noexcept
@@ -270,18 +299,18 @@ __attribute__((target("avx"))) double avxDot(const double* h, const double* x, i
     return dot<Quad>(h, x, count);
 }
 
-__attribute__((target("avx"))) void avxMultiplyAdd(double* ar, double* ai, const double* xr, const double* xi,
-                                                   std::ptrdiff_t xStride, const double* hr, const double* hi,
+__attribute__((target("avx"))) void avxMultiplyAdd(float* ar, float* ai, const float* xr, const float* xi,
+                                                   std::ptrdiff_t xStride, const float* hr, const float* hi,
                                                    std::ptrdiff_t hStride, int count, int bins) noexcept
 {
-    multiplyAdd<Quad>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
+    multiplyAdd<Eight>(ar, ai, xr, xi, xStride, hr, hi, hStride, count, bins);
 }
 
-__attribute__((target("avx"))) void avxStagePair(double* re, double* im, const double* wr, const double* wi,
-                                                 const double* vr, const double* vi, int span, int first,
+__attribute__((target("avx"))) void avxStagePair(float* re, float* im, const float* wr, const float* wi,
+                                                 const float* vr, const float* vi, int span, int first,
                                                  int end) noexcept
 {
-    stagePair<Quad>(re, im, wr, wi, vr, vi, span, first, end);
+    stagePair<Eight>(re, im, wr, wi, vr, vi, span, first, end);
 }
 
 const ConvolverLoops avxLoops = {avxDot, avxMultiplyAdd, avxStagePair};

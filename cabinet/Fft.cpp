@@ -4,33 +4,32 @@
 #include <utility>
 
 #include "cabinet/CabinetMath.h"
-#include "tubes/DoublePair.h"
 
-using double_pair::load;
-using double_pair::Pair;
-using double_pair::store;
+using float_lanes::Four;
+using float_lanes::load;
+using float_lanes::store;
 
 namespace
 {
 
-// {v[1], v[0]}.
-inline Pair turned(Pair v) noexcept
+// {v[3], v[2], v[1], v[0]}.
+inline Four turned(Four v) noexcept
 {
-    return __builtin_shufflevector(v, v, 1, 0);
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
 // Butterflies k < count of one group: a[k] and b[k] become a[k] + w[k] b[k]
 // and a[k] - w[k] b[k]. The halves never overlap, and each butterfly rounds
 // the same operations whatever the loop's width, so the compiler may run
 // several at once without changing a bit.
-inline void groupRange(double* __restrict aRe, double* __restrict aIm, double* __restrict bRe,
-                       double* __restrict bIm, const double* __restrict wRe, const double* __restrict wIm,
+inline void groupRange(float* __restrict aRe, float* __restrict aIm, float* __restrict bRe,
+                       float* __restrict bIm, const float* __restrict wRe, const float* __restrict wIm,
                        int count) noexcept
 {
     for (int k = 0; k < count; ++k)
     {
-        const double tr = bRe[k] * wRe[k] - bIm[k] * wIm[k];
-        const double ti = bRe[k] * wIm[k] + bIm[k] * wRe[k];
+        const float tr = bRe[k] * wRe[k] - bIm[k] * wIm[k];
+        const float ti = bRe[k] * wIm[k] + bIm[k] * wRe[k];
         bRe[k] = aRe[k] - tr;
         bIm[k] = aIm[k] - ti;
         aRe[k] += tr;
@@ -39,10 +38,10 @@ inline void groupRange(double* __restrict aRe, double* __restrict aIm, double* _
 }
 
 // One butterfly: a and b become a + w b and a - w b.
-inline void butterfly(double* re, double* im, int a, int b, double wr, double wi) noexcept
+inline void butterfly(float* re, float* im, int a, int b, float wr, float wi) noexcept
 {
-    const double tr = re[b] * wr - im[b] * wi;
-    const double ti = re[b] * wi + im[b] * wr;
+    const float tr = re[b] * wr - im[b] * wi;
+    const float ti = re[b] * wi + im[b] * wr;
     re[b] = re[a] - tr;
     im[b] = im[a] - ti;
     re[a] += tr;
@@ -50,13 +49,13 @@ inline void butterfly(double* re, double* im, int a, int b, double wr, double wi
 }
 
 // The first stage, whose one twiddle is w: pairs (2g, 2g + 1).
-inline void firstStage(double* __restrict re, double* __restrict im, double wr, double wi, int from,
+inline void firstStage(float* __restrict re, float* __restrict im, float wr, float wi, int from,
                        int to) noexcept
 {
     for (int g = from; g < to; ++g)
     {
-        const double tr = re[2 * g + 1] * wr - im[2 * g + 1] * wi;
-        const double ti = re[2 * g + 1] * wi + im[2 * g + 1] * wr;
+        const float tr = re[2 * g + 1] * wr - im[2 * g + 1] * wi;
+        const float ti = re[2 * g + 1] * wi + im[2 * g + 1] * wr;
         re[2 * g + 1] = re[2 * g] - tr;
         im[2 * g + 1] = im[2 * g] - ti;
         re[2 * g] += tr;
@@ -75,6 +74,7 @@ Fft::Fft(int size, const ConvolverLoops& inner) : n(size), half(size / 2), loops
         cosTable[k] = CabinetMath::cosine(phase);
         sinTable[k] = CabinetMath::sine(phase);
     }
+    // Every table rounds the double values to float once.
     splitCos.assign(cosTable.begin(), cosTable.begin() + half / 2 + 1);
     splitSin.assign(sinTable.begin(), sinTable.begin() + half / 2 + 1);
     stages = 0;
@@ -92,73 +92,73 @@ Fft::Fft(int size, const ConvolverLoops& inner) : n(size), half(size / 2), loops
         }
     }
     // Span s: w = e^(-+2 pi i k/(2 s)) = table[k * n/(2 s)].
-    twiddleRe.assign(std::max(1, half), 0.0);
-    twiddleImForward.assign(twiddleRe.size(), 0.0);
-    twiddleImInverse.assign(twiddleRe.size(), 0.0);
+    twiddleRe.assign(std::max(1, half), 0.0f);
+    twiddleImForward.assign(twiddleRe.size(), 0.0f);
+    twiddleImInverse.assign(twiddleRe.size(), 0.0f);
     for (int span = 1; span < half; span *= 2)
     {
         const int stride = n / (2 * span);
         for (int k = 0; k < span; ++k)
         {
-            twiddleRe[span - 1 + k] = cosTable[k * stride];
-            twiddleImForward[span - 1 + k] = -sinTable[k * stride];
-            twiddleImInverse[span - 1 + k] = sinTable[k * stride];
+            twiddleRe[span - 1 + k] = static_cast<float>(cosTable[k * stride]);
+            twiddleImForward[span - 1 + k] = static_cast<float>(-sinTable[k * stride]);
+            twiddleImInverse[span - 1 + k] = static_cast<float>(sinTable[k * stride]);
         }
     }
 }
 
-void Fft::forward(double* re, double* im) const noexcept
+void Fft::forward(float* re, float* im) const noexcept
 {
     reorder(re, im);
     butterfliesRange(re, im, -1.0, 0, butterflies());
     split(re, im);
 }
 
-void Fft::inverse(double* re, double* im) const noexcept
+void Fft::inverse(float* re, float* im) const noexcept
 {
     merge(re, im);
     reorder(re, im);
     butterfliesRange(re, im, 1.0, 0, butterflies());
 }
 
-void Fft::split(double* re, double* im) const noexcept
+void Fft::split(float* re, float* im) const noexcept
 {
     // Z = the complex FFT of z[j] = x[2j] + i x[2j + 1]. The even samples'
     // spectrum is E[k] = (Z[k] + conj Z[half-k]) / 2, the odd ones'
     // O[k] = (Z[k] - conj Z[half-k]) / 2i, and X[k] = E[k] + W^k O[k] with
     // W = e^(-2 pi i/n); X[half-k] = conj(E[k] - W^k O[k]).
-    const double z0r = re[0], z0i = im[0];
+    const float z0r = re[0], z0i = im[0];
     re[0] = z0r + z0i;
-    im[0] = 0.0;
+    im[0] = 0.0f;
     re[half] = z0r - z0i;
-    im[half] = 0.0;
-    // Bins k and k + 1 in the lanes of a pair, their mirrors m and m - 1 in
-    // the lanes of another (the pair at m - 1, turned round), while the two
-    // pairs stay apart; the rest one bin at a time. Each lane runs the same
+    im[half] = 0.0f;
+    // Bins k to k + 3 in the lanes of a Four, their mirrors m to m - 3 in
+    // the lanes of another (the Four at m - 3, turned round), while the two
+    // stay apart; the rest one bin at a time. Each lane runs the same
     // operations as the single bin.
     int k = 1;
-    for (; 2 * k + 2 < half; k += 2)
+    for (; 2 * k + 6 < half; k += 4)
     {
         const int m = half - k;
-        const Pair rk = load(re + k), ik = load(im + k);
-        const Pair rm = turned(load(re + m - 1)), im_ = turned(load(im + m - 1));
-        const Pair h = double_pair::both(0.5);
-        const Pair er = h * (rk + rm), ei = h * (ik - im_);
-        const Pair orr = h * (ik + im_), oi = h * (rm - rk);
-        const Pair c = load(splitCos.data() + k), si = load(splitSin.data() + k);
-        const Pair tr = c * orr + si * oi, ti = c * oi - si * orr;
+        const Four rk = load(re + k), ik = load(im + k);
+        const Four rm = turned(load(re + m - 3)), im_ = turned(load(im + m - 3));
+        const Four h = Four{} + 0.5f;
+        const Four er = h * (rk + rm), ei = h * (ik - im_);
+        const Four orr = h * (ik + im_), oi = h * (rm - rk);
+        const Four c = load(splitCos.data() + k), si = load(splitSin.data() + k);
+        const Four tr = c * orr + si * oi, ti = c * oi - si * orr;
         store(re + k, er + tr);
         store(im + k, ei + ti);
-        store(re + m - 1, turned(er - tr));
-        store(im + m - 1, turned(ti - ei));
+        store(re + m - 3, turned(er - tr));
+        store(im + m - 3, turned(ti - ei));
     }
     for (; 2 * k <= half; ++k)
     {
         const int m = half - k;
-        const double er = 0.5 * (re[k] + re[m]), ei = 0.5 * (im[k] - im[m]);
-        const double orr = 0.5 * (im[k] + im[m]), oi = 0.5 * (re[m] - re[k]);
-        const double c = splitCos[k], s = splitSin[k];
-        const double tr = c * orr + s * oi, ti = c * oi - s * orr;
+        const float er = 0.5f * (re[k] + re[m]), ei = 0.5f * (im[k] - im[m]);
+        const float orr = 0.5f * (im[k] + im[m]), oi = 0.5f * (re[m] - re[k]);
+        const float c = splitCos[k], s = splitSin[k];
+        const float tr = c * orr + s * oi, ti = c * oi - s * orr;
         re[k] = er + tr;
         im[k] = ei + ti;
         if (m != k)
@@ -169,7 +169,7 @@ void Fft::split(double* re, double* im) const noexcept
     }
 }
 
-void Fft::merge(double* re, double* im) const noexcept
+void Fft::merge(float* re, float* im) const noexcept
 {
     // The inverse of split: the even outputs are the half-size inverse of
     // A[k] = Y[k] + conj Y[half-k], the odd ones that of
@@ -177,34 +177,34 @@ void Fft::merge(double* re, double* im) const noexcept
     // real, so one complex inverse of Z[k] = A[k] + i B[k] gives them.
     // Z[half-k] = conj A[k] + i conj B[k].
     {
-        const double ar = re[0] + re[half], ai = im[0] - im[half];
-        const double dr = re[0] - re[half], di = im[0] + im[half];
+        const float ar = re[0] + re[half], ai = im[0] - im[half];
+        const float dr = re[0] - re[half], di = im[0] + im[half];
         re[0] = ar - di;
         im[0] = ai + dr;
     }
-    // Bins k, k + 1 and their mirrors in pairs as in split.
+    // Bins k to k + 3 and their mirrors in Fours as in split.
     int k = 1;
-    for (; 2 * k + 2 < half; k += 2)
+    for (; 2 * k + 6 < half; k += 4)
     {
         const int m = half - k;
-        const Pair rk = load(re + k), ik = load(im + k);
-        const Pair rm = turned(load(re + m - 1)), im_ = turned(load(im + m - 1));
-        const Pair ar = rk + rm, ai = ik - im_;
-        const Pair dr = rk - rm, di = ik + im_;
-        const Pair c = load(splitCos.data() + k), si = load(splitSin.data() + k);
-        const Pair br = c * dr - si * di, bi = c * di + si * dr;
+        const Four rk = load(re + k), ik = load(im + k);
+        const Four rm = turned(load(re + m - 3)), im_ = turned(load(im + m - 3));
+        const Four ar = rk + rm, ai = ik - im_;
+        const Four dr = rk - rm, di = ik + im_;
+        const Four c = load(splitCos.data() + k), si = load(splitSin.data() + k);
+        const Four br = c * dr - si * di, bi = c * di + si * dr;
         store(re + k, ar - bi);
         store(im + k, ai + br);
-        store(re + m - 1, turned(ar + bi));
-        store(im + m - 1, turned(br - ai));
+        store(re + m - 3, turned(ar + bi));
+        store(im + m - 3, turned(br - ai));
     }
     for (; 2 * k <= half; ++k)
     {
         const int m = half - k;
-        const double ar = re[k] + re[m], ai = im[k] - im[m];
-        const double dr = re[k] - re[m], di = im[k] + im[m];
-        const double c = splitCos[k], s = splitSin[k];
-        const double br = c * dr - s * di, bi = c * di + s * dr;
+        const float ar = re[k] + re[m], ai = im[k] - im[m];
+        const float dr = re[k] - re[m], di = im[k] + im[m];
+        const float c = splitCos[k], s = splitSin[k];
+        const float br = c * dr - s * di, bi = c * di + s * dr;
         re[k] = ar - bi;
         im[k] = ai + br;
         if (m != k)
@@ -215,7 +215,7 @@ void Fft::merge(double* re, double* im) const noexcept
     }
 }
 
-void Fft::reorder(double* re, double* im) const noexcept
+void Fft::reorder(float* re, float* im) const noexcept
 {
     const int* from = swapFrom.data();
     const int* to = swapTo.data();
@@ -227,10 +227,10 @@ void Fft::reorder(double* re, double* im) const noexcept
     }
 }
 
-void Fft::stageRange(double* re, double* im, double sign, int span, int first, int count) const noexcept
+void Fft::stageRange(float* re, float* im, double sign, int span, int first, int count) const noexcept
 {
-    const double* wr = twiddleRe.data() + span - 1;
-    const double* wi = (sign < 0.0 ? twiddleImForward : twiddleImInverse).data() + span - 1;
+    const float* wr = twiddleRe.data() + span - 1;
+    const float* wi = (sign < 0.0 ? twiddleImForward : twiddleImInverse).data() + span - 1;
     if (span == 1)
     {
         firstStage(re, im, wr[0], wi[0], first, first + count);
@@ -271,14 +271,14 @@ void Fft::stageRange(double* re, double* im, double sign, int span, int first, i
     }
 }
 
-void Fft::pairRange(double* re, double* im, double sign, int span, int first, int end) const noexcept
+void Fft::pairRange(float* re, float* im, double sign, int span, int first, int end) const noexcept
 {
-    const double* imTable = (sign < 0.0 ? twiddleImForward : twiddleImInverse).data();
+    const float* imTable = (sign < 0.0 ? twiddleImForward : twiddleImInverse).data();
     loops->stagePair(re, im, twiddleRe.data() + span - 1, imTable + span - 1, twiddleRe.data() + 2 * span - 1,
                      imTable + 2 * span - 1, span, first, end);
 }
 
-void Fft::butterfliesRange(double* re, double* im, double sign, int from, int to) const noexcept
+void Fft::butterfliesRange(float* re, float* im, double sign, int from, int to) const noexcept
 {
     // Stages go in pairs, spans s and 2s (s = 1, 4, 16, ...), each pair's
     // half/4 quadruples numbered four butterflies apart; a last stage left

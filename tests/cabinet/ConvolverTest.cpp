@@ -31,6 +31,11 @@ std::vector<double> noise(size_t n, uint32_t seed)
     return x;
 }
 
+// The convolver's worst error against direct convolution, relative to the
+// output's peak: its partitions' spectra are single precision (2.3e-7 at
+// most on these tests' signals).
+constexpr double relativeError = 1e-6;
+
 // Each version of the convolver's inner loops this processor runs.
 std::vector<const ConvolverLoops*> loopVersions()
 {
@@ -46,9 +51,11 @@ TEST(Fft, AgreesWithADirectDftForwardAndBack)
 {
     for (int n : {2, 4, 8, 64, 512})
     {
+        // In float (noise() has 24 bits: exact), whose rounding on the way
+        // gives errors up to 1.1e-8 n forward and 3.9e-7 back.
         const std::vector<double> x = noise(n, 1);
         const int half = n / 2;
-        std::vector<double> re(half + 1), im(half + 1);
+        std::vector<float> re(half + 1), im(half + 1);
         for (int j = 0; j < half; ++j)
         {
             re[j] = x[2 * j];
@@ -65,14 +72,14 @@ TEST(Fft, AgreesWithADirectDftForwardAndBack)
                 sr += x[j] * std::cos(a);
                 si += x[j] * std::sin(a);
             }
-            ASSERT_NEAR(re[k], static_cast<double>(sr), 1e-12 * n) << "n " << n << " bin " << k;
-            ASSERT_NEAR(im[k], static_cast<double>(si), 1e-12 * n) << "n " << n << " bin " << k;
+            ASSERT_NEAR(re[k], static_cast<double>(sr), 5e-8 * n) << "n " << n << " bin " << k;
+            ASSERT_NEAR(im[k], static_cast<double>(si), 5e-8 * n) << "n " << n << " bin " << k;
         }
         fft.inverse(re.data(), im.data());
         for (int j = 0; j < half; ++j)
         {
-            ASSERT_NEAR(re[j] / n, x[2 * j], 1e-14) << "n " << n << " sample " << 2 * j;
-            ASSERT_NEAR(im[j] / n, x[2 * j + 1], 1e-14) << "n " << n << " sample " << 2 * j + 1;
+            ASSERT_NEAR(re[j] / n, x[2 * j], 2e-6) << "n " << n << " sample " << 2 * j;
+            ASSERT_NEAR(im[j] / n, x[2 * j + 1], 2e-6) << "n " << n << " sample " << 2 * j + 1;
         }
     }
 }
@@ -89,15 +96,15 @@ TEST(Fft, InPiecesGivesTheWholeTransformsBits)
             const Fft whole(n, ConvolverLoops::pairs()), fft(n, *loops);
             const int half = n / 2;
             const std::vector<double> x = noise(n + 2, 5);
-            std::vector<double> re(x.begin(), x.begin() + half + 1), im(x.begin() + half + 1, x.end());
+            std::vector<float> re(x.begin(), x.begin() + half + 1), im(x.begin() + half + 1, x.end());
             for (const double sign : {-1.0, 1.0})
             {
-                std::vector<double> wholeRe = re, wholeIm = im;
+                std::vector<float> wholeRe = re, wholeIm = im;
                 if (sign < 0.0)
                     whole.forward(wholeRe.data(), wholeIm.data());
                 else
                     whole.inverse(wholeRe.data(), wholeIm.data());
-                std::vector<double> r = re, i = im;
+                std::vector<float> r = re, i = im;
                 if (sign > 0.0)
                     fft.merge(r.data(), i.data());
                 fft.reorder(r.data(), i.data());
@@ -126,13 +133,18 @@ TEST(Fft, InPiecesGivesTheWholeTransformsBits)
 TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
 {
     // noise() has 24 significant bits, whose products add up exactly in any
-    // order: thirds of it use all 53.
+    // order in double: thirds of it use all 53 (and all 24 of a float).
     auto values = [](size_t n, uint32_t seed)
     {
         std::vector<double> v = noise(n, seed);
         for (double& x : v)
             x /= 3.0;
         return v;
+    };
+    auto floats = [&](size_t n, uint32_t seed)
+    {
+        const std::vector<double> v = values(n, seed);
+        return std::vector<float>(v.begin(), v.end());
     };
     // Every head length a kernel uses, against inputs on any boundary.
     for (int count = 8; count <= ConvolutionKernel::largestBlock; count *= 2)
@@ -150,24 +162,23 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
     for (int bins : {1, 2, 3, 6, 7, 9, 129, 257})
         for (int count = 1; count <= 3; ++count)
         {
-            const int stride = (bins + 2) & ~1; // keeps every spectrum on 16 bytes
+            const int stride = (bins + 4) & ~3; // keeps every spectrum on 16 bytes
             const size_t size = static_cast<size_t>(count) * stride;
-            const std::vector<double> xr = values(size, 1), xi = values(size, 2), hr = values(size, 3),
-                                      hi = values(size, 4), start = values(2 * bins, 5);
+            const std::vector<float> xr = floats(size, 1), xi = floats(size, 2), hr = floats(size, 3),
+                                     hi = floats(size, 4), start = floats(2 * bins, 5);
             // The signal's partition p lies p strides before the last one.
             const size_t last = size - stride;
-            std::vector<double> er(start.begin(), start.begin() + bins),
-                ei(start.begin() + bins, start.end());
+            std::vector<float> er(start.begin(), start.begin() + bins), ei(start.begin() + bins, start.end());
             for (int b = 0; b < bins; ++b)
                 for (int p = 0; p < count; p += 2)
                 {
-                    auto product = [&](int q, double& re, double& im)
+                    auto product = [&](int q, float& re, float& im)
                     {
                         const size_t x = last - q * stride + b, k = static_cast<size_t>(q) * stride + b;
                         re = xr[x] * hr[k] - xi[x] * hi[k];
                         im = xr[x] * hi[k] + xi[x] * hr[k];
                     };
-                    double re, im;
+                    float re, im;
                     product(p, re, im);
                     er[b] = er[b] + re;
                     ei[b] = ei[b] + im;
@@ -180,8 +191,7 @@ TEST(ConvolverLoops, EveryVersionGivesTheBitsOfTheScalarOrder)
                 }
             for (const ConvolverLoops* loops : loopVersions())
             {
-                std::vector<double> ar(start.begin(), start.begin() + bins),
-                    ai(start.begin() + bins, start.end());
+                std::vector<float> ar(start.begin(), start.begin() + bins), ai(start.begin() + bins, start.end());
                 loops->multiplyAdd(ar.data(), ai.data(), xr.data() + last, xi.data() + last, stride,
                                    hr.data(), hi.data(), stride, count, bins);
                 for (int b = 0; b < bins; ++b)
@@ -207,7 +217,7 @@ TEST(Convolver, EqualsDirectConvolutionFromTheFirstSample)
             Convolver conv(256, 200);
             conv.setKernel(&kernel);
             for (size_t n = 0; n < x.size(); ++n)
-                ASSERT_NEAR(conv.process(x[n]), expected[n], 1e-12 * peak(expected))
+                ASSERT_NEAR(conv.process(x[n]), expected[n], relativeError * peak(expected))
                     << "length " << length << " block " << block << " sample " << n;
         }
     }
@@ -223,7 +233,7 @@ TEST(Convolver, EqualsDirectConvolutionFromTheFirstSample)
             Convolver conv(256, 200, far, 60);
             conv.setKernel(&kernel);
             for (size_t n = 0; n < x.size(); ++n)
-                ASSERT_NEAR(conv.process(x[n]), expected[n], 1e-12 * peak(expected))
+                ASSERT_NEAR(conv.process(x[n]), expected[n], relativeError * peak(expected))
                     << "block " << block << " far " << far << " sample " << n;
         }
 }
@@ -234,7 +244,7 @@ TEST(Convolver, ANewKernelHearsThePastAndFadesFromTheOld)
     ConvolutionKernel ka(a.data(), 500, 32), kb(b.data(), 700, 32);
     const std::vector<double> x = noise(4000, 5);
     const std::vector<double> ya = convolve(x, a), yb = convolve(x, b);
-    const double tolerance = 1e-12 * std::max(peak(ya), peak(yb));
+    const double tolerance = relativeError * std::max(peak(ya), peak(yb));
 
     // Off (the input) to a, a to b, b to Off, each fade starting mid-block;
     // between fades each output must be exact, during a fade between its ends.
@@ -282,7 +292,7 @@ TEST(Convolver, AFadeToFarPartitionsStartsOnceTheirShareIsReady)
     ConvolutionKernel ka(a.data(), 2500, 32, far), kb(b.data(), 3000, 32, far);
     const std::vector<double> x = noise(9000, 33);
     const std::vector<double> ya = convolve(x, a), yb = convolve(x, b);
-    const double tolerance = 1e-12 * std::max(peak(ya), peak(yb));
+    const double tolerance = relativeError * std::max(peak(ya), peak(yb));
     const int fade = 301;
     // Off to a, a to b, b to Off, each requested mid-block.
     const struct
@@ -374,7 +384,7 @@ TEST(Convolver, AFadeEndingAnywhereInTheFarJobLeavesItWhole)
             const double y = conv.process(x[n]);
             if (n >= 3500 + 3 * far + fade)
             {
-                ASSERT_NEAR(y, yb[n], 1e-12 * peak(yb)) << "fade " << fade << ", sample " << n;
+                ASSERT_NEAR(y, yb[n], relativeError * peak(yb)) << "fade " << fade << ", sample " << n;
             }
         }
     }
@@ -395,5 +405,31 @@ TEST(Convolver, ANonFiniteInputIsHeardAsSilence)
     Convolver conv(256, 200);
     conv.setKernel(&kernel);
     for (size_t n = 0; n < x.size(); ++n)
-        ASSERT_NEAR(conv.process(x[n]), expected[n], 1e-12 * peak(expected)) << n;
+        ASSERT_NEAR(conv.process(x[n]), expected[n], relativeError * peak(expected)) << n;
+}
+
+// A huge finite input (beyond float's range) must not become an infinity in
+// the single-precision spectra: the output stays finite, and once the input
+// has left the response's reach it is exact again.
+TEST(Convolver, AHugeInputStaysFiniteAndLeavesNoTrace)
+{
+    const std::vector<double> h = noise(300, 23);
+    std::vector<double> x = noise(2000, 24);
+    x[100] = 1e300;
+    x[400] = -1e39;
+    std::vector<double> cleaned = x;
+    cleaned[100] = cleaned[400] = 0.0;
+    const std::vector<double> expected = convolve(cleaned, h);
+    ConvolutionKernel kernel(h.data(), 300, 32);
+    Convolver conv(256, 200);
+    conv.setKernel(&kernel);
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double y = conv.process(x[n]);
+        ASSERT_TRUE(std::isfinite(y)) << n;
+        if (n >= 400 + 300 + 2 * 32)
+        {
+            ASSERT_NEAR(y, expected[n], relativeError * peak(expected)) << n;
+        }
+    }
 }

@@ -65,7 +65,8 @@ Stereo render(double rate, int cabinet, bool stereo, const std::vector<double>& 
 
 // With a cabinet on from the start, each output is the cabinet-off output
 // convolved with that cabinet's impulse response at the rate: no delay, no
-// error above 1e-9 of the peak, from sample 0, on both sides in stereo.
+// error above 7e-7 of the peak (the partitions' spectra are single
+// precision: 1.6e-7 measured), from sample 0, on both sides in stereo.
 TEST(Cabinet, IsTheAmplifierConvolvedWithTheImpulseResponseFromSampleZero)
 {
     for (double rate : {44100.0, 96000.0})
@@ -82,7 +83,7 @@ TEST(Cabinet, IsTheAmplifierConvolvedWithTheImpulseResponseFromSampleZero)
             {
                 const std::vector<double> expected = convolve(side == 0 ? dry.left : dry.right, h);
                 const std::vector<double>& got = side == 0 ? wet.left : wet.right;
-                const double tolerance = 1e-9 * peak(expected);
+                const double tolerance = 7e-7 * peak(expected);
                 ASSERT_GT(peak(expected), 1e-3);
                 for (size_t n = 0; n < got.size(); ++n)
                     ASSERT_NEAR(got[n], expected[n], tolerance)
@@ -351,8 +352,9 @@ std::vector<double> referenceConvert(const std::vector<float>& x, double from, d
 // The player's response at 44.1, 48 and 96 kHz, mono and stereo, in a
 // 48 kHz instance: each side is the cabinet-off output convolved with the
 // response converted by the reference and scaled to the built-in cabinets'
-// loudness, within 1e-9 of the peak. It is longer than the built-in
-// cabinets' room, so the convolvers grow for it.
+// loudness, within 5e-6 of the peak (single-precision spectra over many
+// partitions: 1.0e-6 measured). It is longer than the built-in cabinets'
+// room, so the convolvers grow for it.
 TEST(Cabinet, UserImpulseIsTheAmplifierConvolvedWithTheResampledResponse)
 {
     constexpr double rate = 48000.0;
@@ -382,7 +384,7 @@ TEST(Cabinet, UserImpulseIsTheAmplifierConvolvedWithTheResampledResponse)
                     v /= std::sqrt(power);
                 const std::vector<double> expected = convolve(side == 0 ? dry.left : dry.right, h[side]);
                 const std::vector<double>& got = side == 0 ? wet.left : wet.right;
-                const double tolerance = 1e-9 * peak(expected);
+                const double tolerance = 5e-6 * peak(expected);
                 ASSERT_GT(peak(expected), 1e-3);
                 for (size_t n = 0; n < got.size(); ++n)
                     ASSERT_NEAR(got[n], expected[n], tolerance)
