@@ -67,26 +67,35 @@ template <typename T> ZRV4_LOOP T* aligned(T* p) noexcept
     return static_cast<T*>(__builtin_assume_aligned(p, 16));
 }
 
-// The four running sums are one V of four lanes or two of two; each lane
-// adds its taps in the same order either way.
-template <typename V> ZRV4_LOOP double dot(const double* h, const double* x, int count) noexcept
+// `width` taps from j on into the four running sums s (each lane's taps in
+// order of j).
+template <typename V, int width> ZRV4_LOOP void addTaps(V* s, const double* h, const double* x, int j) noexcept
 {
     constexpr int n = lanes<V>;
-    h = aligned(h);
-    V s[4 / n] = {};
-    for (int j = 0; j < count; j += 8)
+#pragma GCC unroll 16
+    for (int u = 0; u < width; u += n)
     {
-#pragma GCC unroll 4
-        for (int u = 0; u < 8; u += n)
-        {
-            // (Copies, which g++ keeps in the sums' registers better than
-            // at()'s references.)
-            V taps, inputs;
-            std::memcpy(&taps, h + j + u, sizeof taps);
-            std::memcpy(&inputs, x + j + u, sizeof inputs);
-            s[u / n % (4 / n)] += taps * inputs;
-        }
+        // (Copies, which g++ keeps in the sums' registers better than at()'s
+        // references.)
+        V taps, inputs;
+        std::memcpy(&taps, h + j + u, sizeof taps);
+        std::memcpy(&inputs, x + j + u, sizeof inputs);
+        s[u / n % (4 / n)] += taps * inputs;
     }
+}
+
+// The four running sums are one V of four lanes or two of two; each lane
+// adds its taps in the same order either way. Steps of 32 taps where they
+// fit spend fewer instructions on the loop; the sums are the same.
+template <typename V> ZRV4_LOOP double dot(const double* h, const double* x, int count) noexcept
+{
+    h = aligned(h);
+    V s[4 / lanes<V>] = {};
+    int j = 0;
+    for (; j + 32 <= count; j += 32)
+        addTaps<V, 32>(s, h, x, j);
+    for (; j < count; j += 8)
+        addTaps<V, 8>(s, h, x, j);
     double r[4];
     std::memcpy(r, s, sizeof r);
     return (r[0] + r[1]) + (r[2] + r[3]);
