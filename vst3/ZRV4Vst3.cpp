@@ -65,6 +65,13 @@ tresult ZRV4Vst3::getState(IBStream* state)
 {
     if (state == nullptr)
         return kInvalidArgument;
+    // The controller may show changes that no block has brought to the
+    // processor yet: a host that saves before its next block, or that stops
+    // processing an effect it switched off (Ardour). The core takes them now,
+    // so that the project keeps what the player sees.
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        if (shown.get(i) != core.getParameter(i))
+            core.setParameter(i, shown.get(i));
     auto write = [state](const uint8_t* bytes, size_t count) -> int64_t
     {
         int32 written = 0;

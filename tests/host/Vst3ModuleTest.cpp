@@ -209,6 +209,22 @@ TEST(Vst3Module, StateRoundTripIsExact)
     EXPECT_EQ(run(*restored, x, quieter(x, 0.5), {256}), run(*direct, x, quieter(x, 0.5), {256}));
 }
 
+// A host saves a project before its next block, or while it does not
+// process an effect it switched off: the state holds the controller's
+// changes that no block has brought to the processor.
+TEST(Vst3Module, StateHoldsChangesNoBlockHasTaken)
+{
+    auto plugin = loadModule<Vst3>();
+    auto restored = loadModule<Vst3>();
+    ASSERT_TRUE(plugin && restored);
+    plugin->setParameter(kGainLead, 0.8f);
+    plugin->setParameter(kOversampling, 1.0f);
+    ASSERT_TRUE(restored->loadState(plugin->saveState()));
+    EXPECT_EQ(restored->getParameter(kGainLead), 0.8f);
+    EXPECT_EQ(restored->getParameter(kOversampling), 1.0f);
+    EXPECT_EQ(restored->latencySamples(), plugin->latencySamples());
+}
+
 // Truncated at every length, foreign, of a future version, with a huge count
 // or a value that is no number: refused, and nothing changed.
 TEST(Vst3Module, BrokenStateIsRefusedAndChangesNothing)
