@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,24 +142,46 @@ TEST(ParameterDescription, ChoicesShowWhatTheEnginePlays)
     }
 }
 
+// The cells of a Markdown table row ("| a | b | ... |"), without their
+// padding; none for another line.
+std::vector<std::string> tableCells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    if (line.size() < 2 || line.front() != '|' || line.back() != '|')
+        return cells;
+    std::istringstream row(line.substr(1, line.size() - 2));
+    for (std::string cell; std::getline(row, cell, '|');)
+    {
+        const size_t first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+        cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    return cells;
+}
+
+bool consistsOf(const std::string& text, const char* characters)
+{
+    return !text.empty() && text.find_first_not_of(characters) == std::string::npos;
+}
+
 // The user guide's parameter table: index, name and default of every parameter.
 TEST(ParameterDescription, UserGuideTableAgrees)
 {
     std::ifstream guide(ZRV4_SOURCE_DIR "/docs/user-guide.md");
     ASSERT_TRUE(guide.good());
-    const std::regex row(R"(^\| (\d+) \| ([A-Za-z ]+) \| ([0-9.]+) \| .*\|$)");
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ";
     std::string line;
     int rows = 0;
     while (std::getline(guide, line))
     {
-        std::smatch m;
-        if (!std::regex_match(line, m, row))
+        const std::vector<std::string> c = tableCells(line);
+        if (c.size() < 4 || !consistsOf(c[0], "0123456789") || !consistsOf(c[1], letters) ||
+            !consistsOf(c[2], "0123456789."))
             continue;
-        const int i = std::stoi(m[1]);
+        const int i = std::stoi(c[0]);
         ASSERT_LT(i, kNumParameters);
         EXPECT_EQ(i, rows) << line;
-        EXPECT_EQ(m[2].str(), ParameterTable::info(i).name) << line;
-        EXPECT_EQ(std::stof(m[3].str()), ParameterTable::info(i).defaultValue) << line;
+        EXPECT_EQ(c[1], ParameterTable::info(i).name) << line;
+        EXPECT_EQ(std::stof(c[2]), ParameterTable::info(i).defaultValue) << line;
         ++rows;
     }
     EXPECT_EQ(rows, kNumParameters);
